@@ -1,0 +1,62 @@
+// src/services/ends/fault.hpp
+//
+// A fault ends the program: it is thrown where the failing operation runs and
+// caught only at the top of the run, where the report is written and the
+// common tail of the ends follows. Nothing on the way up catches it.
+//
+// The report names the place of the failing statement as a segment:offset
+// pair, as the PC program did. We derive it from the raising statement's
+// source location, so the same statement always reports the same address.
+#pragma once
+#include <cstdint>
+#include <source_location>
+#include <string_view>
+
+namespace talwern {
+
+enum class FaultNumber : std::uint8_t {
+    IllegalFunctionCall = 5,
+    Overflow = 6,
+    DivisionByZero = 11,
+    TypeMismatch = 13,
+    InputPastEndOfFile = 62,
+};
+
+// Where a statement lives, as the report prints it.
+struct ProgramAddress {
+    std::uint16_t segment = 0;
+    std::uint16_t offset = 0;
+
+    [[nodiscard]] static ProgramAddress of(const std::source_location& where);
+};
+
+class RunFault {
+public:
+    RunFault(FaultNumber number, ProgramAddress address) : number_(number), address_(address) {}
+
+    [[nodiscard]] FaultNumber number() const { return number_; }
+    [[nodiscard]] ProgramAddress address() const { return address_; }
+    [[nodiscard]] std::string_view message() const;
+
+private:
+    FaultNumber number_;
+    ProgramAddress address_;
+};
+
+// Every fault of the program is raised through this one call.
+[[noreturn]] void raise_fault(FaultNumber number,
+                              const std::source_location& where = std::source_location::current());
+
+[[nodiscard]] std::string_view fault_message(FaultNumber number);
+
+// The ends other than a fault. They unwind like a fault to the top of the
+// run, which then carries out the common tail for their kind.
+enum class EndKind : std::uint8_t { Fault, Stop, Break, EndOfInput, StartFailure, HostClosed };
+
+struct ProgramEnd {
+    EndKind kind;
+};
+
+[[nodiscard]] std::string_view end_kind_name(EndKind kind);
+
+}  // namespace talwern

@@ -1,0 +1,56 @@
+// src/services/numbers/numeric.hpp
+//
+// Every value the program keeps is a double or a 16-bit integer, but the
+// arithmetic between two stores runs in the 80-bit extended format, as the
+// PC's floating-point unit did. Rounding happens once, at the store, and
+// that is where overflow is caught: an orbit that escapes faults at the
+// iterate that no longer fits, not earlier.
+//
+// Each helper takes the caller's source location, so that a fault reports
+// the statement of the program that stored the value, not this file.
+#pragma once
+#include <cstdint>
+#include <limits>
+#include <source_location>
+
+namespace talwern {
+
+using Extended = long double;
+static_assert(std::numeric_limits<Extended>::digits == 64,
+              "TALWERN needs the 80-bit extended format (64-bit significand) for its arithmetic");
+static_assert(std::numeric_limits<double>::is_iec559 && std::numeric_limits<float>::is_iec559,
+              "TALWERN needs IEEE doubles and singles");
+
+using Here = std::source_location;
+
+// Rounds once to double; fault 6 past the double range or for a NaN.
+[[nodiscard]] double store_double(Extended value, const Here& where = Here::current());
+
+// Rounds once to single, as a world coordinate handed to a drawing
+// operation; fault 6 past the single range.
+[[nodiscard]] float to_single(Extended value, const Here& where = Here::current());
+
+// Nearest, ties to even; fault 6 outside -32768 ... 32767.
+[[nodiscard]] std::int16_t to_int16(double value, const Here& where = Here::current());
+
+// Nearest, ties to even; fault 6 outside the signed 32-bit range or for a NaN.
+[[nodiscard]] std::int32_t to_int32(Extended value, const Here& where = Here::current());
+
+// a / b in extended precision: 0 / 0 is an invalid operation (fault 6), any
+// other division by zero is fault 11.
+[[nodiscard]] Extended divide(Extended dividend, Extended divisor, const Here& where = Here::current());
+
+// The one loop form of ticks, labels and sweeps. Start, limit and step are
+// taken once; a negative step runs while the variable is at or above the
+// limit, any other step while it is at or below it; the variable advances
+// by repeated addition, each sum stored as a double.
+template <class Body>
+void stepped_loop(double start, double limit, double step, Body&& body, const Here& where = Here::current()) {
+    const bool descending = step < 0;
+    for (double v = start; descending ? v >= limit : v <= limit;
+         v = store_double(static_cast<Extended>(v) + step, where)) {
+        body(v);
+    }
+}
+
+}  // namespace talwern
