@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <limits>
 #include <source_location>
+#include <type_traits>
 
 namespace talwern {
 
@@ -43,13 +44,18 @@ using Here = std::source_location;
 // The one loop form of ticks, labels and sweeps. Start, limit and step are
 // taken once; a negative step runs while the variable is at or above the
 // limit, any other step while it is at or below it; the variable advances
-// by repeated addition, each sum stored as a double.
+// by repeated addition, each sum stored as a double. A body that returns
+// bool leaves the loop early by returning false.
 template <class Body>
 void stepped_loop(double start, double limit, double step, Body&& body, const Here& where = Here::current()) {
     const bool descending = step < 0;
     for (double v = start; descending ? v >= limit : v <= limit;
          v = store_double(static_cast<Extended>(v) + step, where)) {
-        body(v);
+        if constexpr (std::is_same_v<decltype(body(v)), bool>) {
+            if (!body(v)) return;
+        } else {
+            body(v);
+        }
     }
 }
 

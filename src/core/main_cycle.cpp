@@ -1,0 +1,77 @@
+#include "core/main_cycle.hpp"
+
+#include "console/dialogue.hpp"
+#include "plot/orbit_run.hpp"
+#include "plot/plot_frame.hpp"
+
+namespace talwern {
+
+void MainCycle::run() {
+    auto next = ReEntry::FullRedraw;
+    for (;;) next = (next == ReEntry::FullRedraw) ? full_redraw() : status_refresh();
+}
+
+ReEntry MainCycle::full_redraw() {
+    // Coming from the plot, the clear erases only the viewport and the mode
+    // switch changes nothing: the labels and the dialogue around the plot
+    // stay and are overwritten in place.
+    screen_.clear();
+    screen_.set_mode(ScreenMode::GraphicsHerc);
+    PlotParameters& p = parameters_;
+    p.tick_dy = store_double(divide(static_cast<Extended>(p.yhigh) - p.ylow, 40));
+    p.tick_dx = store_double(divide(static_cast<Extended>(p.xhigh) - p.xlow, 40));
+    blank_dialogue_row(screen_, 22);
+    blank_dialogue_row(screen_, 21);
+    blank_dialogue_row(screen_, 20);
+    draw_plot_frame(screen_, p);
+    return ReEntry::StatusRefresh;
+}
+
+ReEntry MainCycle::status_refresh() {
+    PlotParameters& p = parameters_;
+    p.c_step = store_double(divide(static_cast<Extended>(p.xlow) - p.xhigh, p.npts));
+    show_status(screen_, p);
+    const Text word = read_command(screen_, input_);
+    const CommandRow* row = find_command(word);
+    if (row == nullptr) {
+        // An unknown word's work blanks the dialogue, and the way back
+        // blanks the label row once more, as every integer edit does.
+        blank_dialogue_row(screen_, 21);
+        blank_dialogue_row(screen_, 22);
+        blank_dialogue_row(screen_, 20);
+        blank_dialogue_row(screen_, 20);
+        return ReEntry::StatusRefresh;
+    }
+    if (!row->label.empty()) {
+        screen_.locate(20, 40);
+        screen_.print_text(row->label, true);
+    }
+    do_work(row->action);
+    if (row->blanks_label_row) blank_dialogue_row(screen_, 20);
+    return row->continues_at;
+}
+
+void MainCycle::do_work(CommandAction action) {
+    PlotParameters& p = parameters_;
+    switch (action) {
+        case CommandAction::EditXlow: edit_value(screen_, input_, p.xlow); break;
+        case CommandAction::EditXhigh: edit_value(screen_, input_, p.xhigh); break;
+        case CommandAction::EditYlow: edit_value(screen_, input_, p.ylow); break;
+        case CommandAction::EditYhigh: edit_value(screen_, input_, p.yhigh); break;
+        case CommandAction::Run: run_orbits(screen_, keyboard_, tones_, p); break;
+        case CommandAction::Stop: ends_.stop_program();
+        case CommandAction::EditNpts: edit_integer(p.npts); break;
+        case CommandAction::EditTo: edit_integer(p.to); break;
+        case CommandAction::EditFrom: edit_integer(p.from); break;
+        case CommandAction::Redraw: break;
+        case CommandAction::Help: show_help(screen_, keyboard_); break;
+    }
+}
+
+void MainCycle::edit_integer(std::int16_t& field) {
+    double value = field;
+    edit_value(screen_, input_, value);
+    field = to_int16(value);
+}
+
+}  // namespace talwern

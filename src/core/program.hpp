@@ -1,0 +1,51 @@
+// src/core/program.hpp
+//
+// One run of the program on a host: the parameters take their start values,
+// the main cycle runs, and whichever end comes unwinds to here, where the
+// report is written and the common tail carries out the rest.
+#pragma once
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include "core/parameters.hpp"
+#include "host/host.hpp"
+#include "services/ends/ends.hpp"
+#include "services/keyboard/keyboard.hpp"
+#include "services/keyboard/line_input.hpp"
+#include "services/screen/screen.hpp"
+#include "services/tones/tone_player.hpp"
+
+namespace talwern {
+
+struct ProgramOutcome {
+    int exit_status = 0;
+    EndKind kind = EndKind::Stop;
+    std::optional<FaultNumber> fault;  // with kind Fault
+};
+
+class Program {
+public:
+    explicit Program(Host& host);
+
+    ProgramOutcome run();
+
+    // The screen a host presents; it lives as long as the program.
+    [[nodiscard]] const Screen& screen() const { return *screen_; }
+
+private:
+    Host& host_;
+    std::unique_ptr<Screen> screen_;
+    Keyboard keyboard_;
+    TonePlayer tones_;
+    Ends ends_;
+    LineInput input_;
+    PlotParameters parameters_;
+};
+
+// Runs the program on the host; a start that fails for want of memory is
+// reported as such and is one of the program's ends too.
+// `started` learns of the program before it runs, so that a host can present its screen.
+ProgramOutcome run_talwern(Host& host, const std::function<void(const Program&)>& started = {});
+
+}  // namespace talwern

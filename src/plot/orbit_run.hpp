@@ -1,0 +1,18 @@
+// src/plot/orbit_run.hpp
+//
+// The sweep: for each c from xhigh down to xlow, iterate x -> x*x + c from
+// x = 0, polling the keyboard once per iterate and plotting every iterate
+// after the `from`-th. A key stops the sweep at once (60 Hz); a complete
+// sweep ends with 70 Hz. An escaping orbit faults at the store of the first
+// iterate that no longer fits a double.
+#pragma once
+#include "core/parameters.hpp"
+#include "services/keyboard/keyboard.hpp"
+#include "services/screen/screen.hpp"
+#include "services/tones/tone_player.hpp"
+
+namespace talwern {
+
+void run_orbits(Screen& screen, Keyboard& keyboard, TonePlayer& tones, const PlotParameters& parameters);
+
+}  // namespace talwern

@@ -1,0 +1,61 @@
+// src/services/ends/ends.hpp
+//
+// Every end of the program goes through one tail: the beeper silenced, the
+// key prompt where a user sits at the console, the display returned to the
+// mode it had at start. The stop command and a break write their report and
+// then unwind like a fault (ProgramEnd), so that the tail runs at the top of
+// the program run and nowhere else.
+//
+// Reports go to standard output. When that is the console they appear on
+// the screen at the text cursor, in whatever mode the screen is in.
+#pragma once
+#include <string_view>
+
+#include "services/ends/fault.hpp"
+#include "services/ends/streams.hpp"
+#include "services/numbers/numeric.hpp"
+#include "services/screen/display.hpp"
+#include "services/tones/host_sound.hpp"
+
+namespace talwern {
+
+class Screen;
+class Keyboard;
+class TonePlayer;
+
+class Ends {
+public:
+    Ends(Screen& screen, Keyboard& keyboard, TonePlayer& tones, StandardStreams& streams, HostClock& clock,
+         Display& display)
+        : screen_(screen), keyboard_(keyboard), tones_(tones), streams_(streams), clock_(clock), display_(display) {}
+
+    // The stop command: its report, then the tail.
+    [[noreturn]] void stop_program(const Here& where = Here::current());
+    // Ctrl-C or Ctrl-Break in a line input; the cursor already stands behind the line.
+    [[noreturn]] void break_program();
+
+    // The report of a fault, written where reports go.
+    void write_fault_report(const RunFault& fault);
+
+    // The common tail, up to the exit: the exit status is 0 for every kind.
+    void end_program(EndKind kind);
+
+    // Writes report text: "\r\n" ends a row.
+    void write_output(std::string_view text);
+
+private:
+    void write_located_report(std::string_view message, ProgramAddress address);
+
+    Screen& screen_;
+    Keyboard& keyboard_;
+    TonePlayer& tones_;
+    StandardStreams& streams_;
+    HostClock& clock_;
+    Display& display_;
+};
+
+// A start-up failure ("Out of memory"): the message between two line ends on
+// standard output, before anything else of the program exists.
+void write_start_failure(StandardStreams& streams, std::string_view message);
+
+}  // namespace talwern

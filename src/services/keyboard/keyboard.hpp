@@ -1,0 +1,68 @@
+// src/services/keyboard/keyboard.hpp
+//
+// Keys as the program reads them. `next_key` turns each PC key into one
+// KeyEvent (a character, an editing code, a function key or a refused key);
+// `poll_key` is the sweep's question "was a key pressed?", asked once per
+// iteration, so with nothing typed it must cost next to nothing.
+//
+// One key may sit in a look-ahead slot: taken from the buffer to see whether
+// a key is waiting, and handed out before any key still in the buffer.
+#pragma once
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "services/keyboard/key_source.hpp"
+
+namespace talwern {
+
+// Texts are byte strings of 8-bit character codes.
+using Text = std::string;
+
+enum class KeyKind : std::uint8_t { Character, Editing, Function, Refused };
+
+struct KeyEvent {
+    KeyKind kind = KeyKind::Character;
+    std::uint8_t code = 0;  // the character or editing code; 0 for function and refused keys
+    std::uint8_t scan = 0;  // the key's scan code (0 for a plain character typed from redirected input)
+    friend bool operator==(KeyEvent, KeyEvent) = default;
+};
+
+// What a read found when it found no key.
+enum class KeyAbsence : std::uint8_t { NoneWaiting, InputEnded };
+
+class Keyboard {
+public:
+    explicit Keyboard(KeySource& source) : source_(source) {}
+
+    // The next translated key. A waiting call returns a key or InputEnded; a
+    // call that does not wait may also return NoneWaiting. Keys with no
+    // meaning are dropped on the way. The host's close ends the program here.
+    struct Next {
+        std::optional<KeyEvent> event;
+        KeyAbsence absence = KeyAbsence::NoneWaiting;
+    };
+    Next next_key(bool wait);
+
+    // The empty text when no key is waiting, else the key as one character
+    // or as 0 and its scan code. Ctrl-Break is dropped. At the end of a
+    // redirected input the program ends here (end of input).
+    Text poll_key();
+
+    // Whether a key is waiting in the slot or the buffer.
+    bool key_waiting();
+
+    // Drops the slot and every key in the buffer.
+    void discard_keys();
+
+private:
+    KeySource& source_;
+    std::optional<PcKey> look_ahead_;
+};
+
+[[nodiscard]] Text lower_case(std::string_view text);
+[[nodiscard]] Text trim_left(std::string_view text);
+[[nodiscard]] Text trim_right(std::string_view text);
+
+}  // namespace talwern

@@ -1,0 +1,35 @@
+// src/services/keyboard/line_input.hpp
+//
+// The program's two line reads. Both run the line editor at the text cursor:
+// up to 255 characters, overwrite or insert, wrapped at column 80, ended by
+// Enter. `read_item` also asks with "? " and insists on exactly one item,
+// saying "Redo from start" until it gets one.
+#pragma once
+#include <string_view>
+
+#include "services/keyboard/keyboard.hpp"
+
+namespace talwern {
+
+class Screen;
+class TonePlayer;
+class Ends;
+
+class LineInput {
+public:
+    LineInput(Screen& screen, Keyboard& keyboard, TonePlayer& tones, Ends& ends)
+        : screen_(screen), keyboard_(keyboard), tones_(tones), ends_(ends) {}
+
+    // The edited line as typed, 0 to 255 characters.
+    Text read_line(std::string_view prompt);
+    // The one item of the edited line.
+    Text read_item(std::string_view prompt);
+
+private:
+    Screen& screen_;
+    Keyboard& keyboard_;
+    TonePlayer& tones_;
+    Ends& ends_;
+};
+
+}  // namespace talwern

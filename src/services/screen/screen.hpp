@@ -1,0 +1,143 @@
+// src/services/screen/screen.hpp
+//
+// The program's one display: a 720 x 348 plane of one-bit pixels that also
+// holds 80 x 25 text cells of 9 x 14 pixels (the last row cut to 12), and an
+// 80 x 25 text mode. It keeps the text cursor, the viewport that drawing is
+// clipped to and the world window that maps the plot's coordinates onto it.
+//
+// A host presents the pixels and cells while the program writes them, from
+// another thread; they are relaxed atomic bytes, so the presenter never
+// needs a lock and a byte store costs what a plain one does.
+//
+// Besides the pixels, every text cell remembers the character code last
+// written into it, so that the text on the screen can be read back without
+// recognising glyphs.
+#pragma once
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "services/numbers/numeric.hpp"
+#include "services/screen/display.hpp"
+
+namespace talwern {
+
+// A pixel position. The PC kept 16 bits here; we keep 32, so that a point far
+// outside the window stays outside instead of wrapping onto the plot.
+struct PixelPoint {
+    std::int32_t x = 0;
+    std::int32_t y = 0;
+    friend bool operator==(PixelPoint, PixelPoint) = default;
+};
+
+struct Viewport {
+    std::int16_t left = 0, top = 0, right = 719, bottom = 347;
+    bool set = false;
+    [[nodiscard]] PixelPoint centre() const {
+        return {left + (right - left + 1) / 2, top + (bottom - top + 1) / 2};
+    }
+};
+
+struct WorldWindow {
+    bool active = false;
+    double x_min = 0, x_max = 0, y_min = 0, y_max = 0;
+    double x_scale = 1, y_scale = 1;
+};
+
+class Screen {
+public:
+    static constexpr int width = 720;
+    static constexpr int height = 348;
+    static constexpr int columns = 80;
+    static constexpr int rows = 25;
+    static constexpr int cell_width = 9;
+    static constexpr int cell_height = 14;
+    static constexpr int text_height = rows * cell_height;  // 350: the text mode's picture
+    static constexpr std::uint8_t blank = ' ';
+
+    explicit Screen(Display& display);
+
+    // --- modes and graphics ------------------------------------------------
+    void set_mode(ScreenMode mode, const Here& where = Here::current());
+    void clear();
+    void restore_start_mode();
+    void set_viewport(std::int16_t x1, std::int16_t y1, std::int16_t x2, std::int16_t y2,
+                      const Here& where = Here::current());
+    void set_window(float x1, float y1, float x2, float y2, const Here& where = Here::current());
+    [[nodiscard]] PixelPoint world_to_pixel(float x, float y, const Here& where = Here::current());
+    void plot_point(float x, float y, const Here& where = Here::current());
+    void draw_line(float x1, float y1, float x2, float y2, const Here& where = Here::current());
+    void draw_box(float x1, float y1, float x2, float y2, const Here& where = Here::current());
+
+    [[nodiscard]] ScreenMode mode() const { return mode_.load(std::memory_order_relaxed); }
+    [[nodiscard]] const Viewport& viewport() const { return viewport_; }
+    [[nodiscard]] const WorldWindow& window() const { return window_; }
+    [[nodiscard]] PixelPoint current_point() const { return current_point_; }
+
+    // --- text --------------------------------------------------------------
+    void locate(std::int16_t row, std::int16_t column, const Here& where = Here::current());
+    void print_text(std::string_view text, bool line_end);
+    void put_char(std::uint8_t character);
+    void new_line();
+    [[nodiscard]] static std::string spaces(std::int16_t count, const Here& where = Here::current());
+
+    // One cell back, as the line editor moves over its line: from column 1
+    // to column 80 of the row above, from the full-row column 81 to 80.
+    void step_back();
+    // The line editor's cursor mark: the cell's pixels inverted, all of them
+    // or the lower half. Inverting twice leaves the cell as it was.
+    void invert_cell(int row, int column, bool lower_half);
+    // The function-key line on row 25, drawn now and by every later
+    // whole-screen clear while it is on.
+    void set_function_key_line(bool on);
+    [[nodiscard]] bool function_key_line() const { return function_key_line_; }
+
+    [[nodiscard]] int cursor_row() const { return cursor_row_.load(std::memory_order_relaxed); }
+    [[nodiscard]] int cursor_column() const { return cursor_column_.load(std::memory_order_relaxed); }
+
+    // --- reading back (hosts and tests) ----------------------------------------
+    [[nodiscard]] bool pixel(int x, int y) const {
+        return pixels_[static_cast<std::size_t>(y * width + x)].load(std::memory_order_relaxed) != 0;
+    }
+    [[nodiscard]] std::uint8_t cell(int row, int column) const {
+        return cells_[static_cast<std::size_t>((row - 1) * columns + column - 1)].load(std::memory_order_relaxed);
+    }
+    // The 25 rows of cell codes, 80 bytes each.
+    [[nodiscard]] std::string text_row(int row) const;
+    // Whether the pixel at (x, y) of the picture the screen shows is lit: the
+    // plane in the graphics mode, the cells' glyphs (720 x 350) in the text mode.
+    [[nodiscard]] bool shown_pixel(ScreenMode mode, int x, int y) const;
+
+    // Lights one pixel; the caller has checked it lies on the plane.
+    void set_pixel(int x, int y) { pixels_[static_cast<std::size_t>(y * width + x)].store(1, std::memory_order_relaxed); }
+
+private:
+    void switch_mode(ScreenMode mode);
+    void reset_graphics_state();
+    void blank_whole_screen();
+    void draw_row_25();
+    void write_cell(int row, int column, std::uint8_t character);
+    void scroll_up();
+    void draw_segment(PixelPoint a, PixelPoint b);
+    void clear_pixels(int left, int top, int right, int bottom);
+    void set_cursor(int row, int column) {
+        cursor_row_.store(row, std::memory_order_relaxed);
+        cursor_column_.store(column, std::memory_order_relaxed);
+    }
+
+    Display& display_;
+    std::atomic<ScreenMode> mode_{ScreenMode::Text80};
+    const ScreenMode start_mode_ = ScreenMode::Text80;
+    std::array<std::atomic<std::uint8_t>, width * height> pixels_{};
+    std::array<std::atomic<std::uint8_t>, columns * rows> cells_{};
+    std::atomic<int> cursor_row_{1};
+    std::atomic<int> cursor_column_{1};
+    Viewport viewport_{};
+    WorldWindow window_{};
+    PixelPoint current_point_{360, 174};
+    bool function_key_line_ = false;
+};
+
+}  // namespace talwern
