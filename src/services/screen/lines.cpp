@@ -2,6 +2,7 @@
 // a pixel, the segment is clipped to the viewport with exact integer
 // intersections, and the pixels are chosen by one closed formula, so that a
 // segment lights the same pixels whichever end it is drawn from.
+#include <algorithm>
 #include <cstdlib>
 #include <utility>
 

@@ -242,15 +242,13 @@ void Screen::set_function_key_line(bool on) {
 void Screen::draw_row_25() {
     // On: the numbers 1 to 10 of the function keys, each at the start of its
     // 8-cell label; off: a blank row.
-    std::string row(columns, ' ');
-    if (function_key_line_) {
-        for (int key = 1; key <= 10; ++key) {
-            const std::string number = std::to_string(key);
-            row.replace(static_cast<std::size_t>((key - 1) * 8), number.size(), number);
-        }
+    for (int column = 1; column <= columns; ++column) write_cell(rows, column, blank);
+    if (!function_key_line_) return;
+    for (int key = 1; key <= 10; ++key) {
+        const int column = (key - 1) * 8 + 1;
+        if (key >= 10) write_cell(rows, column, static_cast<std::uint8_t>('0' + key / 10));
+        write_cell(rows, key >= 10 ? column + 1 : column, static_cast<std::uint8_t>('0' + key % 10));
     }
-    for (int column = 1; column <= columns; ++column)
-        write_cell(rows, column, static_cast<std::uint8_t>(row[static_cast<std::size_t>(column - 1)]));
 }
 
 std::string Screen::text_row(int row) const {
