@@ -142,7 +142,7 @@ TEST(OrbitRun, EmptyAndReversedSweeps) {
     upward.parameters.xlow = 0.25;
     upward.parameters.c_step = 2.25 / 150;
     upward.run();
-    EXPECT_EQ(upward.keys.polls, 151 * 75 - 75) << "150 passes: the additions overshoot 0.25";
+    EXPECT_EQ(upward.keys.polls, 151 * 75) << "151 passes, the last at 0.24999999999999445";
     EXPECT_FALSE(lit_pixels(*upward.plot.screen).empty());
 }
 
