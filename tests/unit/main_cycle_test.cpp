@@ -87,13 +87,13 @@ TEST(MainCycle, StopAtTheConsoleReportsOnTheScreenAndPrompts) {
     Session s({"stop\n", "k"}, true);
     EXPECT_EQ(s.outcome.kind, EndKind::Stop);
     EXPECT_TRUE(s.streams.output.empty());
-    // Enter left the cursor in row 22; the two line ends put the report in row 24.
-    EXPECT_EQ(s.display.at(24, 1, 27), "STOP in module TALWERN  at ");
-    EXPECT_EQ(s.display.at(24, 36, 9), "address ") ;
-    EXPECT_EQ(s.display.at(24, 1, 0).size(), 0u);
-    EXPECT_NE(std::find(s.display.rows.begin(), s.display.rows.end(),
-                        "Hit any key to return to system" + std::string(49, ' ')),
-              s.display.rows.end());
+    // Enter left the cursor in row 22; the two line ends put the report in
+    // row 24, and the three line ends after it scroll it up to row 21.
+    EXPECT_TRUE(std::regex_match(s.display.rows[21],
+                                 std::regex("STOP in module TALWERN  at address [0-9A-F]{4}:[0-9A-F]{4} {36}")))
+        << s.display.rows[21];
+    EXPECT_EQ(s.display.rows[23], "Hit any key to return to system" + std::string(49, ' '));
+    EXPECT_EQ(s.display.cursor, (std::pair{24, 1}));
 }
 
 struct EditCase {
