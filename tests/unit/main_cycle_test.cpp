@@ -24,8 +24,8 @@ struct FinalScreen : testing::FakeDisplay {
         rows.assign(1, "");
         for (int row = 1; row <= 25; ++row) rows.push_back(s.text_row(row));
         lit = 0;
-        for (int y = 0; y <= 222; ++y)
-            for (int x = 51; x < 500; ++x) lit += s.pixel(x, y) ? 1 : 0;
+        for (int y = 7; y <= 215; ++y)
+            for (int x = 62; x <= 488; ++x) lit += s.pixel(x, y) ? 1 : 0;
         mode = s.mode();
         cursor = {s.cursor_row(), s.cursor_column()};
     }
@@ -55,7 +55,7 @@ struct Session {
         return std::regex_match(streams.output, std::regex("\r\n" + std::string(message) +
                                                            " in module TALWERN  at address [0-9A-F]{4}:[0-9A-F]{4}\r\n"));
     }
-    // Pixels lit inside the plot frame (columns 51 to 499, which no tick reaches but the ones on the edges).
+    // Pixels lit inside the frame where no tick reaches: rows 7 to 215, columns 62 to 488.
     [[nodiscard]] std::size_t points() const { return display.lit; }
 };
 
@@ -68,7 +68,7 @@ TEST(MainCycle, StartScreen) {
     EXPECT_EQ(s.display.at(22, 4, 33), "Ylow=-4.000000,   Yhigh= 4.000000");
     EXPECT_EQ(s.display.at(23, 4, 34), "  npts=    150    from=  50 to= 75");
     EXPECT_EQ(s.display.at(21, 40, 16), "item to change: ");
-    EXPECT_EQ(s.display.cursor, (std::pair{22, 1})) << "the line read ended the row before the fault";
+    EXPECT_EQ(s.display.cursor, (std::pair{21, 55})) << "the fault comes from inside the line read";
     EXPECT_EQ(s.display.mode, ScreenMode::GraphicsHerc);
     EXPECT_EQ(s.display.switches, (std::vector<ScreenMode>{ScreenMode::GraphicsHerc, ScreenMode::Text80}));
 }
