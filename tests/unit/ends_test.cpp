@@ -32,21 +32,25 @@ TEST(Ends, FaultReportToRedirectedOutput) {
     t.tones.tone(70, 1.0f);
     t.fake.keys.type("x");
     t.ends.end_program(EndKind::Fault);
-    EXPECT_EQ(t.fake.streams.output, "\r\nOverflow in module TALWERN  at address 1F3A:0C93\r\n") << "no key prompt";
+    EXPECT_EQ(t.fake.streams.output, "\r\nOverflow in module TALWERN  at address 1F3A:0C93\r\n")
+        << "no key prompt";
     EXPECT_EQ(t.fake.sound.events.back(), "silence");
     EXPECT_EQ(t.screen->mode(), ScreenMode::Text80);
 }
 
 TEST(Ends, EveryMessageWithItsNumber) {
     const std::pair<FaultNumber, const char*> messages[] = {
-        {FaultNumber::IllegalFunctionCall, "Illegal function call"}, {FaultNumber::Overflow, "Overflow"},
-        {FaultNumber::DivisionByZero, "Division by zero"},          {FaultNumber::TypeMismatch, "Type mismatch"},
+        {FaultNumber::IllegalFunctionCall, "Illegal function call"},
+        {FaultNumber::Overflow, "Overflow"},
+        {FaultNumber::DivisionByZero, "Division by zero"},
+        {FaultNumber::TypeMismatch, "Type mismatch"},
         {FaultNumber::InputPastEndOfFile, "Input past end of file"},
     };
     for (auto [number, message] : messages) {
         Tail t(false);
         t.ends.write_fault_report(RunFault(number, {0xABCD, 0x0001}));
-        EXPECT_EQ(t.fake.streams.output, std::string("\r\n") + message + " in module TALWERN  at address ABCD:0001\r\n");
+        EXPECT_EQ(t.fake.streams.output,
+                  std::string("\r\n") + message + " in module TALWERN  at address ABCD:0001\r\n");
     }
 }
 
@@ -62,8 +66,9 @@ TEST(Ends, StopReport) {
             }
         },
         ProgramEnd);
-    EXPECT_TRUE(std::regex_match(t.fake.streams.output,
-                                 std::regex("\r\n\r\nSTOP in module TALWERN  at address [0-9A-F]{4}:[0-9A-F]{4}\r\n")))
+    EXPECT_TRUE(std::regex_match(
+        t.fake.streams.output,
+        std::regex("\r\n\r\nSTOP in module TALWERN  at address [0-9A-F]{4}:[0-9A-F]{4}\r\n")))
         << t.fake.streams.output;
 }
 
@@ -93,15 +98,15 @@ TEST(Ends, KeyPromptOnlyForTheEndsThatAskAndAtTheConsole) {
         bool prompt;
     };
     const Case cases[] = {
-        {EndKind::Fault, true, true},        {EndKind::Stop, true, true},    {EndKind::Break, true, true},
-        {EndKind::EndOfInput, true, false},  {EndKind::Fault, false, false}, {EndKind::Stop, false, false},
+        {EndKind::Fault, true, true},       {EndKind::Stop, true, true},    {EndKind::Break, true, true},
+        {EndKind::EndOfInput, true, false}, {EndKind::Fault, false, false}, {EndKind::Stop, false, false},
     };
     for (const Case& c : cases) {
         Tail t(c.console);
         t.screen->locate(10, 1);
         t.ends.end_program(c.kind);
-        const bool prompted =
-            c.console ? t.fake.clock.ns >= 200'000'000 : t.fake.streams.output.find("Hit any key") != std::string::npos;
+        const bool prompted = c.console ? t.fake.clock.ns >= 200'000'000
+                                        : t.fake.streams.output.find("Hit any key") != std::string::npos;
         EXPECT_EQ(prompted, c.prompt) << end_kind_name(c.kind) << " console " << c.console;
     }
 }

@@ -3,13 +3,12 @@
 // screen taken before the start mode returns, and what went to standard
 // output. Each run ends once the keys run out: at a line read that is the
 // fault "Input past end of file", at a key poll the end of input.
-#include "core/program.hpp"
-
 #include <gtest/gtest.h>
 
 #include <regex>
 #include <string>
 
+#include "core/program.hpp"
 #include "fake_host.hpp"
 
 namespace talwern {
@@ -52,8 +51,9 @@ struct Session {
         return outcome.kind == EndKind::Fault && outcome.fault == number;
     }
     [[nodiscard]] bool reported(std::string_view message) const {
-        return std::regex_match(streams.output, std::regex("\r\n" + std::string(message) +
-                                                           " in module TALWERN  at address [0-9A-F]{4}:[0-9A-F]{4}\r\n"));
+        return std::regex_match(streams.output,
+                                std::regex("\r\n" + std::string(message) +
+                                           " in module TALWERN  at address [0-9A-F]{4}:[0-9A-F]{4}\r\n"));
     }
     // Pixels lit inside the frame where no tick reaches: rows 7 to 215, columns 62 to 488.
     [[nodiscard]] std::size_t points() const { return display.lit; }
@@ -77,8 +77,9 @@ TEST(MainCycle, TheStopCommand) {
     for (const char* word : {"stop\n", "end\n", "QUIT\n", "  finish \n"}) {
         Session s({word});
         EXPECT_EQ(s.outcome.kind, EndKind::Stop) << word;
-        EXPECT_TRUE(std::regex_match(s.streams.output,
-                                     std::regex("\r\n\r\nSTOP in module TALWERN  at address [0-9A-F]{4}:[0-9A-F]{4}\r\n")))
+        EXPECT_TRUE(std::regex_match(
+            s.streams.output,
+            std::regex("\r\n\r\nSTOP in module TALWERN  at address [0-9A-F]{4}:[0-9A-F]{4}\r\n")))
             << s.streams.output;
     }
 }
@@ -89,8 +90,8 @@ TEST(MainCycle, StopAtTheConsoleReportsOnTheScreenAndPrompts) {
     EXPECT_TRUE(s.streams.output.empty());
     // Enter left the cursor in row 22; the two line ends put the report in
     // row 24, and the three line ends after it scroll it up to row 21.
-    EXPECT_TRUE(std::regex_match(s.display.rows[21],
-                                 std::regex("STOP in module TALWERN  at address [0-9A-F]{4}:[0-9A-F]{4} {36}")))
+    EXPECT_TRUE(std::regex_match(
+        s.display.rows[21], std::regex("STOP in module TALWERN  at address [0-9A-F]{4}:[0-9A-F]{4} {36}")))
         << s.display.rows[21];
     EXPECT_EQ(s.display.rows[23], "Hit any key to return to system" + std::string(49, ' '));
     EXPECT_EQ(s.display.cursor, (std::pair{24, 1}));
@@ -175,7 +176,8 @@ TEST(MainCycle, SweepsAccumulateUntilTheRangeChanges) {
     EXPECT_GT(two.points(), first) << "the second sweep adds its points";
 
     Session erased({"go\n", "xlow\n-2\n"});
-    EXPECT_EQ(erased.points(), 0u) << "an edit of a range field redraws the plot empty, even with the same value";
+    EXPECT_EQ(erased.points(), 0u)
+        << "an edit of a range field redraws the plot empty, even with the same value";
     Session kept({"go\n", "from\n49\n"});
     EXPECT_EQ(kept.points(), first) << "an edit of npts, from or to keeps the plot";
 }
@@ -204,7 +206,7 @@ TEST(MainCycle, EveryCommandRow) {
         const char* label;  // on row 20 while the editor waits, or "" for none
     };
     const Case cases[] = {
-        {"xl\n", "Modifying Xlow"}, {"xmax\n", "Modifying Xhigh"}, {"yl\n", "Modifying Ylow"},
+        {"xl\n", "Modifying Xlow"},     {"xmax\n", "Modifying Xhigh"},  {"yl\n", "Modifying Ylow"},
         {"yhigh\n", "Modifying Yhigh"}, {"number\n", "Modifying npts"}, {"to\n", "Modifying TO"},
         {"from\n", "Modifying FROM"},
     };

@@ -64,7 +64,8 @@ Pixels reference_diagram(long stop_after = -1, long* columns = nullptr) {
             if (j > 50) {
                 const long px = 50 + std::lrint((static_cast<double>(static_cast<float>(c)) + 2.0) * 200.0);
                 const long py = std::lrint((4.0 - static_cast<double>(static_cast<float>(x))) * 27.75);
-                if (px >= 50 && px <= 500 && py >= 0 && py <= 222) lit.insert({static_cast<int>(px), static_cast<int>(py)});
+                if (px >= 50 && px <= 500 && py >= 0 && py <= 222)
+                    lit.insert({static_cast<int>(px), static_cast<int>(py)});
             }
             if (++iterates == stop_after) {
                 if (columns) *columns = passes;

@@ -84,10 +84,10 @@ TEST(TonePlayer, LengthsAndDivisors) {
         std::uint16_t divisor, length;
     };
     const Case cases[] = {
-        {0, 1.0f, 18, 33},           // a silent pause: divisor 1193180 / 65535
-        {37, 1.0f, 32248, 33},       // the lowest tone
-        {32767, 2.0f, 36, 66},       // n = 44
-        {1000, 0.05f, 1193, 1},      // n = round(1.1) = 1
+        {0, 1.0f, 18, 33},             // a silent pause: divisor 1193180 / 65535
+        {37, 1.0f, 32248, 33},         // the lowest tone
+        {32767, 2.0f, 36, 66},         // n = 44
+        {1000, 0.05f, 1193, 1},        // n = round(1.1) = 1
         {1000, 3000.0f, 1193, 65535},  // n capped at 65535, then the length too
     };
     for (const Case& c : cases) {
@@ -102,7 +102,8 @@ TEST(TonePlayer, LengthsAndDivisors) {
 TEST(TonePlayer, Faults) {
     Tones t;
     EXPECT_EQ(fault_of([&] { t.player.tone(70, -1.0f); }), FaultNumber::IllegalFunctionCall);
-    EXPECT_EQ(fault_of([&] { t.player.tone(70, -0.0f); }), FaultNumber::IllegalFunctionCall) << "the sign bit decides";
+    EXPECT_EQ(fault_of([&] { t.player.tone(70, -0.0f); }), FaultNumber::IllegalFunctionCall)
+        << "the sign bit decides";
     EXPECT_EQ(fault_of([&] { t.player.tone(70, 65536.0f); }), FaultNumber::IllegalFunctionCall);
     EXPECT_EQ(fault_of([&] { t.player.tone(70, 1e10f); }), FaultNumber::Overflow);
     EXPECT_EQ(fault_of([&] { t.player.tone(36, 1.0f); }), FaultNumber::IllegalFunctionCall);
