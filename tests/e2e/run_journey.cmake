@@ -1,49 +1,37 @@
 # Runs one journey through talwern-replay and compares what it left with the
 # journey's expected files. Called by CTest as
-#   cmake -DREPLAY=... -DJOURNEY=<folder> -DWORK=<scratch folder> -P run_journey.cmake
-#
-# Two things are normalised before comparing, both because the expected
-# files are written by hand: the location of a report (" at address
-# 1F3A:0C93") depends on where the statement sits in the sources and reads
-# XXXX:XXXX, and trailing blanks of the text screen are dropped (after the
-# shape of the file has been checked: 25 rows of exactly 80 bytes).
+#   cmake -DREPLAY=... -DNORMALISE=... -DJOURNEY=<folder> -DWORK=<scratch folder> -P run_journey.cmake
+# The text screen and standard output are first brought into the form the
+# expected files are written in (normalise.cpp); everything else is compared
+# byte for byte.
 
 cmake_minimum_required(VERSION 3.25)
 
 set(failures "")
+find_program(diff_tool diff)
 
-function(fail what)
-  set(failures "${failures}${what}\n" PARENT_SCOPE)
-endfunction()
-
-function(read_file path out)
-  if(EXISTS "${path}")
-    file(READ "${path}" content)
-  else()
-    set(content "<missing>")
-  endif()
-  set(${out} "${content}" PARENT_SCOPE)
-endfunction()
-
-function(mask_addresses text out)
-  string(REGEX REPLACE " at address [0-9A-F][0-9A-F][0-9A-F][0-9A-F]:[0-9A-F][0-9A-F][0-9A-F][0-9A-F]"
-                       " at address XXXX:XXXX" text "${text}")
-  set(${out} "${text}" PARENT_SCOPE)
-endfunction()
-
-# Compares two texts; on a difference keeps both and shows a diff when one can be had.
-function(compare what expected actual)
-  if(expected STREQUAL actual)
+# Compares an expected file of the journey with a file of the run.
+function(compare name actual)
+  execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files "${JOURNEY}/${name}" "${actual}" RESULT_VARIABLE differs)
+  if(NOT differs)
     return()
   endif()
-  file(WRITE "${WORK}/expected-${what}" "${expected}")
-  file(WRITE "${WORK}/actual-${what}" "${actual}")
-  find_program(diff_tool diff)
-  if(diff_tool)
-    execute_process(COMMAND ${diff_tool} -u "${WORK}/expected-${what}" "${WORK}/actual-${what}"
-                    OUTPUT_VARIABLE difference)
+  set(difference "")
+  if(diff_tool AND EXISTS "${actual}")
+    execute_process(COMMAND ${diff_tool} -u "${JOURNEY}/${name}" "${actual}" OUTPUT_VARIABLE difference)
   endif()
-  fail("${what} differs (${WORK}/expected-${what} vs ${WORK}/actual-${what}):\n${difference}")
+  set(failures "${failures}${name} differs from ${actual}:\n${difference}\n" PARENT_SCOPE)
+endfunction()
+
+# The run's file brought into the expected files' form by the normaliser.
+function(normalise mode name actual)
+  execute_process(COMMAND "${NORMALISE}" ${mode} "${actual}" "${WORK}/actual-${name}"
+                  RESULT_VARIABLE status ERROR_VARIABLE problem)
+  if(status)
+    set(failures "${failures}${name}: ${problem}" PARENT_SCOPE)
+    return()
+  endif()
+  compare(${name} "${WORK}/actual-${name}")
   set(failures "${failures}" PARENT_SCOPE)
 endfunction()
 
@@ -70,71 +58,37 @@ if(EXISTS "${JOURNEY}/status")
   file(STRINGS "${JOURNEY}/status" expected_status LIMIT_COUNT 1)
 endif()
 if(NOT status STREQUAL expected_status)
-  read_file("${WORK}/stderr" errors)
-  fail("exit status ${status}, expected ${expected_status}; standard error:\n${errors}")
+  file(READ "${WORK}/stderr" errors)
+  string(APPEND failures "exit status ${status}, expected ${expected_status}; standard error:\n${errors}\n")
 endif()
 
 # A run refused before the program starts writes none of its outputs.
 if(expected_status STREQUAL "2")
   foreach(output text.txt log.txt screen.pbm)
     if(EXISTS "${WORK}/${output}")
-      fail("${output} was written by a run that should not have started")
+      string(APPEND failures "${output} was written by a run that should not have started\n")
     endif()
   endforeach()
 endif()
 
 if(EXISTS "${JOURNEY}/screen.txt")
-  read_file("${WORK}/text.txt" text)
-  string(LENGTH "${text}" length)
-  if(NOT length EQUAL 2025)
-    fail("text screen has ${length} bytes, not 25 rows of 80 bytes and a line feed")
-  else()
-    foreach(row RANGE 24)
-      math(EXPR end "${row} * 81 + 80")
-      string(SUBSTRING "${text}" ${end} 1 line_feed)
-      if(NOT line_feed STREQUAL "\n")
-        fail("text screen row ${row} (from 0) is not 80 bytes and a line feed")
-      endif()
-    endforeach()
-  endif()
-  mask_addresses("${text}" text)
-  string(REGEX REPLACE " +\n" "\n" text "${text}")
-  file(READ "${JOURNEY}/screen.txt" expected)
-  compare(screen.txt "${expected}" "${text}")
+  normalise(text screen.txt "${WORK}/text.txt")
 endif()
-
 if(EXISTS "${JOURNEY}/stdout.txt")
-  # Line ends of reports are CR LF; the expected file spells a CR as \r.
-  read_file("${WORK}/stdout" output)
-  mask_addresses("${output}" output)
-  string(REPLACE "\r" "\\r" output "${output}")
-  file(READ "${JOURNEY}/stdout.txt" expected)
-  compare(stdout.txt "${expected}" "${output}")
+  normalise(stream stdout.txt "${WORK}/stdout")
 endif()
-
 if(EXISTS "${JOURNEY}/stderr.txt")
-  read_file("${WORK}/stderr" errors)
+  # Messages name the script by its path; the journey's folder is left out.
+  file(READ "${WORK}/stderr" errors)
   string(REPLACE "${JOURNEY}/" "" errors "${errors}")
-  file(READ "${JOURNEY}/stderr.txt" expected)
-  compare(stderr.txt "${expected}" "${errors}")
+  file(WRITE "${WORK}/actual-stderr.txt" "${errors}")
+  compare(stderr.txt "${WORK}/actual-stderr.txt")
 endif()
-
 if(EXISTS "${JOURNEY}/log.txt")
-  read_file("${WORK}/log.txt" log)
-  file(READ "${JOURNEY}/log.txt" expected)
-  compare(log.txt "${expected}" "${log}")
+  compare(log.txt "${WORK}/log.txt")
 endif()
-
 if(EXISTS "${JOURNEY}/screen.pbm")
-  if(NOT EXISTS "${WORK}/screen.pbm")
-    fail("screen.pbm was not written")
-  else()
-    file(SHA256 "${JOURNEY}/screen.pbm" expected)
-    file(SHA256 "${WORK}/screen.pbm" actual)
-    if(NOT expected STREQUAL actual)
-      fail("screen.pbm differs from ${JOURNEY}/screen.pbm (written to ${WORK}/screen.pbm)")
-    endif()
-  endif()
+  compare(screen.pbm "${WORK}/screen.pbm")
 endif()
 
 if(NOT failures STREQUAL "")

@@ -55,20 +55,24 @@ void ScriptedKeys::stuck(const std::string& why) {
 }
 
 KeyRead ScriptedKeys::take_key(bool wait) {
-    if (!wait) {
-        clock_.count_poll();
-        settle();
-        if (next_ < gate_) return take_next();
-        if (run_out()) return {KeyStatus::Ended, {}};
-        ++empty_polls_;
-        if (++polls_in_a_row_ >= stuck_after_) {
-            const ScriptItem& pause = script_[gate_];
-            stuck(std::to_string(stuck_after_) + " key polls in a row found nothing while " +
-                  describe(pause) + " at byte " + std::to_string(pause.offset) + " held the keys back");
-        }
-        return {KeyStatus::None, {}};
-    }
+    if (wait) return take_waiting();
+    // A sweep polls once per iteration: this is the path that must stay short.
+    clock_.count_poll();
+    settle();
+    if (next_ < gate_) return take_next();
+    if (run_out()) return {KeyStatus::Ended, {}};
+    ++empty_polls_;
+    if (++polls_in_a_row_ >= stuck_after_) stuck_polling();
+    return {KeyStatus::None, {}};
+}
 
+void ScriptedKeys::stuck_polling() {
+    const ScriptItem& pause = script_[gate_];
+    stuck(std::to_string(stuck_after_) + " key polls in a row found nothing while " + describe(pause) + " at byte " +
+          std::to_string(pause.offset) + " held the keys back");
+}
+
+KeyRead ScriptedKeys::take_waiting() {
     polls_in_a_row_ = 0;
     settle();
     for (;;) {
@@ -79,8 +83,7 @@ KeyRead ScriptedKeys::take_key(bool wait) {
             case ScriptItemKind::Ticks: clock_.advance_to(ticks_end_ns_); break;
             case ScriptItemKind::Polls:
                 stuck("the program waits for a key while " + describe(pause) + " at byte " +
-                      std::to_string(pause.offset) +
-                      " holds the keys back, and nothing polls while it waits");
+                      std::to_string(pause.offset) + " holds the keys back, and nothing polls while it waits");
             case ScriptItemKind::Idle:
             case ScriptItemKind::Key: break;
         }

@@ -67,7 +67,9 @@ private:
     void arm();
     void settle();
     [[noreturn]] void stuck(const std::string& why);
+    [[noreturn]] void stuck_polling();
     KeyRead take_next();
+    KeyRead take_waiting();
 
     std::vector<ScriptItem> script_;
     VirtualClock& clock_;

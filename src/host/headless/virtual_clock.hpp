@@ -12,7 +12,7 @@
 
 namespace talwern {
 
-class VirtualClock : public HostClock {
+class VirtualClock final : public HostClock {
 public:
     static constexpr std::int64_t poll_ns = 1'000;  // one key poll
     static constexpr std::int64_t key_prompt_pause_ns = 200'000'000;
