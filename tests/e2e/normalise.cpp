@@ -17,7 +17,9 @@ namespace {
 
 std::string mask_addresses(std::string text) {
     constexpr std::string_view marker = " at address ";
-    const auto hex = [](char c) { return std::isdigit(static_cast<unsigned char>(c)) || (c >= 'A' && c <= 'F'); };
+    const auto hex = [](char c) {
+        return std::isdigit(static_cast<unsigned char>(c)) || (c >= 'A' && c <= 'F');
+    };
     for (std::size_t at = text.find(marker); at != std::string::npos; at = text.find(marker, at + 1)) {
         const std::size_t start = at + marker.size();
         if (start + 9 > text.size()) break;

@@ -39,7 +39,6 @@ ReplayResult run_replay(ReplayOptions options, const std::function<void(std::str
     try {
         const ProgramOutcome outcome =
             run_talwern(host, [&](const Program& program) { screen = &program.screen(); });
-        result.outcome = outcome;
         result.exit_status = outcome.exit_status;
         log.add("end " + end_line(outcome));
     } catch (const StuckRun& stuck) {

@@ -7,7 +7,6 @@
 // exit status. talwern-replay is its command-line face.
 #pragma once
 #include <functional>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>

@@ -68,8 +68,8 @@ KeyRead ScriptedKeys::take_key(bool wait) {
 
 void ScriptedKeys::stuck_polling() {
     const ScriptItem& pause = script_[gate_];
-    stuck(std::to_string(stuck_after_) + " key polls in a row found nothing while " + describe(pause) + " at byte " +
-          std::to_string(pause.offset) + " held the keys back");
+    stuck(std::to_string(stuck_after_) + " key polls in a row found nothing while " + describe(pause) +
+          " at byte " + std::to_string(pause.offset) + " held the keys back");
 }
 
 KeyRead ScriptedKeys::take_waiting() {
@@ -83,7 +83,8 @@ KeyRead ScriptedKeys::take_waiting() {
             case ScriptItemKind::Ticks: clock_.advance_to(ticks_end_ns_); break;
             case ScriptItemKind::Polls:
                 stuck("the program waits for a key while " + describe(pause) + " at byte " +
-                      std::to_string(pause.offset) + " holds the keys back, and nothing polls while it waits");
+                      std::to_string(pause.offset) +
+                      " holds the keys back, and nothing polls while it waits");
             case ScriptItemKind::Idle:
             case ScriptItemKind::Key: break;
         }
