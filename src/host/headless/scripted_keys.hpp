@@ -79,7 +79,7 @@ private:
     std::size_t next_ = 0;  // the first item not yet taken
     std::size_t gate_ = 0;  // the first pause at or after next_ (or the end): the buffer is [next_, gate_)
 
-    // The pause at gate_ while it holds: when it began counting.
+    // How far the pause at gate_ has come since it began counting.
     std::int64_t ticks_end_ns_ = 0;
     std::uint64_t empty_polls_ = 0;
     std::uint64_t polls_in_a_row_ = 0;
