@@ -1,0 +1,52 @@
+// bench/headless_parts.hpp
+//
+// The pieces of a headless run that the benchmarks put together by hand: a
+// screen in the graphics mode with the plot frame of a full redraw, and a
+// keyboard on which nothing is ever typed. Its script is one {idle} pause
+// that no poll can pass, so every poll runs the scripted keyboard's whole
+// "nothing waiting" path, as a sweep does in talwern-replay.
+#pragma once
+#include <cstdint>
+#include <limits>
+#include <memory>
+
+#include "core/parameters.hpp"
+#include "host/headless/headless_host.hpp"
+#include "plot/plot_frame.hpp"
+#include "services/keyboard/keyboard.hpp"
+#include "services/screen/screen.hpp"
+#include "services/tones/tone_player.hpp"
+
+namespace talwern::bench {
+
+// Start values, with the given from and to.
+inline PlotParameters sweep_parameters(std::int16_t from, std::int16_t to) {
+    PlotParameters p;
+    p.from = from;
+    p.to = to;
+    p.tick_dx = (p.xhigh - p.xlow) / 40;
+    p.tick_dy = (p.yhigh - p.ylow) / 40;
+    p.c_step = (p.xlow - p.xhigh) / p.npts;
+    return p;
+}
+
+// Keys that never come, polled as often as a benchmark likes.
+struct SilentKeys {
+    VirtualClock clock;
+    ScriptedKeys source{parse_key_script("{idle}"), clock, std::numeric_limits<std::uint64_t>::max()};
+    Keyboard keyboard{source};
+};
+
+struct PlotOnScreen {
+    EventLog log;
+    LoggedSound sound{log};
+    HeadlessDisplay display{true, log};
+    std::unique_ptr<Screen> screen = std::make_unique<Screen>(display);
+
+    explicit PlotOnScreen(const PlotParameters& p) {
+        screen->set_mode(ScreenMode::GraphicsHerc);
+        draw_plot_frame(*screen, p);
+    }
+};
+
+}  // namespace talwern::bench

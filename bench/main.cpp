@@ -1,0 +1,126 @@
+// talwern_bench: runs every benchmark and prints one short table of the
+// figures that matter, the ratio of the sweep to its limit among them, all
+// from this one run. `--details` also prints Google Benchmark's own report;
+// the usual --benchmark_* options work as ever.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace {
+
+// Keeps, for each benchmark, its median over the repetitions, or its one run.
+class Collector : public benchmark::BenchmarkReporter {
+public:
+    explicit Collector(benchmark::BenchmarkReporter* details) : details_(details) {}
+
+    bool ReportContext(const Context& context) override {
+        return details_ == nullptr || details_->ReportContext(context);
+    }
+    void ReportRuns(const std::vector<Run>& runs) override {
+        if (details_ != nullptr) details_->ReportRuns(runs);
+        for (const Run& run : runs) {
+            const std::string name = run.run_name.function_name;
+            if (run.error_occurred) {
+                errors_[name] = run.error_message;
+            } else if (run.run_type == Run::RT_Aggregate ? run.aggregate_name == "median"
+                                                         : run.repetitions <= 1) {
+                runs_[name] = run;
+            }
+        }
+    }
+    void Finalize() override {
+        if (details_ != nullptr) details_->Finalize();
+    }
+
+    [[nodiscard]] const Run* find(const std::string& name) const {
+        const auto found = runs_.find(name);
+        return found == runs_.end() ? nullptr : &found->second;
+    }
+    [[nodiscard]] const std::map<std::string, std::string>& errors() const { return errors_; }
+
+private:
+    benchmark::BenchmarkReporter* details_;
+    std::map<std::string, Run> runs_;
+    std::map<std::string, std::string> errors_;
+};
+
+double seconds_per_iteration(const benchmark::BenchmarkReporter::Run& run) {
+    return run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
+}
+
+std::optional<double> counter(const benchmark::BenchmarkReporter::Run* run, const char* name) {
+    if (run == nullptr) return std::nullopt;
+    const auto found = run->counters.find(name);
+    if (found == run->counters.end()) return std::nullopt;
+    return found->second.value;
+}
+
+void row(const char* what, const std::string& value, const char* target) {
+    std::printf("| %-52s | %14s | %-10s |\n", what, value.c_str(), target);
+}
+
+std::string format(const char* pattern, std::optional<double> value) {
+    if (!value) return "not measured";
+    char text[64];
+    std::snprintf(text, sizeof text, pattern, *value);
+    return text;
+}
+
+void print_table(const Collector& collected) {
+    const auto per_second = [&](const char* name) { return counter(collected.find(name), "items_per_second"); };
+    const auto time_in = [&](const char* name, double unit) -> std::optional<double> {
+        const auto* run = collected.find(name);
+        if (run == nullptr) return std::nullopt;
+        return seconds_per_iteration(*run) / unit;
+    };
+    const std::optional<double> sweep = per_second("sweep");
+    const std::optional<double> bare = per_second("bare");
+    std::optional<double> ratio;
+    if (sweep && bare) ratio = *sweep / *bare;
+    const auto millions = [](std::optional<double> value) { return value ? std::optional{*value / 1e6} : value; };
+
+    std::printf("| %-52s | %14s | %-10s |\n", "measure", "value", "target");
+    std::printf("|%s|%s|%s|\n", std::string(54, '-').c_str(), std::string(16, '-').c_str(),
+                std::string(12, '-').c_str());
+    row("sweep, headless, npts 150 from 50 to 32767", format("%.1f M it/s", millions(sweep)), "");
+    row("bare recurrence, same c values and count", format("%.1f M it/s", millions(bare)), "");
+    row("sweep / bare", format("%.2f", ratio), ">= 1.5");
+    row("poll_key, nothing typed, headless", format("%.2f ns", time_in("poll_key/headless", 1e-9)), "< 5 ns");
+    row("poll_key, nothing typed, SDL key queue", format("%.2f ns", time_in("poll_key/sdl", 1e-9)), "< 5 ns");
+    row("full redraw, start values", format("%.1f us", time_in("full_redraw", 1e-6)), "< 1 ms");
+    row("talwern-replay 'go\\n{idle}', process time", format("%.2f ms", time_in("replay/default_sweep", 1e-3)),
+        "< 50 ms");
+    row("talwern-replay 'go\\n{idle}', peak memory",
+        format("%.1f MiB", counter(collected.find("replay/default_sweep"), "peak_rss_mib")), "< 16 MiB");
+    for (const auto& [name, message] : collected.errors())
+        std::printf("%s: %s\n", name.c_str(), message.c_str());
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    bool details = false;
+    std::vector<char*> arguments;
+    for (int i = 0; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--details") == 0) {
+            details = true;
+        } else {
+            arguments.push_back(argv[i]);
+        }
+    }
+    int count = static_cast<int>(arguments.size());
+    benchmark::Initialize(&count, arguments.data());
+    if (benchmark::ReportUnrecognizedArguments(count, arguments.data())) return 1;
+
+    benchmark::ConsoleReporter console;
+    Collector collected(details ? &console : nullptr);
+    benchmark::RunSpecifiedBenchmarks(&collected);
+    benchmark::Shutdown();
+    print_table(collected);
+    return collected.errors().empty() ? 0 : 1;
+}

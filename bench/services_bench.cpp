@@ -1,0 +1,41 @@
+// The two costs around the sweep: a key poll that finds nothing, which a
+// sweep makes once per iterate, and a full redraw, which every change of
+// the range makes.
+#include <benchmark/benchmark.h>
+
+#include "core/main_cycle.hpp"
+#include "headless_parts.hpp"
+#include "services/ends/ends.hpp"
+#include "services/keyboard/line_input.hpp"
+
+namespace talwern::bench {
+namespace {
+
+void poll_key_headless(benchmark::State& state) {
+    SilentKeys keys;
+    for (auto _ : state) {
+        const Text key = keys.keyboard.poll_key();
+        benchmark::DoNotOptimize(key);
+    }
+}
+
+// The main cycle's full redraw with the start values, after the first one:
+// the plot is cleared and drawn again, the labels are written over
+// themselves, the mode stays.
+void full_redraw(benchmark::State& state) {
+    SilentKeys keys;
+    PlotParameters p = sweep_parameters(50, 75);
+    PlotOnScreen plot(p);
+    TonePlayer tones(keys.clock, plot.sound);
+    ReplayStreams streams(false, [](std::string_view) {});
+    Ends ends(*plot.screen, keys.keyboard, tones, streams, keys.clock, plot.display);
+    LineInput input(*plot.screen, keys.keyboard, tones, ends);
+    MainCycle cycle(*plot.screen, keys.keyboard, input, tones, ends, p);
+    for (auto _ : state) benchmark::DoNotOptimize(cycle.full_redraw());
+}
+
+BENCHMARK(poll_key_headless)->Name("poll_key/headless")->Repetitions(3)->ReportAggregatesOnly();
+BENCHMARK(full_redraw)->Name("full_redraw")->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+}  // namespace talwern::bench
