@@ -1,5 +1,7 @@
 #include "host/headless/scripted_keys.hpp"
 
+#include <algorithm>
+
 namespace talwern {
 
 ScriptedKeys::ScriptedKeys(std::vector<ScriptItem> script, VirtualClock& clock, std::uint64_t stuck_after)
@@ -14,6 +16,7 @@ void ScriptedKeys::find_gate() {
 }
 
 void ScriptedKeys::arm() {
+    quiet_polls_ = 0;
     const ScriptItem& pause = script_[gate_];
     empty_polls_ = 0;
     ticks_end_ns_ = pause.kind == ScriptItemKind::Ticks ? ticks_end_ns(clock_.now_ns(), pause.count) : 0;
@@ -31,6 +34,7 @@ bool ScriptedKeys::pause_has_passed() const {
 }
 
 void ScriptedKeys::pass_pause() {
+    quiet_polls_ = 0;
     next_ = gate_ + 1;
     find_gate();
     polls_in_a_row_ = 0;
@@ -42,6 +46,7 @@ void ScriptedKeys::settle() {
 }
 
 KeyRead ScriptedKeys::take_next() {
+    quiet_polls_ = 0;
     const PcKey key = script_[next_].key;
     ++next_;
     polls_in_a_row_ = 0;
@@ -58,12 +63,40 @@ KeyRead ScriptedKeys::take_key(bool wait) {
     if (wait) return take_waiting();
     // A sweep polls once per iteration: this is the path that must stay short.
     clock_.count_poll();
+    if (quiet_polls_ != 0) [[likely]] {
+        --quiet_polls_;
+        ++empty_polls_;
+        ++polls_in_a_row_;
+        return {KeyStatus::None, {}};
+    }
+    return take_polled();
+}
+
+KeyRead ScriptedKeys::take_polled() {
     settle();
     if (next_ < gate_) return take_next();
     if (run_out()) return {KeyStatus::Ended, {}};
     ++empty_polls_;
     if (++polls_in_a_row_ >= stuck_after_) stuck_polling();
+    grant_quiet_polls();
     return {KeyStatus::None, {}};
+}
+
+// How many of the next polls would do nothing but count: the buffer is
+// empty, and a {polls N} pause passes only at the poll after its Nth empty
+// one, a stuck run only at the billionth poll in a row; a {ticks N} pause
+// depends on the clock, which more than polls move, so it gets none.
+void ScriptedKeys::grant_quiet_polls() {
+    const ScriptItem& pause = script_[gate_];
+    const std::uint64_t before_stuck = stuck_after_ - polls_in_a_row_ - 1;
+    switch (pause.kind) {
+        case ScriptItemKind::Idle: quiet_polls_ = before_stuck; break;
+        case ScriptItemKind::Polls:
+            quiet_polls_ = empty_polls_ < pause.count ? std::min(before_stuck, pause.count - empty_polls_) : 0;
+            break;
+        case ScriptItemKind::Ticks:
+        case ScriptItemKind::Key: quiet_polls_ = 0; break;
+    }
 }
 
 void ScriptedKeys::stuck_polling() {
@@ -73,6 +106,7 @@ void ScriptedKeys::stuck_polling() {
 }
 
 KeyRead ScriptedKeys::take_waiting() {
+    quiet_polls_ = 0;
     polls_in_a_row_ = 0;
     settle();
     for (;;) {
@@ -99,6 +133,7 @@ bool ScriptedKeys::key_waiting() {
 }
 
 void ScriptedKeys::discard_keys() {
+    quiet_polls_ = 0;
     if (next_ == gate_) return;
     next_ = gate_;
     if (pause_holds()) arm();

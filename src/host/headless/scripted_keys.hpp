@@ -70,6 +70,8 @@ private:
     [[noreturn]] void stuck_polling();
     KeyRead take_next();
     KeyRead take_waiting();
+    KeyRead take_polled();
+    void grant_quiet_polls();
 
     std::vector<ScriptItem> script_;
     VirtualClock& clock_;
@@ -83,6 +85,11 @@ private:
     std::int64_t ticks_end_ns_ = 0;
     std::uint64_t empty_polls_ = 0;
     std::uint64_t polls_in_a_row_ = 0;
+
+    // Polls to come that can neither find a key nor pass a pause nor end
+    // the run as stuck: they only count, on a short path. Whatever changes
+    // the buffer or the pause sets it back to 0.
+    std::uint64_t quiet_polls_ = 0;
 };
 
 }  // namespace talwern

@@ -88,30 +88,42 @@ bool is_plain_function_key(KeyEvent event) {
 
 Keyboard::Next Keyboard::next_key(bool wait) {
     for (;;) {
-        PcKey key;
+        std::optional<Next> next;
         if (look_ahead_) {
-            key = *look_ahead_;
+            const PcKey key = *look_ahead_;
             look_ahead_.reset();
+            next = take_answer({KeyStatus::Key, key}, wait);
         } else {
-            const KeyRead read = source_.take_key(wait);
-            switch (read.status) {
-                case KeyStatus::Key: key = read.key; break;
-                case KeyStatus::None:
-                    // A waiting read keeps asking until a key comes.
-                    if (wait) continue;
-                    return {};
-                case KeyStatus::Ended: return {std::nullopt, KeyAbsence::InputEnded};
-                case KeyStatus::Closed: throw ProgramEnd{EndKind::HostClosed};
-            }
+            next = take_answer(source_.take_key(wait), wait);
         }
-        if (const auto event = translate_key(key)) return {event, KeyAbsence::NoneWaiting};
-        if (!wait) return {};
+        if (next) return *next;
     }
 }
 
-Text Keyboard::poll_key() {
+std::optional<Keyboard::Next> Keyboard::take_answer(const KeyRead& read, bool wait) {
+    switch (read.status) {
+        case KeyStatus::Key:
+            if (const auto event = translate_key(read.key)) return Next{event, KeyAbsence::NoneWaiting};
+            break;
+        case KeyStatus::None: break;
+        case KeyStatus::Ended: return Next{std::nullopt, KeyAbsence::InputEnded};
+        case KeyStatus::Closed: throw ProgramEnd{EndKind::HostClosed};
+    }
+    // A waiting read keeps asking until a key comes; a dropped key makes a
+    // read that does not wait find nothing.
+    if (wait) return std::nullopt;
+    return Next{};
+}
+
+Text Keyboard::poll_key_after(std::optional<KeyRead> read) {
     for (;;) {
-        const Next next = next_key(false);
+        Next next;
+        if (read) {
+            next = *take_answer(*read, false);
+            read.reset();
+        } else {
+            next = next_key(false);
+        }
         if (!next.event) {
             if (next.absence == KeyAbsence::InputEnded) throw ProgramEnd{EndKind::EndOfInput};
             return {};

@@ -57,7 +57,19 @@ public:
     // The empty text when no key is waiting, else the key as one character
     // or as 0 and its scan code. Ctrl-Break is dropped. At the end of a
     // redirected input the program ends here (end of input).
-    Text poll_key();
+    //
+    // The sweep asks once per iterate, nearly always in vain, so that answer
+    // is inline: one call to the host and an empty text, which the compiler
+    // folds away where only its emptiness is tested.
+    Text poll_key() {
+        if (!look_ahead_) {
+            const KeyRead read = source_.take_key(false);
+            if (read.status == KeyStatus::None) [[likely]]
+                return {};
+            return poll_key_after(read);
+        }
+        return poll_key_after(std::nullopt);
+    }
 
     // Whether a key is waiting in the slot or the buffer.
     bool key_waiting();
@@ -66,6 +78,12 @@ public:
     void discard_keys();
 
 private:
+    // The rest of a poll, from what the host answered (nothing yet when the
+    // look-ahead slot holds a key).
+    Text poll_key_after(std::optional<KeyRead> read);
+    // next_key's handling of one answer of the host; nothing means ask again.
+    std::optional<Next> take_answer(const KeyRead& read, bool wait);
+
     KeySource& source_;
     std::optional<PcKey> look_ahead_;
 };

@@ -8,11 +8,20 @@
 //
 // Each helper takes the caller's source location, so that a fault reports
 // the statement of the program that stored the value, not this file.
+//
+// The stores a sweep makes for every iterate are inline: a rounding x87
+// store and a test of the result, with the fault out of line. Rounding to an
+// integer is one fistp in the default rounding mode (nearest, ties to even),
+// which the program never changes; the build's -fno-math-errno lets llrint
+// become that instruction.
 #pragma once
+#include <cmath>
 #include <cstdint>
 #include <limits>
 #include <source_location>
 #include <type_traits>
+
+#include "services/ends/fault.hpp"
 
 namespace talwern {
 
@@ -25,17 +34,34 @@ static_assert(std::numeric_limits<double>::is_iec559 && std::numeric_limits<floa
 using Here = std::source_location;
 
 // Rounds once to double; fault 6 past the double range or for a NaN.
-[[nodiscard]] double store_double(Extended value, const Here& where = Here::current());
+[[nodiscard]] inline double store_double(Extended value, const Here& where = Here::current()) {
+    const double stored = static_cast<double>(value);
+    if (!std::isfinite(stored)) [[unlikely]]
+        raise_fault(FaultNumber::Overflow, where);
+    return stored;
+}
 
 // Rounds once to single, as a world coordinate handed to a drawing
 // operation; fault 6 past the single range.
-[[nodiscard]] float to_single(Extended value, const Here& where = Here::current());
+[[nodiscard]] inline float to_single(Extended value, const Here& where = Here::current()) {
+    const float handed = static_cast<float>(value);
+    if (!std::isfinite(handed)) [[unlikely]]
+        raise_fault(FaultNumber::Overflow, where);
+    return handed;
+}
 
 // Nearest, ties to even; fault 6 outside -32768 ... 32767.
 [[nodiscard]] std::int16_t to_int16(double value, const Here& where = Here::current());
 
 // Nearest, ties to even; fault 6 outside the signed 32-bit range or for a NaN.
-[[nodiscard]] std::int32_t to_int32(Extended value, const Here& where = Here::current());
+// A value past the 64-bit range, or a NaN, rounds to the x87's integer
+// indefinite, INT64_MIN, which lies outside too.
+[[nodiscard]] inline std::int32_t to_int32(Extended value, const Here& where = Here::current()) {
+    const long long rounded = std::llrint(value);
+    if (rounded < std::numeric_limits<std::int32_t>::min() || rounded > std::numeric_limits<std::int32_t>::max())
+        [[unlikely]] raise_fault(FaultNumber::Overflow, where);
+    return static_cast<std::int32_t>(rounded);
+}
 
 // a / b in extended precision: 0 / 0 is an invalid operation (fault 6), any
 // other division by zero is fault 11.

@@ -120,32 +120,6 @@ void Screen::compute_scales(WorldWindow& window, const Here& where) const {
                                   where);
 }
 
-PixelPoint Screen::world_to_pixel(float x, float y, const Here& where) {
-    Extended dx = x;
-    Extended dy = y;
-    if (window_.active) {
-        dx = (static_cast<Extended>(x) - window_.x_min) * window_.x_scale;
-        dy = (static_cast<Extended>(window_.y_max) - y) * window_.y_scale;
-    }
-    const std::int32_t px = to_int32(dx, where);
-    const std::int32_t py = to_int32(dy, where);
-    // Offsets within the 32-bit range but far off the plane stay far off:
-    // 64-bit sums, clamped, so they can never wrap back onto the screen.
-    const auto place = [](std::int32_t origin, std::int32_t offset) {
-        const std::int64_t sum = std::int64_t{origin} + offset;
-        return static_cast<std::int32_t>(std::clamp<std::int64_t>(sum, INT32_MIN, INT32_MAX));
-    };
-    current_point_ = {place(viewport_.left, px), place(viewport_.top, py)};
-    return current_point_;
-}
-
-void Screen::plot_point(float x, float y, const Here& where) {
-    if (mode() == ScreenMode::Text80) raise_fault(FaultNumber::IllegalFunctionCall, where);
-    const PixelPoint p = world_to_pixel(x, y, where);
-    if (p.x >= viewport_.left && p.x <= viewport_.right && p.y >= viewport_.top && p.y <= viewport_.bottom)
-        set_pixel(p.x, p.y);
-}
-
 void Screen::clear_pixels(int left, int top, int right, int bottom) {
     for (int y = top; y <= bottom; ++y) {
         auto* row = &pixels_[static_cast<std::size_t>(y * width)];

@@ -13,12 +13,14 @@
 // written into it, so that the text on the screen can be read back without
 // recognising glyphs.
 #pragma once
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cstdint>
 #include <string>
 #include <string_view>
 
+#include "services/ends/fault.hpp"
 #include "services/numbers/numeric.hpp"
 #include "services/screen/display.hpp"
 
@@ -66,8 +68,27 @@ public:
     void set_viewport(std::int16_t x1, std::int16_t y1, std::int16_t x2, std::int16_t y2,
                       const Here& where = Here::current());
     void set_window(float x1, float y1, float x2, float y2, const Here& where = Here::current());
-    [[nodiscard]] PixelPoint world_to_pixel(float x, float y, const Here& where = Here::current());
-    void plot_point(float x, float y, const Here& where = Here::current());
+    [[nodiscard]] PixelPoint world_to_pixel(float x, float y, const Here& where = Here::current()) {
+        Extended dx = x;
+        Extended dy = y;
+        if (window_.active) {
+            dx = (static_cast<Extended>(x) - window_.x_min) * window_.x_scale;
+            dy = (static_cast<Extended>(window_.y_max) - y) * window_.y_scale;
+        }
+        const std::int32_t px = to_int32(dx, where);
+        const std::int32_t py = to_int32(dy, where);
+        const PixelPoint p{place(viewport_.left, px), place(viewport_.top, py)};
+        current_point_ = p;
+        return p;
+    }
+    // A sweep plots once per iterate, so this is inline too.
+    void plot_point(float x, float y, const Here& where = Here::current()) {
+        if (mode() == ScreenMode::Text80) [[unlikely]]
+            raise_fault(FaultNumber::IllegalFunctionCall, where);
+        const PixelPoint p = world_to_pixel(x, y, where);
+        if (p.x >= viewport_.left && p.x <= viewport_.right && p.y >= viewport_.top && p.y <= viewport_.bottom)
+            set_pixel(p.x, p.y);
+    }
     void draw_line(float x1, float y1, float x2, float y2, const Here& where = Here::current());
     void draw_box(float x1, float y1, float x2, float y2, const Here& where = Here::current());
 
@@ -117,6 +138,12 @@ public:
     }
 
 private:
+    // Offsets within the 32-bit range but far off the plane stay far off:
+    // 64-bit sums, clamped, so they can never wrap back onto the screen.
+    static std::int32_t place(std::int32_t origin, std::int32_t offset) {
+        const std::int64_t sum = std::int64_t{origin} + offset;
+        return static_cast<std::int32_t>(std::clamp<std::int64_t>(sum, INT32_MIN, INT32_MAX));
+    }
     void switch_mode(ScreenMode mode);
     void compute_scales(WorldWindow& window, const Here& where) const;
     void reset_graphics_state();
