@@ -72,7 +72,9 @@ std::string format(const char* pattern, std::optional<double> value) {
 }
 
 void print_table(const Collector& collected) {
-    const auto per_second = [&](const char* name) { return counter(collected.find(name), "items_per_second"); };
+    const auto per_second = [&](const char* name) {
+        return counter(collected.find(name), "items_per_second");
+    };
     const auto time_in = [&](const char* name, double unit) -> std::optional<double> {
         const auto* run = collected.find(name);
         if (run == nullptr) return std::nullopt;
@@ -82,7 +84,9 @@ void print_table(const Collector& collected) {
     const std::optional<double> bare = per_second("bare");
     std::optional<double> ratio;
     if (sweep && bare) ratio = *sweep / *bare;
-    const auto millions = [](std::optional<double> value) { return value ? std::optional{*value / 1e6} : value; };
+    const auto millions = [](std::optional<double> value) {
+        return value ? std::optional{*value / 1e6} : value;
+    };
 
     std::printf("| %-52s | %14s | %-10s |\n", "measure", "value", "target");
     std::printf("|%s|%s|%s|\n", std::string(54, '-').c_str(), std::string(16, '-').c_str(),
@@ -93,8 +97,8 @@ void print_table(const Collector& collected) {
     row("poll_key, nothing typed, headless", format("%.2f ns", time_in("poll_key/headless", 1e-9)), "< 5 ns");
     row("poll_key, nothing typed, SDL key queue", format("%.2f ns", time_in("poll_key/sdl", 1e-9)), "< 5 ns");
     row("full redraw, start values", format("%.1f us", time_in("full_redraw", 1e-6)), "< 1 ms");
-    row("talwern-replay 'go\\n{idle}', process time", format("%.2f ms", time_in("replay/default_sweep", 1e-3)),
-        "< 50 ms");
+    row("talwern-replay 'go\\n{idle}', process time",
+        format("%.2f ms", time_in("replay/default_sweep", 1e-3)), "< 50 ms");
     row("talwern-replay 'go\\n{idle}', peak memory",
         format("%.1f MiB", counter(collected.find("replay/default_sweep"), "peak_rss_mib")), "< 16 MiB");
     for (const auto& [name, message] : collected.errors())

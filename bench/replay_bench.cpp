@@ -28,7 +28,9 @@ struct ChildRun {
     double peak_rss_mib = 0;
 };
 
-double seconds(const timeval& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) * 1e-6; }
+double seconds(const timeval& t) {
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) * 1e-6;
+}
 
 ChildRun run_replay_child(const char* path, std::string_view script) {
     int pipe_ends[2];

@@ -45,8 +45,18 @@ void bare(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * iterations_of(long_sweep));
 }
 
-BENCHMARK(sweep)->Name("sweep")->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly();
-BENCHMARK(bare)->Name("bare")->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly();
+BENCHMARK(sweep)
+    ->Name("sweep")
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly();
+BENCHMARK(bare)
+    ->Name("bare")
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly();
 
 }  // namespace
 }  // namespace talwern::bench

@@ -15,4 +15,10 @@ namespace talwern {
 
 void run_orbits(Screen& screen, Keyboard& keyboard, TonePlayer& tones, const PlotParameters& parameters);
 
+// The same sweep one iterate after the other, exactly as the rules state
+// it: what run_orbits does for a column that faults, and the reference
+// that the tests and the benchmark hold it against.
+void run_orbits_plainly(Screen& screen, Keyboard& keyboard, TonePlayer& tones,
+                        const PlotParameters& parameters);
+
 }  // namespace talwern

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
+#include <functional>
+#include <optional>
 #include <set>
 
 #include "fake_host.hpp"
@@ -42,39 +45,82 @@ struct Sweep {
     PlotParameters parameters;
     Sweep() { parameters.c_step = (parameters.xlow - parameters.xhigh) / parameters.npts; }
     void run() { run_orbits(*plot.screen, keyboard, tones, parameters); }
+    void run_plainly() { run_orbits_plainly(*plot.screen, keyboard, tones, parameters); }
+    void stop_at(long poll) {
+        keys.quiet = poll - 1;
+        keys.keys = {{'x', 45}, {'g', 34}};
+    }
+};
+
+// The range of a sweep, with the start values unless set.
+struct SweepRange {
+    double xhigh = 0.25;
+    double xlow = -2.0;
+    int npts = 150;
+    int from = 50;
+    int to = 75;
+};
+
+// How the rules say a sweep ends on the start window, worked out apart
+// from the program.
+struct Reference {
+    Pixels lit;
+    long columns = 0;  // passes of the outer loop begun
+    long polls = 0;
+    bool faulted = false;
+    std::optional<std::pair<int, int>> last_point;  // the last plotted point's pixel
 };
 
 // The diagram as the rules give it, computed apart from the program: c
-// walks down from 0.25 by repeated addition of (-2 - 0.25) / 150 while it
-// stays at or above -2; each orbit starts at 0 and each iterate is formed in
-// extended precision and rounded to double; iterates after the 50th are
-// plotted at column 50 + round((c + 2) * 200) and row round((4 - x) * 27.75),
-// both coordinates first rounded to single, and kept when they fall inside
-// the plot rectangle. `stop_after` ends the reference after that many iterates.
-Pixels reference_diagram(long stop_after = -1, long* columns = nullptr) {
-    Pixels lit;
-    long iterates = 0;
-    long passes = 0;
-    const double step = (-2.0 - 0.25) / 150;
-    for (double c = 0.25; c >= -2.0; c += step) {
-        ++passes;
+// walks down from xhigh by repeated addition of (xlow - xhigh) / npts while
+// it stays at or above xlow; each orbit starts at 0 and each iterate is
+// formed in extended precision and rounded to double (an iterate past the
+// double range is the Overflow fault, before its poll); after each iterate
+// comes a poll, and iterates after the from-th are plotted at column
+// 50 + round((c + 2) * 200) and row round((4 - x) * 27.75), both coordinates
+// first rounded to single (a single past its range, or a pixel offset past
+// 32 bits, is the Overflow fault, after the poll), and kept when they fall
+// inside the plot rectangle. `stop_after` ends the reference at that poll.
+// On the start window these conversions are exact in double.
+Reference reference_sweep(const SweepRange& range, long stop_after = -1) {
+    Reference r;
+    const double step = (range.xlow - range.xhigh) / range.npts;
+    for (double c = range.xhigh; c >= range.xlow; c += step) {
+        ++r.columns;
         double x = 0;
-        for (int j = 1; j <= 75; ++j) {
+        for (int j = 1; j <= range.to; ++j) {
             x = static_cast<double>(static_cast<long double>(x) * x + c);
-            if (j > 50) {
-                const long px = 50 + std::lrint((static_cast<double>(static_cast<float>(c)) + 2.0) * 200.0);
-                const long py = std::lrint((4.0 - static_cast<double>(static_cast<float>(x))) * 27.75);
-                if (px >= 50 && px <= 500 && py >= 0 && py <= 222)
-                    lit.insert({static_cast<int>(px), static_cast<int>(py)});
+            if (std::isinf(x)) {
+                r.faulted = true;
+                return r;
             }
-            if (++iterates == stop_after) {
-                if (columns) *columns = passes;
-                return lit;
+            ++r.polls;
+            if (j > range.from) {
+                const double cs = static_cast<float>(c);
+                const double xs = static_cast<float>(x);
+                const double dx = std::nearbyint((cs + 2.0) * 200.0);
+                const double dy = std::nearbyint((4.0 - xs) * 27.75);
+                const auto outside_32_bits = [](double v) { return v < -2147483648.0 || v > 2147483647.0; };
+                if (std::isinf(xs) || outside_32_bits(dx) || outside_32_bits(dy)) {
+                    r.faulted = true;
+                    return r;
+                }
+                const auto px = static_cast<int>(50 + dx);
+                const auto py = static_cast<int>(dy);
+                r.last_point = {px, py};
+                if (px >= 50 && px <= 500 && py >= 0 && py <= 222) r.lit.insert({px, py});
             }
+            if (r.polls == stop_after) return r;
         }
     }
-    if (columns) *columns = passes;
-    return lit;
+    return r;
+}
+
+// The start values' diagram, up to a poll.
+Pixels reference_diagram(long stop_after = -1, long* columns = nullptr) {
+    const Reference r = reference_sweep({}, stop_after);
+    if (columns) *columns = r.columns;
+    return r.lit;
 }
 
 Pixels lit_pixels(const Screen& s) {
@@ -83,6 +129,22 @@ Pixels lit_pixels(const Screen& s) {
         for (int x = 0; x < Screen::width; ++x)
             if (s.pixel(x, y)) lit.insert({x, y});
     return lit;
+}
+
+void set_range(Sweep& s, const SweepRange& range) {
+    s.parameters.xhigh = range.xhigh;
+    s.parameters.xlow = range.xlow;
+    s.parameters.npts = static_cast<std::int16_t>(range.npts);
+    s.parameters.from = static_cast<std::int16_t>(range.from);
+    s.parameters.to = static_cast<std::int16_t>(range.to);
+    s.parameters.c_step = (range.xlow - range.xhigh) / range.npts;
+}
+
+// The current point as the reference leaves it: the last plotted point, or
+// the viewport's centre that setting the viewport left.
+PixelPoint reference_current_point(const Reference& r) {
+    if (!r.last_point) return {275, 111};
+    return {r.last_point->first, r.last_point->second};
 }
 
 TEST(OrbitRun, CompleteSweepOfTheStartValues) {
@@ -94,20 +156,59 @@ TEST(OrbitRun, CompleteSweepOfTheStartValues) {
     EXPECT_EQ(lit_pixels(*s.plot.screen), expected);
     EXPECT_EQ(s.keys.polls, 151 * 75) << "one poll per iterate";
     EXPECT_EQ(s.sound.events, std::vector<std::string>{"tone 70 33"});
+    EXPECT_EQ(s.plot.screen->current_point(), reference_current_point(reference_sweep({})));
+}
+
+// Polls inside the first column (before, at and after from), at the ends of
+// columns and of the groups of columns that are computed together, and at
+// the sweep's very last iterate, then every 97th poll across the sweep.
+std::vector<long> stopping_polls() {
+    std::vector<long> polls = {1,   2,   25,   50,   51,   52,    74,    75,    76,    150,   151,  599,
+                               600, 601, 1200, 1201, 5555, 11250, 11251, 11300, 11301, 11324, 11325};
+    for (long poll = 97; poll <= 151 * 75; poll += 97) polls.push_back(poll);
+    return polls;
 }
 
 TEST(OrbitRun, AKeyStopsTheSweepWithinOneIterate) {
-    for (long stop_at : {1L, 50L, 51L, 75L, 76L, 1000L, 5555L, 11324L}) {
+    for (long stop_at : stopping_polls()) {
         Sweep s;
-        s.keys.quiet = stop_at - 1;
-        s.keys.keys = {{'x', 45}, {'g', 34}};
+        s.stop_at(stop_at);
         s.run();
-        EXPECT_EQ(lit_pixels(*s.plot.screen), reference_diagram(stop_at)) << "stopped at poll " << stop_at;
+        const Reference expected = reference_sweep({}, stop_at);
+        EXPECT_EQ(lit_pixels(*s.plot.screen), expected.lit) << "stopped at poll " << stop_at;
         EXPECT_EQ(s.keys.polls, stop_at);
-        EXPECT_EQ(s.sound.events, std::vector<std::string>{"tone 60 33"});
+        EXPECT_EQ(s.plot.screen->current_point(), reference_current_point(expected))
+            << "stopped at poll " << stop_at;
+        EXPECT_EQ(s.sound.events, std::vector<std::string>{"tone 60 33"}) << "stopped at poll " << stop_at;
         ASSERT_EQ(s.keys.keys.size(), 1u) << "the stopping key is consumed, the next one waits";
         EXPECT_EQ(s.keys.keys.front().character, 'g');
     }
+}
+
+TEST(OrbitRun, LongOrbitsStopAtTheirPoll) {
+    // 32767 iterates a column: a stop in the first iterate, around from, at
+    // the last iterate of a column and the first of the next, at the end of
+    // the first group of columns computed together, and at the last poll.
+    const SweepRange range{.to = 32767};
+    for (long stop_at :
+         {1L, 50L, 51L, 32767L, 32768L, 8L * 32767, 8L * 32767 + 1, 20L * 32767 + 4321, 151L * 32767}) {
+        Sweep s;
+        set_range(s, range);
+        s.stop_at(stop_at);
+        s.run();
+        const Reference expected = reference_sweep(range, stop_at);
+        EXPECT_EQ(lit_pixels(*s.plot.screen), expected.lit) << "stopped at poll " << stop_at;
+        EXPECT_EQ(s.keys.polls, stop_at);
+        EXPECT_EQ(s.plot.screen->current_point(), reference_current_point(expected))
+            << "stopped at poll " << stop_at;
+        EXPECT_EQ(s.sound.events, std::vector<std::string>{"tone 60 33"}) << "stopped at poll " << stop_at;
+    }
+    Sweep whole;
+    set_range(whole, range);
+    whole.run();
+    EXPECT_EQ(whole.keys.polls, 151L * 32767);
+    EXPECT_EQ(lit_pixels(*whole.plot.screen), reference_sweep(range).lit);
+    EXPECT_EQ(whole.sound.events, std::vector<std::string>{"tone 70 33"});
 }
 
 TEST(OrbitRun, PlottedIteratesFollowFromAndTo) {
@@ -129,6 +230,17 @@ TEST(OrbitRun, PlottedIteratesFollowFromAndTo) {
     zero.run();
     EXPECT_EQ(zero.keys.polls, 0);
     EXPECT_EQ(zero.sound.events, std::vector<std::string>{"tone 70 33"});
+}
+
+TEST(OrbitRun, FromBelowOnePlotsEveryIterate) {
+    for (int from : {0, -5}) {
+        Sweep s;
+        const SweepRange range{.from = from, .to = 10};
+        set_range(s, range);
+        s.run();
+        EXPECT_EQ(lit_pixels(*s.plot.screen), reference_sweep(range).lit) << "from " << from;
+        EXPECT_EQ(s.keys.polls, 151 * 10);
+    }
 }
 
 TEST(OrbitRun, EmptyAndReversedSweeps) {
@@ -158,6 +270,18 @@ TEST(OrbitRun, EscapingOrbitFaultsAtItsOwnIterate) {
     EXPECT_TRUE(s.sound.events.empty());
 }
 
+TEST(OrbitRun, EscapeFaultsWhenNothingIsPlotted) {
+    // from = to: every orbit is computed and nothing plotted; c = 1 still
+    // faults at the store of its twelfth iterate.
+    Sweep s;
+    s.parameters.xhigh = 1.0;
+    s.parameters.from = 75;
+    s.parameters.c_step = (s.parameters.xlow - 1.0) / 150;
+    EXPECT_EQ(testing::fault_of([&] { s.run(); }), FaultNumber::Overflow);
+    EXPECT_EQ(s.keys.polls, 11);
+    EXPECT_TRUE(s.sound.events.empty());
+}
+
 TEST(OrbitRun, PlottedValueFarOutsideTheWindowFaults) {
     // c = -2.5 from the first iterate on: -2.5, 3.75, 11.5625, 131.19, 17209.6,
     // 2.96e8; the sixth lies past the 32-bit pixel range of the window.
@@ -168,6 +292,114 @@ TEST(OrbitRun, PlottedValueFarOutsideTheWindowFaults) {
     s.parameters.c_step = -0.5 / 150;
     EXPECT_EQ(testing::fault_of([&] { s.run(); }), FaultNumber::Overflow);
     EXPECT_EQ(s.keys.polls, 6);
+}
+
+// The fault that ends a sweep, with where it was raised.
+std::optional<RunFault> run_fault_of(const std::function<void()>& action) {
+    try {
+        action();
+    } catch (const RunFault& fault) {
+        return fault;
+    }
+    return std::nullopt;
+}
+
+TEST(OrbitRun, LaterColumnsEscapeAtTheirOwnIterate) {
+    // The sweep reaches below -2 after many columns: the first orbit that
+    // escapes, in a group of columns computed ahead, faults at its own
+    // iterate, in its store or in the plotting of a point past the pixel
+    // range, whichever the rules reach first, with the points before drawn.
+    // The last two plot nothing: the escape shows only in the store.
+    for (const SweepRange range :
+         {SweepRange{.xlow = -2.2}, SweepRange{.xlow = -2.6, .from = 0, .to = 20},
+          SweepRange{.xlow = -2.6, .from = 30, .to = 40}, SweepRange{.xlow = -2.6, .from = 40, .to = 40},
+          SweepRange{.xlow = -2.6, .from = 100, .to = 40}}) {
+        const Reference expected = reference_sweep(range);
+        ASSERT_TRUE(expected.faulted) << "xlow " << range.xlow;
+        ASSERT_GT(expected.columns, 8) << "the escape lies past the first group of columns";
+
+        Sweep ahead;
+        set_range(ahead, range);
+        const std::optional<RunFault> fault = run_fault_of([&] { ahead.run(); });
+        ASSERT_TRUE(fault) << "xlow " << range.xlow;
+        EXPECT_EQ(fault->number(), FaultNumber::Overflow);
+        EXPECT_EQ(ahead.keys.polls, expected.polls) << "xlow " << range.xlow;
+        EXPECT_EQ(lit_pixels(*ahead.plot.screen), expected.lit) << "xlow " << range.xlow;
+        EXPECT_TRUE(ahead.sound.events.empty());
+
+        // The same statement raised it as in the plain loop.
+        Sweep plain;
+        set_range(plain, range);
+        const std::optional<RunFault> plain_fault = run_fault_of([&] { plain.run_plainly(); });
+        ASSERT_TRUE(plain_fault);
+        EXPECT_EQ(fault->address().segment, plain_fault->address().segment);
+        EXPECT_EQ(fault->address().offset, plain_fault->address().offset);
+        EXPECT_EQ(plain.keys.polls, expected.polls);
+        EXPECT_EQ(ahead.plot.screen->current_point(), plain.plot.screen->current_point());
+    }
+}
+
+TEST(OrbitRun, AKeyBeforeTheEscapeStopsTheSweepInstead) {
+    const SweepRange range{.xlow = -2.2};
+    const long fault_polls = reference_sweep(range).polls;
+    for (long stop_at : {fault_polls - 75, fault_polls - 1, fault_polls}) {
+        const Reference expected = reference_sweep(range, stop_at);
+        Sweep s;
+        set_range(s, range);
+        s.stop_at(stop_at);
+        const std::optional<RunFault> fault = run_fault_of([&] { s.run(); });
+        if (expected.faulted) {
+            // The key waits at the poll of the faulting plot: the plot comes first.
+            ASSERT_TRUE(fault) << "stopped at poll " << stop_at;
+            EXPECT_TRUE(s.sound.events.empty());
+        } else {
+            EXPECT_FALSE(fault) << "stopped at poll " << stop_at;
+            EXPECT_EQ(s.sound.events, std::vector<std::string>{"tone 60 33"})
+                << "stopped at poll " << stop_at;
+        }
+        EXPECT_EQ(s.keys.polls, std::min(stop_at, fault_polls));
+        EXPECT_EQ(lit_pixels(*s.plot.screen), expected.lit) << "stopped at poll " << stop_at;
+    }
+}
+
+// A sweep on another window, run both ways: the same pixels, polls, tone
+// and current point, or the same fault from the same statement.
+void expect_same_as_plain(const std::array<float, 4>& window, const SweepRange& range, long stop_at) {
+    const auto sweep_on = [&](Sweep& s) {
+        s.plot.screen->set_window(window[0], window[1], window[2], window[3]);
+        set_range(s, range);
+        if (stop_at > 0) s.stop_at(stop_at);
+    };
+    Sweep ahead;
+    sweep_on(ahead);
+    const std::optional<RunFault> fault = run_fault_of([&] { ahead.run(); });
+    Sweep plain;
+    sweep_on(plain);
+    const std::optional<RunFault> plain_fault = run_fault_of([&] { plain.run_plainly(); });
+    const std::string where = "window " + std::to_string(window[1]) + " ... " + std::to_string(window[3]) +
+                              ", stopped at poll " + std::to_string(stop_at);
+    ASSERT_EQ(fault.has_value(), plain_fault.has_value()) << where;
+    if (fault) {
+        EXPECT_EQ(fault->number(), plain_fault->number()) << where;
+        EXPECT_EQ(fault->address().offset, plain_fault->address().offset) << where;
+    }
+    EXPECT_EQ(ahead.keys.polls, plain.keys.polls) << where;
+    EXPECT_EQ(lit_pixels(*ahead.plot.screen), lit_pixels(*plain.plot.screen)) << where;
+    EXPECT_EQ(ahead.plot.screen->current_point(), plain.plot.screen->current_point()) << where;
+    EXPECT_EQ(ahead.sound.events, plain.sound.events) << where;
+}
+
+TEST(OrbitRun, OtherWindowsPlotAsThePlainLoop) {
+    // A window narrower than the sweep (columns and points outside it), a
+    // thin one whose offsets pass 16 bits but not 32, and one so thin that
+    // the first plotted point passes the 32-bit range and faults.
+    const std::array<std::array<float, 4>, 3> windows = {{
+        {-1.0f, 0.3f, 0.0f, 0.7f},
+        {-2.0f, 0.5f, 0.25f, 0.50001f},
+        {-2.0f, 0.5f, 0.25f, 0.5000001f},
+    }};
+    for (const auto& window : windows)
+        for (long stop_at : {-1L, 51L, 3000L}) expect_same_as_plain(window, {.from = 50, .to = 75}, stop_at);
 }
 
 }  // namespace

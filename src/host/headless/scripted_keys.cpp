@@ -16,7 +16,6 @@ void ScriptedKeys::find_gate() {
 }
 
 void ScriptedKeys::arm() {
-    quiet_polls_ = 0;
     const ScriptItem& pause = script_[gate_];
     empty_polls_ = 0;
     ticks_end_ns_ = pause.kind == ScriptItemKind::Ticks ? ticks_end_ns(clock_.now_ns(), pause.count) : 0;
@@ -34,7 +33,6 @@ bool ScriptedKeys::pause_has_passed() const {
 }
 
 void ScriptedKeys::pass_pause() {
-    quiet_polls_ = 0;
     next_ = gate_ + 1;
     find_gate();
     polls_in_a_row_ = 0;
@@ -46,7 +44,6 @@ void ScriptedKeys::settle() {
 }
 
 KeyRead ScriptedKeys::take_next() {
-    quiet_polls_ = 0;
     const PcKey key = script_[next_].key;
     ++next_;
     polls_in_a_row_ = 0;
@@ -59,20 +56,31 @@ void ScriptedKeys::stuck(const std::string& why) {
     throw StuckRun(why);
 }
 
-KeyRead ScriptedKeys::take_key(bool wait) {
+// A sweep polls once per iteration: this is the path that must stay short.
+// GCC builds the three-byte KeyRead on the stack when a virtual function
+// itself returns it from several paths; from a plain member it returns it
+// in a register, so the override only hands over.
+KeyRead ScriptedKeys::take_key(bool wait) { return take(wait); }
+
+KeyRead ScriptedKeys::take(bool wait) {
     if (wait) return take_waiting();
-    // A sweep polls once per iteration: this is the path that must stay short.
     clock_.count_poll();
-    if (quiet_polls_ != 0) [[likely]] {
-        --quiet_polls_;
-        ++empty_polls_;
-        ++polls_in_a_row_;
+    if (quiet_left_ != 0) [[likely]] {
+        --quiet_left_;
         return {KeyStatus::None, {}};
     }
     return take_polled();
 }
 
+void ScriptedKeys::catch_up() {
+    const std::uint64_t taken = quiet_granted_ - quiet_left_;
+    empty_polls_ += taken;
+    polls_in_a_row_ += taken;
+    quiet_granted_ = quiet_left_ = 0;
+}
+
 KeyRead ScriptedKeys::take_polled() {
+    catch_up();
     settle();
     if (next_ < gate_) return take_next();
     if (run_out()) return {KeyStatus::Ended, {}};
@@ -90,13 +98,15 @@ void ScriptedKeys::grant_quiet_polls() {
     const ScriptItem& pause = script_[gate_];
     const std::uint64_t before_stuck = stuck_after_ - polls_in_a_row_ - 1;
     switch (pause.kind) {
-        case ScriptItemKind::Idle: quiet_polls_ = before_stuck; break;
+        case ScriptItemKind::Idle: quiet_granted_ = before_stuck; break;
         case ScriptItemKind::Polls:
-            quiet_polls_ = empty_polls_ < pause.count ? std::min(before_stuck, pause.count - empty_polls_) : 0;
+            quiet_granted_ =
+                empty_polls_ < pause.count ? std::min(before_stuck, pause.count - empty_polls_) : 0;
             break;
         case ScriptItemKind::Ticks:
-        case ScriptItemKind::Key: quiet_polls_ = 0; break;
+        case ScriptItemKind::Key: quiet_granted_ = 0; break;
     }
+    quiet_left_ = quiet_granted_;
 }
 
 void ScriptedKeys::stuck_polling() {
@@ -106,7 +116,7 @@ void ScriptedKeys::stuck_polling() {
 }
 
 KeyRead ScriptedKeys::take_waiting() {
-    quiet_polls_ = 0;
+    catch_up();
     polls_in_a_row_ = 0;
     settle();
     for (;;) {
@@ -128,12 +138,13 @@ KeyRead ScriptedKeys::take_waiting() {
 }
 
 bool ScriptedKeys::key_waiting() {
+    catch_up();
     settle();
     return next_ < gate_;
 }
 
 void ScriptedKeys::discard_keys() {
-    quiet_polls_ = 0;
+    catch_up();
     if (next_ == gate_) return;
     next_ = gate_;
     if (pause_holds()) arm();

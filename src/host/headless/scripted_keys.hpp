@@ -71,7 +71,9 @@ private:
     KeyRead take_next();
     KeyRead take_waiting();
     KeyRead take_polled();
+    [[gnu::noinline]] KeyRead take(bool wait);  // take_key's body; see there
     void grant_quiet_polls();
+    void catch_up();
 
     std::vector<ScriptItem> script_;
     VirtualClock& clock_;
@@ -87,9 +89,11 @@ private:
     std::uint64_t polls_in_a_row_ = 0;
 
     // Polls to come that can neither find a key nor pass a pause nor end
-    // the run as stuck: they only count, on a short path. Whatever changes
-    // the buffer or the pause sets it back to 0.
-    std::uint64_t quiet_polls_ = 0;
+    // the run as stuck, granted by a poll that found nothing: they take the
+    // short path, which only counts them down. catch_up() adds the ones
+    // taken to the two counters above before anything else reads them.
+    std::uint64_t quiet_granted_ = 0;
+    std::uint64_t quiet_left_ = 0;
 };
 
 }  // namespace talwern

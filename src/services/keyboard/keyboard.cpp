@@ -88,16 +88,15 @@ bool is_plain_function_key(KeyEvent event) {
 
 Keyboard::Next Keyboard::next_key(bool wait) {
     for (;;) {
-        std::optional<Next> next;
-        if (look_ahead_) {
-            const PcKey key = *look_ahead_;
-            look_ahead_.reset();
-            next = take_answer({KeyStatus::Key, key}, wait);
-        } else {
-            next = take_answer(source_.take_key(wait), wait);
-        }
-        if (next) return *next;
+        const KeyRead read = look_ahead_ ? take_look_ahead() : source_.take_key(wait);
+        if (const std::optional<Next> next = take_answer(read, wait)) return *next;
     }
+}
+
+KeyRead Keyboard::take_look_ahead() {
+    const PcKey key = *look_ahead_;
+    look_ahead_.reset();
+    return {KeyStatus::Key, key};
 }
 
 std::optional<Keyboard::Next> Keyboard::take_answer(const KeyRead& read, bool wait) {
@@ -115,15 +114,11 @@ std::optional<Keyboard::Next> Keyboard::take_answer(const KeyRead& read, bool wa
     return Next{};
 }
 
-Text Keyboard::poll_key_after(std::optional<KeyRead> read) {
+Text Keyboard::poll_look_ahead() { return poll_key_after(take_look_ahead()); }
+
+Text Keyboard::poll_key_after(KeyRead read) {
     for (;;) {
-        Next next;
-        if (read) {
-            next = *take_answer(*read, false);
-            read.reset();
-        } else {
-            next = next_key(false);
-        }
+        const Next next = *take_answer(read, false);
         if (!next.event) {
             if (next.absence == KeyAbsence::InputEnded) throw ProgramEnd{EndKind::EndOfInput};
             return {};
@@ -131,9 +126,11 @@ Text Keyboard::poll_key_after(std::optional<KeyRead> read) {
         const KeyEvent& event = *next.event;
         // Ctrl-Break is taken and dropped here, so it does not stop a sweep;
         // Ctrl-C, the character 3, does.
-        if (is_ctrl_break(event)) continue;
-        if (event.kind == KeyKind::Character) return Text(1, static_cast<char>(event.code));
-        return Text{'\0', static_cast<char>(event.scan)};
+        if (!is_ctrl_break(event)) {
+            if (event.kind == KeyKind::Character) return Text(1, static_cast<char>(event.code));
+            return Text{'\0', static_cast<char>(event.scan)};
+        }
+        read = look_ahead_ ? take_look_ahead() : source_.take_key(false);
     }
 }
 

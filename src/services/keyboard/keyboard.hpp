@@ -62,13 +62,23 @@ public:
     // is inline: one call to the host and an empty text, which the compiler
     // folds away where only its emptiness is tested.
     Text poll_key() {
-        if (!look_ahead_) {
-            const KeyRead read = source_.take_key(false);
-            if (read.status == KeyStatus::None) [[likely]]
-                return {};
-            return poll_key_after(read);
-        }
-        return poll_key_after(std::nullopt);
+        if (look_ahead_) [[unlikely]]
+            return poll_look_ahead();
+        const KeyRead read = source_.take_key(false);
+        if (read.status == KeyStatus::None) [[likely]]
+            return {};
+        return poll_key_after(read);
+    }
+
+    // poll_key for a caller that only needs to know whether it found a
+    // key, as the sweep does: the key is taken all the same.
+    bool poll_key_found() {
+        if (look_ahead_) [[unlikely]]
+            return !poll_look_ahead().empty();
+        const KeyRead read = source_.take_key(false);
+        if (read.status == KeyStatus::None) [[likely]]
+            return false;
+        return !poll_key_after(read).empty();
     }
 
     // Whether a key is waiting in the slot or the buffer.
@@ -78,9 +88,14 @@ public:
     void discard_keys();
 
 private:
-    // The rest of a poll, from what the host answered (nothing yet when the
-    // look-ahead slot holds a key).
-    Text poll_key_after(std::optional<KeyRead> read);
+    // The slot's key, which a read takes before any in the buffer.
+    KeyRead take_look_ahead();
+    // A poll that finds the slot's key. (The two ways into a poll stay
+    // apart: merged, GCC assembles the three-byte KeyRead in memory, and a
+    // poll that found nothing pays for it.)
+    Text poll_look_ahead();
+    // The rest of a poll that found more than nothing.
+    Text poll_key_after(KeyRead read);
     // next_key's handling of one answer of the host; nothing means ask again.
     std::optional<Next> take_answer(const KeyRead& read, bool wait);
 

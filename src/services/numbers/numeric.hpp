@@ -18,6 +18,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <optional>
 #include <source_location>
 #include <type_traits>
 
@@ -53,14 +54,26 @@ using Here = std::source_location;
 // Nearest, ties to even; fault 6 outside -32768 ... 32767.
 [[nodiscard]] std::int16_t to_int16(double value, const Here& where = Here::current());
 
-// Nearest, ties to even; fault 6 outside the signed 32-bit range or for a NaN.
-// A value past the 64-bit range, or a NaN, rounds to the x87's integer
-// indefinite, INT64_MIN, which lies outside too.
-[[nodiscard]] inline std::int32_t to_int32(Extended value, const Here& where = Here::current()) {
+// Nearest, ties to even, when the result fits the signed 32-bit range;
+// nothing otherwise. A value past the 64-bit range, or a NaN, rounds to the
+// x87's integer indefinite, INT64_MIN, which lies outside too.
+[[nodiscard]] constexpr bool fits_int32(long long value) {
+    return value >= std::numeric_limits<std::int32_t>::min() &&
+           value <= std::numeric_limits<std::int32_t>::max();
+}
+[[nodiscard]] inline std::optional<std::int32_t> round_to_int32(Extended value) {
     const long long rounded = std::llrint(value);
-    if (rounded < std::numeric_limits<std::int32_t>::min() || rounded > std::numeric_limits<std::int32_t>::max())
-        [[unlikely]] raise_fault(FaultNumber::Overflow, where);
+    if (!fits_int32(rounded)) [[unlikely]]
+        return std::nullopt;
     return static_cast<std::int32_t>(rounded);
+}
+
+// Nearest, ties to even; fault 6 outside the signed 32-bit range or for a NaN.
+[[nodiscard]] inline std::int32_t to_int32(Extended value, const Here& where = Here::current()) {
+    const std::optional<std::int32_t> rounded = round_to_int32(value);
+    if (!rounded) [[unlikely]]
+        raise_fault(FaultNumber::Overflow, where);
+    return *rounded;
 }
 
 // a / b in extended precision: 0 / 0 is an invalid operation (fault 6), any

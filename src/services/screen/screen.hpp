@@ -69,15 +69,17 @@ public:
                       const Here& where = Here::current());
     void set_window(float x1, float y1, float x2, float y2, const Here& where = Here::current());
     [[nodiscard]] PixelPoint world_to_pixel(float x, float y, const Here& where = Here::current()) {
-        Extended dx = x;
-        Extended dy = y;
+        std::optional<std::int32_t> px, py;
         if (window_.active) {
-            dx = (static_cast<Extended>(x) - window_.x_min) * window_.x_scale;
-            dy = (static_cast<Extended>(window_.y_max) - y) * window_.y_scale;
+            px = window_columns().pixel(x);
+            py = window_rows().pixel(y);
+        } else {
+            px = viewport_columns().pixel(x);
+            py = viewport_rows().pixel(y);
         }
-        const std::int32_t px = to_int32(dx, where);
-        const std::int32_t py = to_int32(dy, where);
-        const PixelPoint p{place(viewport_.left, px), place(viewport_.top, py)};
+        if (!px || !py) [[unlikely]]
+            raise_fault(FaultNumber::Overflow, where);
+        const PixelPoint p{*px, *py};
         current_point_ = p;
         return p;
     }
@@ -89,6 +91,67 @@ public:
         if (p.x >= viewport_.left && p.x <= viewport_.right && p.y >= viewport_.top && p.y <= viewport_.bottom)
             set_pixel(p.x, p.y);
     }
+
+    // --- the sweep's short path ---------------------------------------------
+    // One axis of world_to_pixel: a world coordinate's offset from the edge
+    // times the scale, rounded (nearest, ties to even) and placed from the
+    // viewport's origin. A sweep maps the iterates of several orbits with
+    // it before it plots them, and finds out for itself which would fault.
+    struct AxisMapping {
+        double edge = 0;   // the world coordinate at offset 0
+        double scale = 1;  // pixels per world unit; negative where the axis runs against the pixels
+        std::int32_t origin = 0;
+        std::int32_t span = 0;  // the viewport's pixels on this axis: offsets 0 ... span - 1
+
+        // The offset in pixels before rounding; rounded, it must fit 32 bits.
+        [[nodiscard]] Extended scaled(float world) const {
+            return (static_cast<Extended>(world) - edge) * scale;
+        }
+        // Offsets within the 32-bit range but far off the plane stay far
+        // off: 64-bit sums, clamped, so they can never wrap back onto the screen.
+        [[nodiscard]] std::int32_t place(std::int32_t offset) const {
+            const std::int64_t sum = std::int64_t{origin} + offset;
+            return static_cast<std::int32_t>(std::clamp<std::int64_t>(sum, INT32_MIN, INT32_MAX));
+        }
+        // The pixel of a world coordinate; nothing where world_to_pixel faults.
+        [[nodiscard]] std::optional<std::int32_t> pixel(float world) const {
+            const std::optional<std::int32_t> offset = round_to_int32(scaled(world));
+            if (!offset) [[unlikely]]
+                return std::nullopt;
+            return place(*offset);
+        }
+    };
+    [[nodiscard]] AxisMapping window_columns() const {
+        return {window_.x_min, window_.x_scale, viewport_.left, viewport_.right - viewport_.left + 1};
+    }
+    [[nodiscard]] AxisMapping window_rows() const {
+        return {window_.y_max, -window_.y_scale, viewport_.top, viewport_.bottom - viewport_.top + 1};
+    }
+
+    // The second half of plot_point for the points of one pixel column,
+    // given by their row offsets from the viewport's top: each is lit when
+    // it lies inside the viewport. The current point is left to the
+    // caller, who sets it once, to the last point.
+    class ColumnPlotter {
+    public:
+        void plot(std::uint32_t row_offset) const {
+            if (row_offset < rows_) top_[row_offset * width].store(1, std::memory_order_relaxed);
+        }
+
+    private:
+        friend class Screen;
+        std::atomic<std::uint8_t>* top_ = nullptr;  // the column's pixel in the viewport's top row
+        std::uint32_t rows_ = 0;                    // 0 for a column outside the viewport
+    };
+    [[nodiscard]] ColumnPlotter column_plotter(std::int32_t x) {
+        ColumnPlotter plotter;
+        if (x >= viewport_.left && x <= viewport_.right) {
+            plotter.top_ = &pixels_[static_cast<std::size_t>(viewport_.top * width + x)];
+            plotter.rows_ = static_cast<std::uint32_t>(viewport_.bottom - viewport_.top + 1);
+        }
+        return plotter;
+    }
+    void set_current_point(PixelPoint p) { current_point_ = p; }
     void draw_line(float x1, float y1, float x2, float y2, const Here& where = Here::current());
     void draw_box(float x1, float y1, float x2, float y2, const Here& where = Here::current());
 
@@ -138,11 +201,12 @@ public:
     }
 
 private:
-    // Offsets within the 32-bit range but far off the plane stay far off:
-    // 64-bit sums, clamped, so they can never wrap back onto the screen.
-    static std::int32_t place(std::int32_t origin, std::int32_t offset) {
-        const std::int64_t sum = std::int64_t{origin} + offset;
-        return static_cast<std::int32_t>(std::clamp<std::int64_t>(sum, INT32_MIN, INT32_MAX));
+    // Without a window a world coordinate is a pixel offset from the origin.
+    [[nodiscard]] AxisMapping viewport_columns() const {
+        return {0, 1, viewport_.left, viewport_.right - viewport_.left + 1};
+    }
+    [[nodiscard]] AxisMapping viewport_rows() const {
+        return {0, 1, viewport_.top, viewport_.bottom - viewport_.top + 1};
     }
     void switch_mode(ScreenMode mode);
     void compute_scales(WorldWindow& window, const Here& where) const;
