@@ -61,7 +61,7 @@ std::optional<double> counter(const benchmark::BenchmarkReporter::Run* run, cons
 }
 
 void row(const char* what, const std::string& value, const char* target) {
-    std::printf("| %-52s | %14s | %-10s |\n", what, value.c_str(), target);
+    std::printf("| %-56s | %14s | %-10s |\n", what, value.c_str(), target);
 }
 
 std::string format(const char* pattern, std::optional<double> value) {
@@ -72,28 +72,27 @@ std::string format(const char* pattern, std::optional<double> value) {
 }
 
 void print_table(const Collector& collected) {
-    const auto per_second = [&](const char* name) {
-        return counter(collected.find(name), "items_per_second");
-    };
     const auto time_in = [&](const char* name, double unit) -> std::optional<double> {
         const auto* run = collected.find(name);
         if (run == nullptr) return std::nullopt;
         return seconds_per_iteration(*run) / unit;
     };
-    const std::optional<double> sweep = per_second("sweep");
-    const std::optional<double> bare = per_second("bare");
-    std::optional<double> ratio;
-    if (sweep && bare) ratio = *sweep / *bare;
+    const auto sweep = [&](const char* name) { return counter(collected.find("sweep"), name); };
     const auto millions = [](std::optional<double> value) {
         return value ? std::optional{*value / 1e6} : value;
     };
 
-    std::printf("| %-52s | %14s | %-10s |\n", "measure", "value", "target");
-    std::printf("|%s|%s|%s|\n", std::string(54, '-').c_str(), std::string(16, '-').c_str(),
+    std::printf("| %-56s | %14s | %-10s |\n", "measure", "value", "target");
+    std::printf("|%s|%s|%s|\n", std::string(58, '-').c_str(), std::string(16, '-').c_str(),
                 std::string(12, '-').c_str());
-    row("sweep, headless, npts 150 from 50 to 32767", format("%.1f M it/s", millions(sweep)), "");
-    row("bare recurrence, same c values and count", format("%.1f M it/s", millions(bare)), "");
-    row("sweep / bare", format("%.2f", ratio), ">= 1.5");
+    row("sweep (run_orbits), headless, npts 150 from 50 to 32767",
+        format("%.1f M it/s", millions(sweep("sweep_per_second"))), "");
+    row("the same sweep in the plain loop (run_orbits_plainly)",
+        format("%.1f M it/s", millions(sweep("plain_per_second"))), "");
+    row("bare recurrence, same c values and count", format("%.1f M it/s", millions(sweep("bare_per_second"))),
+        "");
+    row("plain loop / bare", format("%.2f", sweep("plain_over_bare")), ">= 0.8");
+    row("sweep / bare", format("%.2f", sweep("sweep_over_bare")), ">= 1.5");
     row("poll_key, nothing typed, headless", format("%.2f ns", time_in("poll_key/headless", 1e-9)), "< 5 ns");
     row("poll_key, nothing typed, SDL key queue", format("%.2f ns", time_in("poll_key/sdl", 1e-9)), "< 5 ns");
     row("full redraw, start values", format("%.1f us", time_in("full_redraw", 1e-6)), "< 1 ms");

@@ -169,19 +169,42 @@ std::vector<long> stopping_polls() {
     return polls;
 }
 
-TEST(OrbitRun, AKeyStopsTheSweepWithinOneIterate) {
-    for (long stop_at : stopping_polls()) {
-        Sweep s;
-        s.stop_at(stop_at);
+// Both ways of running a sweep: computing ahead, and the plain loop.
+enum class Way { Ahead, Plainly };
+constexpr Way both_ways[] = {Way::Ahead, Way::Plainly};
+void run_sweep(Sweep& s, Way way) {
+    if (way == Way::Ahead) {
         s.run();
-        const Reference expected = reference_sweep({}, stop_at);
-        EXPECT_EQ(lit_pixels(*s.plot.screen), expected.lit) << "stopped at poll " << stop_at;
-        EXPECT_EQ(s.keys.polls, stop_at);
-        EXPECT_EQ(s.plot.screen->current_point(), reference_current_point(expected))
-            << "stopped at poll " << stop_at;
-        EXPECT_EQ(s.sound.events, std::vector<std::string>{"tone 60 33"}) << "stopped at poll " << stop_at;
-        ASSERT_EQ(s.keys.keys.size(), 1u) << "the stopping key is consumed, the next one waits";
-        EXPECT_EQ(s.keys.keys.front().character, 'g');
+    } else {
+        s.run_plainly();
+    }
+}
+
+TEST(OrbitRun, ThePlainLoopDrawsTheSameDiagram) {
+    Sweep s;
+    s.run_plainly();
+    EXPECT_EQ(lit_pixels(*s.plot.screen), reference_diagram());
+    EXPECT_EQ(s.keys.polls, 151 * 75);
+    EXPECT_EQ(s.sound.events, std::vector<std::string>{"tone 70 33"});
+    EXPECT_EQ(s.plot.screen->current_point(), reference_current_point(reference_sweep({})));
+}
+
+TEST(OrbitRun, AKeyStopsTheSweepWithinOneIterate) {
+    for (const Way way : both_ways) {
+        for (long stop_at : stopping_polls()) {
+            const std::string at = (way == Way::Ahead ? "computed ahead" : "plainly") +
+                                   std::string(", stopped at poll ") + std::to_string(stop_at);
+            Sweep s;
+            s.stop_at(stop_at);
+            run_sweep(s, way);
+            const Reference expected = reference_sweep({}, stop_at);
+            EXPECT_EQ(lit_pixels(*s.plot.screen), expected.lit) << at;
+            EXPECT_EQ(s.keys.polls, stop_at) << at;
+            EXPECT_EQ(s.plot.screen->current_point(), reference_current_point(expected)) << at;
+            EXPECT_EQ(s.sound.events, std::vector<std::string>{"tone 60 33"}) << at;
+            ASSERT_EQ(s.keys.keys.size(), 1u) << "the stopping key is consumed, the next one waits; " << at;
+            EXPECT_EQ(s.keys.keys.front().character, 'g');
+        }
     }
 }
 
@@ -302,6 +325,23 @@ std::optional<RunFault> run_fault_of(const std::function<void()>& action) {
         return fault;
     }
     return std::nullopt;
+}
+
+TEST(OrbitRun, PointsBeforeAFaultStayLit) {
+    // c = -1 cycles through 0 and -1 exactly. On a window 1e-7 high around
+    // 0, the point at 0 lies on row 111 and the one at -1 more than 2^31
+    // rows away: the third iterate faults as it is plotted, after its poll,
+    // and the second one's point is lit.
+    for (const Way way : both_ways) {
+        Sweep s;
+        s.plot.screen->set_window(-2.0f, -5e-8f, 0.25f, 5e-8f);
+        s.parameters.xhigh = -1.0;
+        s.parameters.from = 1;
+        EXPECT_EQ(testing::fault_of([&] { run_sweep(s, way); }), FaultNumber::Overflow);
+        EXPECT_EQ(s.keys.polls, 3);
+        EXPECT_EQ(lit_pixels(*s.plot.screen), (Pixels{{250, 111}}));
+        EXPECT_EQ(s.plot.screen->current_point(), (PixelPoint{250, 111}));
+    }
 }
 
 TEST(OrbitRun, LaterColumnsEscapeAtTheirOwnIterate) {
