@@ -1,5 +1,7 @@
 #include "plot/orbit_run.hpp"
 
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <array>
 #include <atomic>
@@ -50,6 +52,63 @@ double next_iterate(double x, double c) { return static_cast<double>(static_cast
 // plot_point faults.
 long long row_offset(float y, const Screen::AxisMapping& rows) { return std::llrint(rows.scaled(y)); }
 
+// The pixel row of a point as an offset from the viewport's top, `span`
+// for one outside the viewport; `outside` learns whether the offset passed
+// the 32-bit range, where plot_point faults.
+std::uint16_t row_of(float y, const Screen::AxisMapping& rows, bool& outside) {
+    const long long offset = row_offset(y, rows);
+    outside = outside || !fits_int32(offset);
+    const auto span = static_cast<unsigned long long>(rows.span);
+    return static_cast<std::uint16_t>(static_cast<unsigned long long>(offset) < span ? offset : span);
+}
+
+}  // namespace
+
+// Two points at a time in SSE2 double precision, wherever that is sure to
+// round to the x87's offset, the others as row_of converts them.
+//
+// Why double precision mostly serves: the exact offset p = (y - edge) *
+// scale comes out of the two double operations within 2^-52 |p| or so,
+// and out of the x87's two within 2^-63 |p|; so while |p| < 2^30 the two
+// results lie within 2^-21 of each other. When the double one lies more
+// than 0.5 - 2^-20 away from its nearest integer it lies between the same
+// two half-integers as the x87's, and both round to that integer. The
+// other points, near a half or far off, take the x87's own path.
+bool rows_of(const float* y, std::size_t count, const Screen::AxisMapping& rows, std::uint16_t* out) {
+    const __m128d edge = _mm_set1_pd(rows.edge);
+    const __m128d scale = _mm_set1_pd(rows.scale);
+    const __m128d magnitude = _mm_castsi128_pd(_mm_set1_epi64x(0x7FFF'FFFF'FFFF'FFFF));
+    const __m128d near_limit = _mm_set1_pd(0.5 - 0x1p-20);
+    const __m128d far_limit = _mm_set1_pd(0x1p30);
+    const __m128i span = _mm_set1_epi32(rows.span);
+    bool outside = false;
+    std::size_t i = 0;
+    for (; i + 2 <= count; i += 2) {
+        const __m128d point =
+            _mm_cvtps_pd(_mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(y + i))));
+        const __m128d offset = _mm_mul_pd(_mm_sub_pd(point, edge), scale);
+        const __m128i rounded = _mm_cvtpd_epi32(offset);
+        const __m128d error = _mm_sub_pd(offset, _mm_cvtepi32_pd(rounded));
+        const __m128d sure = _mm_and_pd(_mm_cmplt_pd(_mm_and_pd(error, magnitude), near_limit),
+                                        _mm_cmplt_pd(_mm_and_pd(offset, magnitude), far_limit));
+        if (_mm_movemask_pd(sure) != 3) [[unlikely]] {
+            out[i] = row_of(y[i], rows, outside);
+            out[i + 1] = row_of(y[i + 1], rows, outside);
+            continue;
+        }
+        // Inside is 0 <= row < span; the others become span.
+        const __m128i inside =
+            _mm_andnot_si128(_mm_cmplt_epi32(rounded, _mm_setzero_si128()), _mm_cmplt_epi32(rounded, span));
+        const __m128i row = _mm_or_si128(_mm_and_si128(inside, rounded), _mm_andnot_si128(inside, span));
+        out[i] = static_cast<std::uint16_t>(_mm_cvtsi128_si32(row));
+        out[i + 1] = static_cast<std::uint16_t>(_mm_cvtsi128_si32(_mm_srli_si128(row, 4)));
+    }
+    for (; i < count; ++i) out[i] = row_of(y[i], rows, outside);
+    return outside;
+}
+
+namespace {
+
 // The current point's y after iterate n of a clean orbit of c, computed
 // again: a key stops a column once a sweep, so its point need not be kept.
 std::int32_t y_after_iterate(double c, std::int32_t n, const Screen::AxisMapping& rows) {
@@ -68,27 +127,26 @@ struct NewPixel {
     std::uint16_t row;
 };
 
-// The rows that a column has lit so far. One row past the viewport stands
-// for every point outside it, and counts as lit from the start.
+// The rows that a column has lit so far, a byte each. One row past the
+// viewport stands for every point outside it, and counts as lit from the
+// start.
 class RowsLit {
 public:
     RowsLit() = default;
-    explicit RowsLit(std::uint32_t outside) { light(outside); }
+    explicit RowsLit(std::uint32_t outside) { lit_[outside] = 1; }
 
     // Lights the row; whether it was dark. Most rows are lit already, and
     // those are only read: a store each time would chain every test to the
     // one before it.
     bool light(std::uint32_t row) {
-        std::uint64_t& word = words_[row / 64];
-        const std::uint64_t bit = std::uint64_t{1} << (row % 64);
-        if ((word & bit) != 0) [[likely]]
+        if (lit_[row] != 0) [[likely]]
             return false;
-        word |= bit;
+        lit_[row] = 1;
         return true;
     }
 
 private:
-    std::array<std::uint64_t, Screen::height / 64 + 1> words_{};
+    std::array<std::uint8_t, Screen::height + 1> lit_{};
 };
 
 // The orbits computed at once: as many independent chains of x = x*x + c
@@ -150,31 +208,21 @@ void compute_orbits(ColumnGroup& group, const Iterates& iterates, const Screen::
     std::array<RowsLit, group_size> lit;
     lit.fill(RowsLit(span));
     const auto run = static_cast<std::size_t>(iterates.plotted);
-    std::array<std::array<float, group_size>, block_iterates> block;
+    std::array<std::array<float, block_iterates>, group_size> block;
     for (std::size_t first = 0; first < run; first += block_iterates) {
         const std::size_t count = std::min(block_iterates, run - first);
         for (std::size_t i = 0; i < count; ++i) {
 #pragma GCC unroll 8
             for (std::size_t k = 0; k < group_size; ++k) {
                 x[k] = next_iterate(x[k], c[k]);
-                block[i][k] = static_cast<float>(x[k]);
+                block[k][i] = static_cast<float>(x[k]);
             }
         }
         const std::size_t first_iterate = static_cast<std::size_t>(iterates.unplotted) + first;
         for (std::size_t k = 0; k < group_size; ++k) {
-            // Whether an offset passed the 32-bit range, kept without a branch.
-            bool outside = false;
-            long long offset = 0;
             std::array<std::uint16_t, block_iterates> block_rows;
-            for (std::size_t i = 0; i < count; ++i) {
-                offset = row_offset(block[i][k], rows);
-                outside = outside | !fits_int32(offset);
-                block_rows[i] = static_cast<unsigned long long>(offset) < span
-                                    ? static_cast<std::uint16_t>(offset)
-                                    : static_cast<std::uint16_t>(span);
-            }
-            clean[k] = clean[k] && !outside;
-            group.last_y[k] = rows.place(static_cast<std::int32_t>(offset));
+            if (rows_of(block[k].data(), count, rows, block_rows.data())) clean[k] = false;
+            group.last_y[k] = rows.place(static_cast<std::int32_t>(row_offset(block[k][count - 1], rows)));
             NewPixel* const new_pixels = group.new_pixels.data() + k * group.room();
             std::size_t& new_pixel_count = group.new_pixel_count[k];
             for (std::size_t i = 0; i < count; ++i)

@@ -5,6 +5,7 @@
 #include <array>
 #include <cmath>
 #include <functional>
+#include <limits>
 #include <optional>
 #include <set>
 
@@ -440,6 +441,76 @@ TEST(OrbitRun, OtherWindowsPlotAsThePlainLoop) {
     }};
     for (const auto& window : windows)
         for (long stop_at : {-1L, 51L, 3000L}) expect_same_as_plain(window, {.from = 50, .to = 75}, stop_at);
+}
+
+// The row of a point by the rule as the program keeps it: the offset from
+// the edge times the scale in extended precision, rounded to nearest with
+// ties to even; outside the viewport's rows it is the span.
+struct ExpectedRow {
+    std::uint16_t row;
+    bool past_32_bits;
+};
+ExpectedRow expected_row(float y, const Screen::AxisMapping& rows) {
+    const long double offset = std::nearbyint((static_cast<long double>(y) - rows.edge) * rows.scale);
+    if (!(offset >= -2147483648.0L && offset <= 2147483647.0L))
+        return {static_cast<std::uint16_t>(rows.span), true};
+    const bool inside = offset >= 0 && offset < rows.span;
+    return {static_cast<std::uint16_t>(inside ? static_cast<int>(offset) : rows.span), false};
+}
+
+void expect_rows(const std::vector<float>& ys, const Screen::AxisMapping& rows, const std::string& what) {
+    std::vector<std::uint16_t> out(ys.size(), 0xABCD);
+    const bool past = rows_of(ys.data(), ys.size(), rows, out.data());
+    bool expected_past = false;
+    for (std::size_t i = 0; i < ys.size(); ++i) {
+        const ExpectedRow expected = expected_row(ys[i], rows);
+        expected_past = expected_past || expected.past_32_bits;
+        EXPECT_EQ(out[i], expected.row)
+            << what << ": y = " << ys[i] << " (" << std::hexfloat << ys[i] << std::defaultfloat << ")";
+    }
+    EXPECT_EQ(past, expected_past) << what;
+}
+
+TEST(OrbitRows, RoundAsPlotPointDoes) {
+    // The start window's rows: x from -5 to 5 in steps of 1/1024 and on odd
+    // steps, across the viewport's edges.
+    const Screen::AxisMapping start_rows{4.0, -27.75, 0, 223};
+    std::vector<float> ys;
+    for (int i = -5 * 1024; i <= 5 * 1024; ++i) ys.push_back(static_cast<float>(i) / 1024);
+    for (int i = 0; i < 20000; ++i) ys.push_back(-4.5f + static_cast<float>(i) * 0.00045f);
+    expect_rows(ys, start_rows, "start window");
+
+    // Exact halves round to even.
+    const Screen::AxisMapping unit_rows{0.0, 1.0, 0, 348};
+    ys.clear();
+    for (int k = -20; k <= 400; ++k) ys.push_back(static_cast<float>(k) + 0.5f);
+    expect_rows(ys, unit_rows, "halves");
+
+    // A scale and an edge that double precision cannot hold exactly, and
+    // points a few units in the last place around each half: where double
+    // and extended precision part, the extended result must win.
+    const Screen::AxisMapping awkward_rows{0.1, -1.0 / 3.0, 0, 348};
+    ys.clear();
+    for (int k = -30; k <= 360; ++k) {
+        float y = static_cast<float>(0.1 - 3.0 * (k + 0.5));
+        for (int step = 0; step < 4; ++step) y = std::nextafter(y, -1e30f);
+        for (int step = 0; step < 9; ++step, y = std::nextafter(y, 1e30f)) ys.push_back(y);
+    }
+    expect_rows(ys, awkward_rows, "awkward scale");
+
+    // Far off: past 2^30 rows the x87 decides; past 2^31 the offset faults.
+    const Screen::AxisMapping thin_rows{5e-8, -2.22e9, 0, 223};
+    expect_rows({0.0f, -0.3f, -0.5f, -0.9f, -1.0f, 1.0f, 0.2f}, thin_rows, "thin window");
+    expect_rows({1e30f, -1e30f, 3.4e38f, std::numeric_limits<float>::infinity(),
+                 -std::numeric_limits<float>::infinity(), 0.0f},
+                start_rows, "beyond the single range");
+
+    // Runs of every length up to 5, so that the odd last point comes in too.
+    for (std::size_t count = 0; count <= 5; ++count) {
+        std::vector<float> run;
+        for (std::size_t i = 0; i < count; ++i) run.push_back(3.9f - static_cast<float>(i) * 1.7f);
+        expect_rows(run, start_rows, "run of " + std::to_string(count));
+    }
 }
 
 }  // namespace
