@@ -6,7 +6,9 @@
 // iteration, so with nothing typed it must cost next to nothing.
 //
 // One key may sit in a look-ahead slot: taken from the buffer to see whether
-// a key is waiting, and handed out before any key still in the buffer.
+// a key is waiting, and handed out before any key still in the buffer. Only
+// a key that will be handed out goes there, so a key that is dropped never
+// makes the line editor think that more typing follows.
 #pragma once
 #include <cstdint>
 #include <optional>
@@ -28,6 +30,13 @@ struct KeyEvent {
     std::uint8_t scan = 0;  // the key's scan code (0 for a plain character typed from redirected input)
     friend bool operator==(KeyEvent, KeyEvent) = default;
 };
+
+// The KeyEvent of one PC key, or nothing for a key that is dropped.
+[[nodiscard]] std::optional<KeyEvent> translate_key(PcKey key);
+
+// F1 to F12 themselves, which the line editor ignores without a sound; the
+// other function keys (Alt with a letter, the modified F11 and F12) beep.
+[[nodiscard]] bool is_plain_function_key(KeyEvent event);
 
 // What a read found when it found no key.
 enum class KeyAbsence : std::uint8_t { NoneWaiting, InputEnded };

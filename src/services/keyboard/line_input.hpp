@@ -5,6 +5,7 @@
 // Enter. `read_item` also asks with "? " and insists on exactly one item,
 // saying "Redo from start" until it gets one.
 #pragma once
+#include <optional>
 #include <string_view>
 
 #include "services/keyboard/keyboard.hpp"
@@ -31,5 +32,11 @@ private:
     TonePlayer& tones_;
     Ends& ends_;
 };
+
+// The one item of a line that read_item takes: a quoted text (up to the
+// next quote or the end of the line, followed by nothing but blanks) or a
+// plain text up to the end of the line, without its trailing spaces.
+// Nothing when the line holds more than one item.
+[[nodiscard]] std::optional<Text> take_item(std::string_view line);
 
 }  // namespace talwern
