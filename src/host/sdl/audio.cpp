@@ -21,7 +21,7 @@ constexpr std::int64_t bell_ns = 125'000'000;
 }  // namespace
 
 SdlSound::SdlSound(const ProgramClock& clock)
-    : clock_(clock), renderer_(sample_rate), timeline_(sample_rate, audio_lag_ns) {
+    : clock_(clock), renderer_(sample_rate), timeline_(audio_lag_ns) {
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return;
     SDL_AudioSpec wanted{};
     wanted.freq = sample_rate;
@@ -50,8 +50,8 @@ void SdlSound::fill(void* self, Uint8* stream, int length) {
     auto& sound = *static_cast<SdlSound*>(self);
     sound.mailbox_.deliver(sound.renderer_);
     const auto count = static_cast<std::size_t>(length) / sizeof(std::int16_t);
-    const std::int64_t first = sound.timeline_.next_buffer(sound.clock_.elapsed_ns(), sound.renderer_.idle(), count);
-    sound.renderer_.render(reinterpret_cast<std::int16_t*>(stream), count, first);
+    const auto start = sound.timeline_.next_buffer(sound.clock_.elapsed_ns(), sound.renderer_.idle(), count);
+    sound.renderer_.render(reinterpret_cast<std::int16_t*>(stream), count, start.anchor_ns, start.first_sample);
 }
 
 void SdlSound::tone_accepted(int frequency_hz, std::uint16_t divisor, std::int64_t start_period,

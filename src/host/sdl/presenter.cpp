@@ -2,6 +2,8 @@
 
 #include <SDL2/SDL.h>
 
+#include <string_view>
+
 #include "host/sdl/picture.hpp"
 
 namespace talwern {
@@ -11,11 +13,33 @@ namespace {
 // A 4:3 window that fits a 1024 x 768 screen.
 constexpr int start_width = 960, start_height = 720;
 
+// The video drivers that show a window to someone. SDL falls back on its
+// offscreen and dummy drivers when no display is there; their window is
+// seen by no one, so unless asked for by name they do not count.
+std::string visible_drivers() {
+    std::string drivers;
+    for (int i = 0; i < SDL_GetNumVideoDrivers(); ++i) {
+        const std::string_view name = SDL_GetVideoDriver(i);
+        if (name == "offscreen" || name == "dummy" || name == "evdev") continue;
+        if (!drivers.empty()) drivers += ',';
+        drivers += name;
+    }
+    return drivers;
+}
+
 }  // namespace
 
 Presenter::~Presenter() { close(); }
 
 bool Presenter::open(std::string& reason) {
+    if (SDL_GetHint(SDL_HINT_VIDEODRIVER) == nullptr) {
+        const std::string drivers = visible_drivers();
+        if (drivers.empty()) {
+            reason = "no video driver that shows a window";
+            return false;
+        }
+        SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
+    }
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         reason = SDL_GetError();
         return false;

@@ -37,9 +37,10 @@ std::int16_t ToneRenderer::sample_at(std::int64_t ns) {
     return 0;
 }
 
-void ToneRenderer::render(std::int16_t* samples, std::size_t count, std::int64_t first_ns) {
+void ToneRenderer::render(std::int16_t* samples, std::size_t count, std::int64_t anchor_ns,
+                          std::int64_t first_sample) {
     for (std::size_t i = 0; i < count; ++i)
-        samples[i] = sample_at(first_ns + samples_to_ns(static_cast<std::int64_t>(i), sample_rate_));
+        samples[i] = sample_at(anchor_ns + samples_to_ns(first_sample + static_cast<std::int64_t>(i), sample_rate_));
 }
 
 void ToneMailbox::post(Message message) {
@@ -66,15 +67,15 @@ void ToneMailbox::deliver(ToneRenderer& renderer) {
     taken_.clear();
 }
 
-std::int64_t AudioTimeline::next_buffer(std::int64_t now_ns, bool idle, std::size_t count) {
+AudioTimeline::BufferStart AudioTimeline::next_buffer(std::int64_t now_ns, bool idle, std::size_t count) {
     if (idle || !anchored_) {
         anchored_ = true;
         anchor_ns_ = now_ns - lag_ns_;
         samples_ = 0;
     }
-    const std::int64_t first = anchor_ns_ + samples_to_ns(samples_, sample_rate_);
+    const BufferStart start{anchor_ns_, samples_};
     samples_ += static_cast<std::int64_t>(count);
-    return first;
+    return start;
 }
 
 }  // namespace talwern

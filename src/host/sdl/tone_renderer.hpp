@@ -41,9 +41,11 @@ public:
     // Nothing sounds and nothing waits.
     [[nodiscard]] bool idle() const { return tones_.empty() && bells_.empty(); }
 
-    // Fills `count` samples; the first stands for `first_ns` on the program's
-    // clock, each next one a sample period later.
-    void render(std::int16_t* samples, std::size_t count, std::int64_t first_ns);
+    // Fills `count` samples, numbered from `first_sample` of a run whose
+    // sample 0 stands for `anchor_ns` on the program's clock. Counting each
+    // sample's moment from the anchor makes the sound independent of how
+    // the run is cut into buffers.
+    void render(std::int16_t* samples, std::size_t count, std::int64_t anchor_ns, std::int64_t first_sample);
 
 private:
     [[nodiscard]] std::int16_t sample_at(std::int64_t ns);
@@ -83,12 +85,16 @@ private:
 // small differences between the audio device's rate and the clock.
 class AudioTimeline {
 public:
-    AudioTimeline(int sample_rate, std::int64_t lag_ns) : sample_rate_(sample_rate), lag_ns_(lag_ns) {}
+    explicit AudioTimeline(std::int64_t lag_ns) : lag_ns_(lag_ns) {}
 
-    std::int64_t next_buffer(std::int64_t now_ns, bool idle, std::size_t count);
+    struct BufferStart {
+        std::int64_t anchor_ns;
+        std::int64_t first_sample;
+    };
+    // The start of the next buffer of `count` samples, made at `now_ns`.
+    BufferStart next_buffer(std::int64_t now_ns, bool idle, std::size_t count);
 
 private:
-    const int sample_rate_;
     const std::int64_t lag_ns_;
     bool anchored_ = false;
     std::int64_t anchor_ns_ = 0;

@@ -109,7 +109,7 @@ void wait_without_window(KeyQueue& keys, const std::atomic<bool>& finished) {
 
 void ProcessStreams::write_output(std::string_view bytes) {
     while (!failed_ && !bytes.empty()) {
-        const ssize_t written = write(STDOUT_FILENO, bytes.data(), bytes.size());
+        const ssize_t written = write(output_fd_, bytes.data(), bytes.size());
         if (written < 0) {
             if (errno == EINTR) continue;
             failed_ = true;
@@ -119,13 +119,9 @@ void ProcessStreams::write_output(std::string_view bytes) {
     }
 }
 
-int run_window_program() {
-    install_signal_handlers();
-    // SDL would turn SIGINT into a quit event of its own; ours do the same
-    // for SIGTERM too, and also without a window.
-    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-    if (SDL_Init(0) != 0) std::fprintf(stderr, "talwern: %s\n", SDL_GetError());
+namespace {
 
+int run_program() {
     const bool input_console = isatty(STDIN_FILENO) == 1;
     Presenter presenter;
     std::string reason;
@@ -147,8 +143,9 @@ int run_window_program() {
     if (!input_console) reader.emplace(STDIN_FILENO, keys);
 
     std::atomic<bool> finished{false};
+    int exit_status = 0;
     std::thread program([&] {
-        run_talwern(host, [&](const Program& started) { display.attach(started.screen()); });
+        exit_status = run_talwern(host, [&](const Program& started) { display.attach(started.screen()); }).exit_status;
         finished.store(true, std::memory_order_release);
     });
     if (window) {
@@ -158,7 +155,19 @@ int run_window_program() {
     }
     program.join();
     reader.reset();
-    return 0;
+    return exit_status;
+}
+
+}  // namespace
+
+int run_window_program() {
+    install_signal_handlers();
+    // SDL would turn SIGINT into a quit event of its own; ours do the same
+    // for SIGTERM too, and also without a window.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    const int exit_status = run_program();
+    SDL_Quit();
+    return exit_status;
 }
 
 }  // namespace talwern

@@ -9,6 +9,8 @@
 // or SIGTERM makes the keyboard report the close, so the program ends
 // through its own tail at its next key read or poll.
 #pragma once
+#include <unistd.h>
+
 #include <string_view>
 
 #include "services/ends/streams.hpp"
@@ -19,8 +21,8 @@ namespace talwern {
 // be written (a closed pipe, a full disk) is dropped from then on.
 class ProcessStreams final : public StandardStreams {
 public:
-    ProcessStreams(bool input_console, bool output_console)
-        : input_console_(input_console), output_console_(output_console) {}
+    ProcessStreams(bool input_console, bool output_console, int output_fd = STDOUT_FILENO)
+        : input_console_(input_console), output_console_(output_console), output_fd_(output_fd) {}
     [[nodiscard]] bool input_is_console() const override { return input_console_; }
     [[nodiscard]] bool output_is_console() const override { return output_console_; }
     void write_output(std::string_view bytes) override;
@@ -28,6 +30,7 @@ public:
 private:
     const bool input_console_;
     const bool output_console_;
+    const int output_fd_;
     bool failed_ = false;
 };
 
