@@ -33,7 +33,9 @@ struct Image {
     int width = 0, height = 0;
     std::vector<std::uint8_t> rgb;
     [[nodiscard]] const std::uint8_t* at(int x, int y) const {
-        return &rgb[(static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)) * 3];
+        return &rgb[(static_cast<std::size_t>(y) * static_cast<std::size_t>(width) +
+                     static_cast<std::size_t>(x)) *
+                    3];
     }
 };
 
@@ -79,7 +81,10 @@ public:
     bool sample() {
         // The 4:3 rectangle, worked out here on its own.
         int w = image_.width, h = image_.height;
-        if (w * 3 > h * 4) w = h * 4 / 3; else h = w * 3 / 4;
+        if (w * 3 > h * 4)
+            w = h * 4 / 3;
+        else
+            h = w * 3 / 4;
         const int left = (image_.width - w) / 2, top = (image_.height - h) / 2;
         for (int y = 0; y < screen_height; ++y) {
             for (int x = 0; x < screen_width; ++x) {
@@ -93,15 +98,19 @@ public:
         // Outside the rectangle the window is black.
         for (int y = 0; y < image_.height; y += 7)
             for (int x = 0; x < image_.width; x += 7)
-                if ((x < left || x >= left + w || y < top || y >= top + h) && shade_of(image_.at(x, y)) != Shade::Black)
+                if ((x < left || x >= left + w || y < top || y >= top + h) &&
+                    shade_of(image_.at(x, y)) != Shade::Black)
                     fail("window pixel " + at(x, y) + " outside the picture is not black");
         return failures_ == 0;
     }
 
-    [[nodiscard]] bool lit(int x, int y) const { return lit_[static_cast<std::size_t>(y * screen_width + x)]; }
+    [[nodiscard]] bool lit(int x, int y) const {
+        return lit_[static_cast<std::size_t>(y * screen_width + x)];
+    }
 
     void expect(bool lit_wanted, int x, int y, std::string_view what) {
-        if (lit(x, y) != lit_wanted) fail(std::string(what) + ": pixel " + at(x, y) + (lit_wanted ? " dark" : " lit"));
+        if (lit(x, y) != lit_wanted)
+            fail(std::string(what) + ": pixel " + at(x, y) + (lit_wanted ? " dark" : " lit"));
     }
 
     // The frame of the plot, two text rows scrolled up by the report: the
@@ -120,7 +129,8 @@ public:
         // ones 0.1 high, 219.225 -> 219.
         for (int k = 1; k < 10; ++k) {
             const int x = 50 + 45 * k;
-            for (int y = 216 - 28; y <= 218 - 28; ++y) expect(k % 2 == 0, x, y, "major tick on the bottom edge");
+            for (int y = 216 - 28; y <= 218 - 28; ++y)
+                expect(k % 2 == 0, x, y, "major tick on the bottom edge");
             for (int y = 219 - 28; y <= bottom; ++y) expect(true, x, y, "tick on the bottom edge");
             expect(false, x, 215 - 28, "above a tick on the bottom edge");
         }
@@ -146,15 +156,20 @@ public:
         for (int row = 1; row <= rows; ++row) {
             const std::string& line = expected[static_cast<std::size_t>(row - 1)];
             for (int column = 1; column <= columns; ++column) {
-                const char wanted = static_cast<std::size_t>(column) <= line.size() ? line[static_cast<std::size_t>(column - 1)] : ' ';
+                const char wanted = static_cast<std::size_t>(column) <= line.size()
+                                        ? line[static_cast<std::size_t>(column - 1)]
+                                        : ' ';
                 if (wanted == '`') continue;
                 if (wanted == '#') {
                     bool any = false;
-                    for (const char digit : std::string_view("0123456789ABCDEF")) any = any || cell_shows(row, column, digit);
-                    if (!any) fail("row " + std::to_string(row) + " column " + std::to_string(column) + " is no hexadecimal digit");
+                    for (const char digit : std::string_view("0123456789ABCDEF"))
+                        any = any || cell_shows(row, column, digit);
+                    if (!any)
+                        fail("row " + std::to_string(row) + " column " + std::to_string(column) +
+                             " is no hexadecimal digit");
                 } else if (!cell_shows(row, column, wanted)) {
-                    fail("row " + std::to_string(row) + " column " + std::to_string(column) + " does not show '" +
-                         std::string(1, wanted) + "'");
+                    fail("row " + std::to_string(row) + " column " + std::to_string(column) +
+                         " does not show '" + std::string(1, wanted) + "'");
                 }
             }
         }

@@ -63,7 +63,8 @@ int main(int argc, char** argv) {
         const Run& run = runs[t];
         const std::string name = "tone " + std::to_string(t + 1) + " (" + expected + ")";
         if (std::fabs(static_cast<double>(run.length) - seconds * sample_rate) > 2)
-            fail(name + ": " + std::to_string(run.length) + " samples, not " + std::to_string(seconds * sample_rate));
+            fail(name + ": " + std::to_string(run.length) + " samples, not " +
+                 std::to_string(seconds * sample_rate));
         const double half_period = sample_rate / (2 * hz);
         std::size_t last_change = 0;
         int halves = 0;

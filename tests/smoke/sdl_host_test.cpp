@@ -108,7 +108,7 @@ struct ByteCase {
 
 TEST(SdlInputBytes, EachByteIsAKeyOrNothing) {
     const ByteCase cases[] = {
-        {13, PcKey{13, 28}}, {10, std::nullopt}, {0, std::nullopt},  {'g', PcKey{'g', 0}},
+        {13, PcKey{13, 28}}, {10, std::nullopt}, {0, std::nullopt},    {'g', PcKey{'g', 0}},
         {27, PcKey{27, 0}},  {3, PcKey{3, 0}},   {255, PcKey{255, 0}}, {' ', PcKey{' ', 0}},
     };
     for (const ByteCase& c : cases) EXPECT_EQ(key_for_input_byte(c.byte), c.key) << int{c.byte};
@@ -326,13 +326,13 @@ struct RectCase {
 
 TEST(SdlPicture, TheFourByThreeRectangleLetterboxed) {
     const RectCase cases[] = {
-        {960, 720, {0, 0, 960, 720}},   {1280, 720, {160, 0, 960, 720}}, {800, 800, {0, 100, 800, 600}},
-        {1920, 1080, {240, 0, 1440, 1080}}, {720, 348, {128, 0, 464, 348}}, {4, 3, {0, 0, 4, 3}},
+        {960, 720, {0, 0, 960, 720}},       {1280, 720, {160, 0, 960, 720}}, {800, 800, {0, 100, 800, 600}},
+        {1920, 1080, {240, 0, 1440, 1080}}, {720, 348, {128, 0, 464, 348}},  {4, 3, {0, 0, 4, 3}},
     };
     for (const RectCase& c : cases) {
         const PictureRect rect = picture_rect(c.width, c.height);
-        EXPECT_EQ(rect, c.rect) << c.width << " x " << c.height << ": " << rect.x << " " << rect.y << " " << rect.w
-                                << " " << rect.h;
+        EXPECT_EQ(rect, c.rect) << c.width << " x " << c.height << ": " << rect.x << " " << rect.y << " "
+                                << rect.w << " " << rect.h;
     }
 }
 
@@ -369,7 +369,8 @@ void expect_cell(const PictureScreen& s, int row, int column, std::uint8_t code,
             const bool under = cursor && line >= cursor_first_line && line <= cursor_last_line;
             const int x = (column - 1) * Screen::cell_width + dot;
             const int y = (row - 1) * Screen::cell_height + line;
-            EXPECT_EQ(s.lit(x, y), glyph || under) << "row " << row << " column " << column << " line " << line;
+            EXPECT_EQ(s.lit(x, y), glyph || under)
+                << "row " << row << " column " << column << " line " << line;
         }
     }
 }
@@ -436,7 +437,8 @@ TEST(SdlProcessStreams, WritesTheReportAndSurvivesAReaderGone) {
     output.close_write();
     std::string got;
     char buffer[64];
-    for (ssize_t n; (n = read(output.read_end, buffer, sizeof buffer)) > 0;) got.append(buffer, static_cast<std::size_t>(n));
+    for (ssize_t n; (n = read(output.read_end, buffer, sizeof buffer)) > 0;)
+        got.append(buffer, static_cast<std::size_t>(n));
     EXPECT_EQ(got, "\r\nSTOP in module\r\n");
 
     Pipe gone;

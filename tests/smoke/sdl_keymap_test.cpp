@@ -32,8 +32,8 @@ void expect_keys(const KeyCase* begin, const KeyCase* end) {
     for (const KeyCase* c = begin; c != end; ++c) {
         const Press press = press_for(c->key, c->scancode, c->modifiers);
         EXPECT_EQ(press.kind, PressKind::Key) << c->name;
-        EXPECT_EQ(press.key, c->expected) << c->name << ": got " << describe(press.key) << ", want "
-                                          << describe(c->expected);
+        EXPECT_EQ(press.key, c->expected)
+            << c->name << ": got " << describe(press.key) << ", want " << describe(c->expected);
     }
 }
 
@@ -212,15 +212,20 @@ struct ScanCase {
 };
 
 constexpr ScanCase scan_codes[] = {
-    {SDL_SCANCODE_ESCAPE, 1},   {SDL_SCANCODE_1, 2},           {SDL_SCANCODE_0, 11},
-    {SDL_SCANCODE_MINUS, 12},   {SDL_SCANCODE_EQUALS, 13},     {SDL_SCANCODE_Q, 16},
-    {SDL_SCANCODE_P, 25},       {SDL_SCANCODE_A, 30},          {SDL_SCANCODE_L, 38},
-    {SDL_SCANCODE_SEMICOLON, 39}, {SDL_SCANCODE_GRAVE, 41},    {SDL_SCANCODE_BACKSLASH, 43},
-    {SDL_SCANCODE_Z, 44},       {SDL_SCANCODE_M, 50},          {SDL_SCANCODE_COMMA, 51},
-    {SDL_SCANCODE_PERIOD, 52},  {SDL_SCANCODE_SLASH, 53},      {SDL_SCANCODE_SPACE, 57},
-    {SDL_SCANCODE_KP_MULTIPLY, 55}, {SDL_SCANCODE_KP_MINUS, 74}, {SDL_SCANCODE_KP_PLUS, 78},
-    {SDL_SCANCODE_KP_7, 71},    {SDL_SCANCODE_KP_5, 76},       {SDL_SCANCODE_KP_0, 82},
-    {SDL_SCANCODE_KP_PERIOD, 83}, {SDL_SCANCODE_NONUSBACKSLASH, 86}, {SDL_SCANCODE_VOLUMEUP, 0},
+    {SDL_SCANCODE_ESCAPE, 1},       {SDL_SCANCODE_1, 2},
+    {SDL_SCANCODE_0, 11},           {SDL_SCANCODE_MINUS, 12},
+    {SDL_SCANCODE_EQUALS, 13},      {SDL_SCANCODE_Q, 16},
+    {SDL_SCANCODE_P, 25},           {SDL_SCANCODE_A, 30},
+    {SDL_SCANCODE_L, 38},           {SDL_SCANCODE_SEMICOLON, 39},
+    {SDL_SCANCODE_GRAVE, 41},       {SDL_SCANCODE_BACKSLASH, 43},
+    {SDL_SCANCODE_Z, 44},           {SDL_SCANCODE_M, 50},
+    {SDL_SCANCODE_COMMA, 51},       {SDL_SCANCODE_PERIOD, 52},
+    {SDL_SCANCODE_SLASH, 53},       {SDL_SCANCODE_SPACE, 57},
+    {SDL_SCANCODE_KP_MULTIPLY, 55}, {SDL_SCANCODE_KP_MINUS, 74},
+    {SDL_SCANCODE_KP_PLUS, 78},     {SDL_SCANCODE_KP_7, 71},
+    {SDL_SCANCODE_KP_5, 76},        {SDL_SCANCODE_KP_0, 82},
+    {SDL_SCANCODE_KP_PERIOD, 83},   {SDL_SCANCODE_NONUSBACKSLASH, 86},
+    {SDL_SCANCODE_VOLUMEUP, 0},
 };
 
 TEST(SdlKeymap, ScanCodesOfTheCharacterKeys) {
@@ -289,19 +294,51 @@ struct CodeCase {
 };
 
 constexpr CodeCase codes[] = {
-    {U' ', 32},     {U'A', 65},     {U'~', 126},    {U'Ç', 128},    {U'ü', 129},    {U'é', 130},
-    {U'Å', 143},    {U'É', 144},    {U'ÿ', 152},    {U'£', 156},    {U'ƒ', 159},    {U'ñ', 164},
-    {U'¿', 168},    {U'«', 174},    {U'░', 176},    {U'│', 179},    {U'╬', 206},    {U'█', 219},
-    {U'▀', 223},    {U'α', 224},    {U'ß', 225},    {U'µ', 230},    {U'Ω', 234},    {U'∞', 236},
-    {U'±', 241},    {U'°', 248},    {U'√', 251},    {U'²', 253},    {U'■', 254},    {U'\u00A0', 255},
+    {U' ', 32},
+    {U'A', 65},
+    {U'~', 126},
+    {U'Ç', 128},
+    {U'ü', 129},
+    {U'é', 130},
+    {U'Å', 143},
+    {U'É', 144},
+    {U'ÿ', 152},
+    {U'£', 156},
+    {U'ƒ', 159},
+    {U'ñ', 164},
+    {U'¿', 168},
+    {U'«', 174},
+    {U'░', 176},
+    {U'│', 179},
+    {U'╬', 206},
+    {U'█', 219},
+    {U'▀', 223},
+    {U'α', 224},
+    {U'ß', 225},
+    {U'µ', 230},
+    {U'Ω', 234},
+    {U'∞', 236},
+    {U'±', 241},
+    {U'°', 248},
+    {U'√', 251},
+    {U'²', 253},
+    {U'■', 254},
+    {U'\u00A0', 255},
     // No code: characters outside the set, and the control codes, which a
     // PC keyboard gives as control keys and never as typed characters.
-    {U'€', -1},     {U'\u0001', -1}, {U'\t', -1},   {U'\u007F', -1}, {U'☺', -1},   {U'⌂', -1},
-    {U'\u0000', -1}, {U'ą', -1},
+    {U'€', -1},
+    {U'\u0001', -1},
+    {U'\t', -1},
+    {U'\u007F', -1},
+    {U'☺', -1},
+    {U'⌂', -1},
+    {U'\u0000', -1},
+    {U'ą', -1},
 };
 
 TEST(SdlCodePage437, Characters) {
-    for (const CodeCase& c : codes) EXPECT_EQ(cp437_code(c.character), c.code) << static_cast<long>(c.character);
+    for (const CodeCase& c : codes)
+        EXPECT_EQ(cp437_code(c.character), c.code) << static_cast<long>(c.character);
 }
 
 struct Utf8Case {
@@ -314,7 +351,9 @@ TEST(SdlCodePage437, Utf8Texts) {
         {"go", {'g', 'o'}},
         {"\xC3\x9Cn\xC3\xAF", {154, 'n', 139}},
         {"\xE2\x96\x91\xCF\x80", {176, 227}},
-        {"a\xE2\x82\xAC" "b", {'a', 'b'}},
+        {"a\xE2\x82\xAC"
+         "b",
+         {'a', 'b'}},
         {"\xC3", {}},
         {"a\xC3(", {'a', '('}},
         {"\xC0\xAF", {}},          // an overlong "/"

@@ -51,14 +51,16 @@ void SdlSound::fill(void* self, Uint8* stream, int length) {
     sound.mailbox_.deliver(sound.renderer_);
     const auto count = static_cast<std::size_t>(length) / sizeof(std::int16_t);
     const auto start = sound.timeline_.next_buffer(sound.clock_.elapsed_ns(), sound.renderer_.idle(), count);
-    sound.renderer_.render(reinterpret_cast<std::int16_t*>(stream), count, start.anchor_ns, start.first_sample);
+    sound.renderer_.render(reinterpret_cast<std::int16_t*>(stream), count, start.anchor_ns,
+                           start.first_sample);
 }
 
 void SdlSound::tone_accepted(int frequency_hz, std::uint16_t divisor, std::int64_t start_period,
                              std::uint16_t length_periods) {
     if (device_ == 0) return;
     const double pitch = frequency_hz == 0 ? 0.0 : static_cast<double>(timer_clock_hz) / divisor;
-    mailbox_.post_tone({period_start_ns(start_period), period_start_ns(start_period + length_periods), pitch});
+    mailbox_.post_tone(
+        {period_start_ns(start_period), period_start_ns(start_period + length_periods), pitch});
 }
 
 void SdlSound::silenced() {

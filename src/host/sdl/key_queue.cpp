@@ -85,7 +85,8 @@ void KeyQueue::close() {
 std::optional<PcKey> key_for_input_byte(std::uint8_t byte) {
     switch (byte) {
         case 13: return PcKey{13, 28};
-        case 10: case 0: return std::nullopt;
+        case 10:
+        case 0: return std::nullopt;
         default: return PcKey{byte, 0};
     }
 }

@@ -47,7 +47,9 @@ char base_character(SDL_Keycode key, SDL_Scancode scancode) {
     return us_character(scancode);
 }
 
-constexpr Press key_press(std::uint8_t character, std::uint8_t scan) { return {PressKind::Key, {character, scan}}; }
+constexpr Press key_press(std::uint8_t character, std::uint8_t scan) {
+    return {PressKind::Key, {character, scan}};
+}
 constexpr Press nothing{PressKind::Nothing, {}};
 constexpr Press text{PressKind::Text, {}};
 
@@ -64,22 +66,33 @@ struct CursorKey {
 
 std::optional<CursorKey> cursor_key(SDL_Scancode scancode) {
     switch (scancode) {
-        case SDL_SCANCODE_HOME: case SDL_SCANCODE_KP_7: return CursorKey{71, 119};
-        case SDL_SCANCODE_UP: case SDL_SCANCODE_KP_8: return CursorKey{72, 0};
-        case SDL_SCANCODE_PAGEUP: case SDL_SCANCODE_KP_9: return CursorKey{73, 132};
-        case SDL_SCANCODE_LEFT: case SDL_SCANCODE_KP_4: return CursorKey{75, 115};
-        case SDL_SCANCODE_RIGHT: case SDL_SCANCODE_KP_6: return CursorKey{77, 116};
-        case SDL_SCANCODE_END: case SDL_SCANCODE_KP_1: return CursorKey{79, 117};
-        case SDL_SCANCODE_DOWN: case SDL_SCANCODE_KP_2: return CursorKey{80, 0};
-        case SDL_SCANCODE_PAGEDOWN: case SDL_SCANCODE_KP_3: return CursorKey{81, 118};
-        case SDL_SCANCODE_INSERT: case SDL_SCANCODE_KP_0: return CursorKey{82, 0};
-        case SDL_SCANCODE_DELETE: case SDL_SCANCODE_KP_PERIOD: return CursorKey{83, 0};
+        case SDL_SCANCODE_HOME:
+        case SDL_SCANCODE_KP_7: return CursorKey{71, 119};
+        case SDL_SCANCODE_UP:
+        case SDL_SCANCODE_KP_8: return CursorKey{72, 0};
+        case SDL_SCANCODE_PAGEUP:
+        case SDL_SCANCODE_KP_9: return CursorKey{73, 132};
+        case SDL_SCANCODE_LEFT:
+        case SDL_SCANCODE_KP_4: return CursorKey{75, 115};
+        case SDL_SCANCODE_RIGHT:
+        case SDL_SCANCODE_KP_6: return CursorKey{77, 116};
+        case SDL_SCANCODE_END:
+        case SDL_SCANCODE_KP_1: return CursorKey{79, 117};
+        case SDL_SCANCODE_DOWN:
+        case SDL_SCANCODE_KP_2: return CursorKey{80, 0};
+        case SDL_SCANCODE_PAGEDOWN:
+        case SDL_SCANCODE_KP_3: return CursorKey{81, 118};
+        case SDL_SCANCODE_INSERT:
+        case SDL_SCANCODE_KP_0: return CursorKey{82, 0};
+        case SDL_SCANCODE_DELETE:
+        case SDL_SCANCODE_KP_PERIOD: return CursorKey{83, 0};
         default: return std::nullopt;
     }
 }
 
 bool is_keypad_cursor(SDL_Scancode scancode) {
-    return (scancode >= SDL_SCANCODE_KP_1 && scancode <= SDL_SCANCODE_KP_0) || scancode == SDL_SCANCODE_KP_PERIOD;
+    return (scancode >= SDL_SCANCODE_KP_1 && scancode <= SDL_SCANCODE_KP_0) ||
+           scancode == SDL_SCANCODE_KP_PERIOD;
 }
 
 Press cursor_press(CursorKey key, Modifiers mods) {
@@ -121,7 +134,8 @@ Press combination_press(char c, Modifiers mods) {
     }
     switch (c) {
         case '2': return key_press(0, 3);
-        case '6': case '^': return key_press(30, 7);
+        case '6':
+        case '^': return key_press(30, 7);
         case '-': return key_press(31, 12);
         case '[': return key_press(27, 26);
         case '\\': return key_press(28, 43);
@@ -133,7 +147,8 @@ Press combination_press(char c, Modifiers mods) {
 }  // namespace
 
 Press press_for(SDL_Keycode key, SDL_Scancode scancode, std::uint16_t modifiers) {
-    const Modifiers mods{(modifiers & KMOD_SHIFT) != 0, (modifiers & KMOD_CTRL) != 0, (modifiers & KMOD_ALT) != 0};
+    const Modifiers mods{(modifiers & KMOD_SHIFT) != 0, (modifiers & KMOD_CTRL) != 0,
+                         (modifiers & KMOD_ALT) != 0};
 
     if (is_keypad_cursor(scancode)) {
         // NumLock gives the digits, and Shift turns them back into cursor
@@ -148,7 +163,9 @@ Press press_for(SDL_Keycode key, SDL_Scancode scancode, std::uint16_t modifiers)
         return function_press(scancode - SDL_SCANCODE_F1 + 1, mods);
 
     switch (scancode) {
-        case SDL_SCANCODE_RETURN: case SDL_SCANCODE_RETURN2: case SDL_SCANCODE_KP_ENTER:
+        case SDL_SCANCODE_RETURN:
+        case SDL_SCANCODE_RETURN2:
+        case SDL_SCANCODE_KP_ENTER:
             if (mods.alt) return nothing;
             return mods.ctrl ? key_press(10, 28) : key_press(13, 28);
         case SDL_SCANCODE_TAB:
@@ -160,8 +177,8 @@ Press press_for(SDL_Keycode key, SDL_Scancode scancode, std::uint16_t modifiers)
         case SDL_SCANCODE_ESCAPE: return mods.alt ? nothing : key_press(27, 1);
         // Ctrl-Break: Pause with Ctrl on the later keyboards, Scroll Lock
         // with Ctrl on the first ones.
-        case SDL_SCANCODE_PAUSE: case SDL_SCANCODE_SCROLLLOCK:
-            return (mods.ctrl && !mods.alt) ? key_press(0, 0) : nothing;
+        case SDL_SCANCODE_PAUSE:
+        case SDL_SCANCODE_SCROLLLOCK: return (mods.ctrl && !mods.alt) ? key_press(0, 0) : nothing;
         case SDL_SCANCODE_PRINTSCREEN: return (mods.ctrl && !mods.alt) ? key_press(0, 114) : nothing;
         default: break;
     }
@@ -169,7 +186,8 @@ Press press_for(SDL_Keycode key, SDL_Scancode scancode, std::uint16_t modifiers)
     // What is left is a printable key, or one that gives no PC key at all
     // (the modifiers and locks, and the keys the PC did not have).
     if ((key & SDLK_SCANCODE_MASK) != 0 && us_character(scancode) == 0) {
-        const bool keypad_character = scancode == SDL_SCANCODE_KP_DIVIDE || scancode == SDL_SCANCODE_KP_MULTIPLY ||
+        const bool keypad_character = scancode == SDL_SCANCODE_KP_DIVIDE ||
+                                      scancode == SDL_SCANCODE_KP_MULTIPLY ||
                                       scancode == SDL_SCANCODE_KP_MINUS || scancode == SDL_SCANCODE_KP_PLUS;
         return (keypad_character && !mods.ctrl && !mods.alt) ? text : nothing;
     }
@@ -193,14 +211,18 @@ std::uint8_t pc_scan_code(SDL_Scancode scancode) {
         case SDL_SCANCODE_TAB: return 15;
         case SDL_SCANCODE_LEFTBRACKET: return 26;
         case SDL_SCANCODE_RIGHTBRACKET: return 27;
-        case SDL_SCANCODE_RETURN: case SDL_SCANCODE_RETURN2: case SDL_SCANCODE_KP_ENTER: return 28;
+        case SDL_SCANCODE_RETURN:
+        case SDL_SCANCODE_RETURN2:
+        case SDL_SCANCODE_KP_ENTER: return 28;
         case SDL_SCANCODE_SEMICOLON: return 39;
         case SDL_SCANCODE_APOSTROPHE: return 40;
         case SDL_SCANCODE_GRAVE: return 41;
-        case SDL_SCANCODE_BACKSLASH: case SDL_SCANCODE_NONUSHASH: return 43;
+        case SDL_SCANCODE_BACKSLASH:
+        case SDL_SCANCODE_NONUSHASH: return 43;
         case SDL_SCANCODE_COMMA: return 51;
         case SDL_SCANCODE_PERIOD: return 52;
-        case SDL_SCANCODE_SLASH: case SDL_SCANCODE_KP_DIVIDE: return 53;
+        case SDL_SCANCODE_SLASH:
+        case SDL_SCANCODE_KP_DIVIDE: return 53;
         case SDL_SCANCODE_KP_MULTIPLY: return 55;
         case SDL_SCANCODE_SPACE: return 57;
         case SDL_SCANCODE_KP_MINUS: return 74;
@@ -218,9 +240,9 @@ namespace {
 // Shift, Ctrl, Alt and the locks alone give nothing and leave the
 // treatment of the next text as it was.
 bool is_modifier(SDL_Scancode scancode) {
-    return (scancode >= SDL_SCANCODE_LCTRL && scancode <= SDL_SCANCODE_RGUI) || scancode == SDL_SCANCODE_MODE ||
-           scancode == SDL_SCANCODE_CAPSLOCK || scancode == SDL_SCANCODE_NUMLOCKCLEAR ||
-           scancode == SDL_SCANCODE_SCROLLLOCK;
+    return (scancode >= SDL_SCANCODE_LCTRL && scancode <= SDL_SCANCODE_RGUI) ||
+           scancode == SDL_SCANCODE_MODE || scancode == SDL_SCANCODE_CAPSLOCK ||
+           scancode == SDL_SCANCODE_NUMLOCKCLEAR || scancode == SDL_SCANCODE_SCROLLLOCK;
 }
 
 }  // namespace
@@ -254,7 +276,8 @@ bool text_is_alt_gr_character(SDL_Keycode key, std::uint16_t modifiers, std::str
     if ((modifiers & KMOD_RALT) == 0 || (modifiers & KMOD_LALT) != 0 || text.empty()) return false;
     const auto first = static_cast<unsigned char>(text.front());
     if (first >= 0x80) return true;
-    const char typed = (first >= 'A' && first <= 'Z') ? static_cast<char>(first - 'A' + 'a') : static_cast<char>(first);
+    const char typed =
+        (first >= 'A' && first <= 'Z') ? static_cast<char>(first - 'A' + 'a') : static_cast<char>(first);
     const char own = (key >= 32 && key <= 126) ? base_character(key, SDL_SCANCODE_UNKNOWN) : 0;
     return typed != own;
 }

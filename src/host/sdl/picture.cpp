@@ -23,7 +23,8 @@ ScreenMode draw_picture(const Screen& screen, bool cursor_on, std::uint32_t* arg
     const int height = picture_height(mode);
     for (int y = 0; y < height; ++y) {
         std::uint32_t* row = argb + static_cast<std::ptrdiff_t>(y) * picture_width;
-        for (int x = 0; x < picture_width; ++x) row[x] = screen.shown_pixel(mode, x, y) ? phosphor_lit : phosphor_dark;
+        for (int x = 0; x < picture_width; ++x)
+            row[x] = screen.shown_pixel(mode, x, y) ? phosphor_lit : phosphor_dark;
     }
     if (mode == ScreenMode::Text80 && cursor_on) {
         // Column 81 (a full row) has the cursor still in the last cell.
@@ -31,7 +32,8 @@ ScreenMode draw_picture(const Screen& screen, bool cursor_on, std::uint32_t* arg
         const int row = std::clamp(screen.cursor_row(), 1, Screen::rows);
         const int left = (column - 1) * Screen::cell_width;
         for (int line = cursor_first_line; line <= cursor_last_line; ++line) {
-            std::uint32_t* pixels = argb + static_cast<std::ptrdiff_t>((row - 1) * Screen::cell_height + line) * picture_width;
+            std::uint32_t* pixels =
+                argb + static_cast<std::ptrdiff_t>((row - 1) * Screen::cell_height + line) * picture_width;
             std::fill(pixels + left, pixels + left + Screen::cell_width, phosphor_lit);
         }
     }

@@ -51,7 +51,8 @@ ScreenMode draw_picture(const Screen& screen, bool cursor_on, std::uint32_t* arg
 // screen the last picture is kept and the screen is let go.
 class WindowDisplay final : public Display {
 public:
-    explicit WindowDisplay(bool window) : window_(window), pixels_(picture_width * picture_max_height, phosphor_dark) {}
+    explicit WindowDisplay(bool window)
+        : window_(window), pixels_(picture_width * picture_max_height, phosphor_dark) {}
 
     [[nodiscard]] bool graphics_available() const override { return window_; }
     void final_screen(const Screen& screen) override;

@@ -44,16 +44,17 @@ bool Presenter::open(std::string& reason) {
         reason = SDL_GetError();
         return false;
     }
+    video_ = true;
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
-    window_ = SDL_CreateWindow("TALWERN", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, start_width, start_height,
-                               SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+    window_ = SDL_CreateWindow("TALWERN", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, start_width,
+                               start_height, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
     if (window_ != nullptr) {
         renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
         if (renderer_ == nullptr) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
     }
     if (renderer_ != nullptr)
-        texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, picture_width,
-                                     picture_max_height);
+        texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
+                                     picture_width, picture_max_height);
     if (texture_ == nullptr) {
         reason = SDL_GetError();
         close();
@@ -73,8 +74,9 @@ void Presenter::close() {
     if (window_ != nullptr) SDL_DestroyWindow(window_);
     texture_ = nullptr;
     renderer_ = nullptr;
-    if (window_ != nullptr) SDL_QuitSubSystem(SDL_INIT_VIDEO);
     window_ = nullptr;
+    if (video_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    video_ = false;
 }
 
 void Presenter::hide() {
@@ -83,7 +85,8 @@ void Presenter::hide() {
 
 void Presenter::present(WindowDisplay& display, bool cursor_on) {
     const int height = display.draw_frame(cursor_on, pixels_.data());
-    SDL_UpdateTexture(texture_, nullptr, pixels_.data(), picture_width * static_cast<int>(sizeof(std::uint32_t)));
+    SDL_UpdateTexture(texture_, nullptr, pixels_.data(),
+                      picture_width * static_cast<int>(sizeof(std::uint32_t)));
 
     int output_width = 0, output_height = 0;
     SDL_GetRendererOutputSize(renderer_, &output_width, &output_height);

@@ -36,6 +36,7 @@ public:
 private:
     void close();
 
+    bool video_ = false;
     SDL_Window* window_ = nullptr;
     SDL_Renderer* renderer_ = nullptr;
     SDL_Texture* texture_ = nullptr;

@@ -5,7 +5,8 @@
 namespace talwern {
 
 std::int64_t ProgramClock::elapsed_ns() const {
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start_).count();
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start_)
+        .count();
 }
 
 // A player period is 1.7 ms, so a millisecond's sleep sees every one.

@@ -21,12 +21,24 @@
 
 namespace talwern {
 
+void ProcessStreams::write_output(std::string_view bytes) {
+    while (!failed_ && !bytes.empty()) {
+        const ssize_t written = write(output_fd_, bytes.data(), bytes.size());
+        if (written < 0) {
+            if (errno == EINTR) continue;
+            failed_ = true;
+        } else {
+            bytes.remove_prefix(static_cast<std::size_t>(written));
+        }
+    }
+}
+
 namespace {
 
 std::atomic<bool> termination_requested{false};
 static_assert(std::atomic<bool>::is_always_lock_free, "the signal handler needs a lock-free flag");
 
-extern "C" void request_termination(int) { termination_requested.store(true, std::memory_order_relaxed); }
+void request_termination(int) { termination_requested.store(true, std::memory_order_relaxed); }
 
 void install_signal_handlers() {
     // A reader gone from our standard output is a write error, not the end.
@@ -45,7 +57,8 @@ bool cursor_phase_on(const ProgramClock& clock) { return clock.elapsed_ns() / 16
 // text event.
 std::optional<std::string> following_text() {
     SDL_Event next;
-    if (SDL_PeepEvents(&next, 1, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1 && next.type == SDL_TEXTINPUT)
+    if (SDL_PeepEvents(&next, 1, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1 &&
+        next.type == SDL_TEXTINPUT)
         return std::string(next.text.text);
     return std::nullopt;
 }
@@ -74,9 +87,9 @@ void run_window(Presenter& presenter, WindowDisplay& display, KeyQueue& keys, bo
                     if (window_keys) {
                         const auto& key = event.key.keysym;
                         const std::optional<std::string> text = following_text();
-                        const auto pc_key = translator.key_down(
-                            key.sym, key.scancode, key.mod,
-                            text ? std::optional<std::string_view>(*text) : std::nullopt);
+                        const auto pc_key =
+                            translator.key_down(key.sym, key.scancode, key.mod,
+                                                text ? std::optional<std::string_view>(*text) : std::nullopt);
                         if (pc_key) keys.push(*pc_key);
                     }
                     break;
@@ -105,22 +118,6 @@ void wait_without_window(KeyQueue& keys, const std::atomic<bool>& finished) {
     }
 }
 
-}  // namespace
-
-void ProcessStreams::write_output(std::string_view bytes) {
-    while (!failed_ && !bytes.empty()) {
-        const ssize_t written = write(output_fd_, bytes.data(), bytes.size());
-        if (written < 0) {
-            if (errno == EINTR) continue;
-            failed_ = true;
-        } else {
-            bytes.remove_prefix(static_cast<std::size_t>(written));
-        }
-    }
-}
-
-namespace {
-
 int run_program() {
     const bool input_console = isatty(STDIN_FILENO) == 1;
     Presenter presenter;
@@ -145,7 +142,8 @@ int run_program() {
     std::atomic<bool> finished{false};
     int exit_status = 0;
     std::thread program([&] {
-        exit_status = run_talwern(host, [&](const Program& started) { display.attach(started.screen()); }).exit_status;
+        exit_status =
+            run_talwern(host, [&](const Program& started) { display.attach(started.screen()); }).exit_status;
         finished.store(true, std::memory_order_release);
     });
     if (window) {
