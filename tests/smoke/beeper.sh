@@ -17,7 +17,7 @@ fail() {
 
 script -qfec "$talwern" /dev/null < /dev/null > terminal.txt 2>&1 &
 session=$!
-window=$(timeout 30 xdotool search --sync --name '^TALWERN$' | head -n 1)
+window=$(timeout 30 xdotool search --sync --onlyvisible --name '^TALWERN$' | head -n 1)
 [ -n "$window" ] || fail "no window titled TALWERN appeared"
 xdotool windowfocus "$window"
 sleep 0.5

@@ -19,7 +19,7 @@ fail() {
 start() {
   script -qfec "$talwern" /dev/null < /dev/null > "$1.terminal" 2>&1 &
   session=$!
-  window=$(timeout 30 xdotool search --sync --name '^TALWERN$' | head -n 1)
+  window=$(timeout 30 xdotool search --sync --onlyvisible --name '^TALWERN$' | head -n 1)
   xdotool windowfocus "$window"
   sleep 0.5
 }

@@ -21,7 +21,7 @@ fail() {
   exit 1
 }
 
-window=$(timeout 30 xdotool search --sync --name '^TALWERN$' | head -n 1)
+window=$(timeout 30 xdotool search --sync --onlyvisible --name '^TALWERN$' | head -n 1)
 [ -n "$window" ] || fail "no window titled TALWERN appeared"
 xdotool windowfocus "$window"
 sleep 0.5

@@ -278,7 +278,7 @@ bool text_is_alt_gr_character(SDL_Keycode key, std::uint16_t modifiers, std::str
     if (first >= 0x80) return true;
     const char typed =
         (first >= 'A' && first <= 'Z') ? static_cast<char>(first - 'A' + 'a') : static_cast<char>(first);
-    const char own = (key >= 32 && key <= 126) ? base_character(key, SDL_SCANCODE_UNKNOWN) : 0;
+    const char own = (key >= 32 && key <= 126) ? base_character(key, SDL_SCANCODE_UNKNOWN) : '\0';
     return typed != own;
 }
 
