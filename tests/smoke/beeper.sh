@@ -11,12 +11,12 @@ export SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$work/beeper.raw"
 
 fail() {
   echo "beeper: $*" >&2
-  kill "$session" 2> /dev/null
+  kill "$terminal" 2> /dev/null
   exit 1
 }
 
 script -qfec "$talwern" /dev/null < /dev/null > terminal.txt 2>&1 &
-session=$!
+terminal=$!
 window=$(timeout 30 xdotool search --sync --onlyvisible --name '^TALWERN$' | head -n 1)
 [ -n "$window" ] || fail "no window titled TALWERN appeared"
 xdotool windowfocus "$window"
@@ -31,11 +31,11 @@ xdotool key Return
 sleep 1
 xdotool key space
 for _ in $(seq 1 200); do
-  kill -0 "$session" 2> /dev/null || break
+  kill -0 "$terminal" 2> /dev/null || break
   sleep 0.1
 done
-kill -0 "$session" 2> /dev/null && fail "the program did not end"
-wait "$session"
+kill -0 "$terminal" 2> /dev/null && fail "the program did not end"
+wait "$terminal"
 status=$?
 [ "$status" -eq 0 ] || fail "exit status $status, not 0"
 

@@ -8,7 +8,7 @@ set -uo pipefail
 talwern=$1 work=$2
 rm -rf "$work" && mkdir -p "$work" && cd "$work" || exit 1
 
-# A session's runtime directory, as every login has: without it the
+# The runtime directory that every login has: without it the
 # Wayland client library complains on standard error of its own.
 mkdir -m 700 runtime
 env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER SDL_AUDIODRIVER=dummy XDG_RUNTIME_DIR="$work/runtime" \

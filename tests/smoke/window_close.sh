@@ -18,7 +18,7 @@ fail() {
 
 start() {
   script -qfec "$talwern" /dev/null < /dev/null > "$1.terminal" 2>&1 &
-  session=$!
+  terminal=$!
   window=$(timeout 30 xdotool search --sync --onlyvisible --name '^TALWERN$' | head -n 1)
   xdotool windowfocus "$window"
   sleep 0.5
@@ -43,15 +43,15 @@ start_long_sweep() {
 finish() {
   local name=$1
   for _ in $(seq 1 600); do
-    kill -0 "$session" 2> /dev/null || break
+    kill -0 "$terminal" 2> /dev/null || break
     sleep 0.1
   done
-  if kill -0 "$session" 2> /dev/null; then
+  if kill -0 "$terminal" 2> /dev/null; then
     fail "$name: the program did not end"
-    kill -KILL "$session"
+    kill -KILL "$terminal"
     return
   fi
-  wait "$session"
+  wait "$terminal"
   local status=$?
   [ "$status" -eq 0 ] || fail "$name: exit status $status, not 0"
   if xdotool search --name '^TALWERN$' > /dev/null; then fail "$name: the window is still there"; fi

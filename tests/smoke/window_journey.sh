@@ -13,11 +13,11 @@ rm -rf "$work" && mkdir -p "$work" && cd "$work" || exit 1
 export SDL_AUDIODRIVER=dummy
 
 script -qfec "$talwern" /dev/null < /dev/null > terminal.txt 2>&1 &
-session=$!
+terminal=$!
 
 fail() {
   echo "window journey: $*" >&2
-  kill "$session" 2> /dev/null
+  kill "$terminal" 2> /dev/null
   exit 1
 }
 
@@ -59,11 +59,11 @@ if grep -q STOP terminal.txt; then fail "the stop report went to the terminal"; 
 
 xdotool key space
 for _ in $(seq 1 200); do
-  kill -0 "$session" 2> /dev/null || break
+  kill -0 "$terminal" 2> /dev/null || break
   sleep 0.1
 done
-kill -0 "$session" 2> /dev/null && fail "the program did not end after the key prompt"
-wait "$session"
+kill -0 "$terminal" 2> /dev/null && fail "the program did not end after the key prompt"
+wait "$terminal"
 status=$?
 [ "$status" -eq 0 ] || fail "exit status $status, not 0"
 if xdotool search --name '^TALWERN$' > /dev/null; then fail "the window is still there"; fi
