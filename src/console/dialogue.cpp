@@ -23,9 +23,11 @@ void blank_dialogue_row(Screen& screen, std::int16_t row) {
 
 void show_status(Screen& screen, const PlotParameters& p) {
     screen.locate(21, 4);
-    print_using(screen, "Xlow=##.######,   Xhigh=##.######", std::array{UsingItem{p.xlow}, UsingItem{p.xhigh}}, true);
+    print_using(screen, "Xlow=##.######,   Xhigh=##.######",
+                std::array{UsingItem{p.xlow}, UsingItem{p.xhigh}}, true);
     screen.locate(22, 4);
-    print_using(screen, "Ylow=##.######,   Yhigh=##.######", std::array{UsingItem{p.ylow}, UsingItem{p.yhigh}}, true);
+    print_using(screen, "Ylow=##.######,   Yhigh=##.######",
+                std::array{UsingItem{p.ylow}, UsingItem{p.yhigh}}, true);
     screen.locate(23, 4);
     print_using(screen, "  npts=######,    from=###, to=###",
                 std::array{UsingItem{p.npts}, UsingItem{p.from}, UsingItem{p.to}}, true);

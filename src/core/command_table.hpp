@@ -10,7 +10,19 @@
 
 namespace talwern {
 
-enum class CommandAction { EditXlow, EditXhigh, EditYlow, EditYhigh, Run, Stop, EditNpts, EditTo, EditFrom, Redraw, Help };
+enum class CommandAction {
+    EditXlow,
+    EditXhigh,
+    EditYlow,
+    EditYhigh,
+    Run,
+    Stop,
+    EditNpts,
+    EditTo,
+    EditFrom,
+    Redraw,
+    Help
+};
 
 enum class ReEntry { FullRedraw, StatusRefresh };
 

@@ -19,7 +19,12 @@ class MainCycle {
 public:
     MainCycle(Screen& screen, Keyboard& keyboard, LineInput& input, TonePlayer& tones, Ends& ends,
               PlotParameters& parameters)
-        : screen_(screen), keyboard_(keyboard), input_(input), tones_(tones), ends_(ends), parameters_(parameters) {}
+        : screen_(screen),
+          keyboard_(keyboard),
+          input_(input),
+          tones_(tones),
+          ends_(ends),
+          parameters_(parameters) {}
 
     [[noreturn]] void run();
 

@@ -10,10 +10,10 @@
 namespace talwern {
 
 struct PlotParameters {
-    double xlow = -2.0;   // c at the left edge; the sweep's last c
-    double xhigh = 0.25;  // c at the right edge; the sweep's first c
-    double ylow = -4.0;   // x at the bottom edge
-    double yhigh = 4.0;   // x at the top edge
+    double xlow = -2.0;       // c at the left edge; the sweep's last c
+    double xhigh = 0.25;      // c at the right edge; the sweep's first c
+    double ylow = -4.0;       // x at the bottom edge
+    double yhigh = 4.0;       // x at the top edge
     std::int16_t npts = 150;  // steps of c across the range
     std::int16_t from = 50;   // iterates 1 ... from are not plotted
     std::int16_t to = 75;     // iterates computed for each c

@@ -26,6 +26,30 @@ struct QueuedKeys : KeySource {
     }
 };
 
+// Typed-ahead keys in batches: each batch reaches the buffer only when the
+// program waits for a key and finds none, as if the user typed it then.
+struct BatchedKeys : KeySource {
+    std::deque<std::string> batches;
+    QueuedKeys buffer;
+    long polls = 0;
+    explicit BatchedKeys(std::initializer_list<std::string> typed = {}) : batches(typed) {
+        if (!batches.empty()) {
+            buffer.type(batches.front());
+            batches.pop_front();
+        }
+    }
+    KeyRead take_key(bool wait) override {
+        if (!wait) ++polls;
+        if (wait && buffer.keys.empty() && !batches.empty()) {
+            buffer.type(batches.front());
+            batches.pop_front();
+        }
+        return buffer.take_key(wait);
+    }
+    bool key_waiting() override { return buffer.key_waiting(); }
+    void discard_keys() override { buffer.discard_keys(); }
+};
+
 struct SteppedClock : HostClock {
     std::int64_t ns = 0;
     std::int64_t now_ns() override { return ns; }

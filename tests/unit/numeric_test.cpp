@@ -7,27 +7,20 @@
 #include <vector>
 
 #include "services/ends/fault.hpp"
+#include "test_support.hpp"
 
 namespace talwern {
 namespace {
 
-FaultNumber fault_of(auto&& action) {
-    try {
-        action();
-    } catch (const RunFault& fault) {
-        return fault.number();
-    }
-    ADD_FAILURE() << "no fault raised";
-    return FaultNumber{};
-}
+using testing::fault_of;
 
 struct Int16Case {
     double value;
     int expected;
 };
 constexpr Int16Case int16_cases[] = {
-    {2.5, 2},         {3.5, 4},         {-2.5, -2},          {0.4, 0},       {-0.4, 0},
-    {200.4, 200},     {32767.49, 32767}, {-32768.5, -32768}, {150.0, 150},   {-0.5, 0},
+    {2.5, 2},     {3.5, 4},          {-2.5, -2},         {0.4, 0},     {-0.4, 0},
+    {200.4, 200}, {32767.49, 32767}, {-32768.5, -32768}, {150.0, 150}, {-0.5, 0},
 };
 
 TEST(ToInt16, RoundsToNearestTiesToEven) {
@@ -102,7 +95,7 @@ TEST(SteppedLoop, RepeatedAdditionDecidesThePassCount) {
 
 TEST(SteppedLoop, DirectionComesFromTheStepSign) {
     EXPECT_TRUE(passes(0.25, -2.0, 0.1).empty());  // step away from the limit
-    EXPECT_TRUE(passes(2.0, 1.0, 0.0).empty());     // a zero step counts as ascending
+    EXPECT_TRUE(passes(2.0, 1.0, 0.0).empty());    // a zero step counts as ascending
     EXPECT_EQ(passes(-1.0, 1.0, 1.0), (std::vector<double>{-1.0, 0.0, 1.0}));
     EXPECT_EQ(passes(1.0, -1.0, -1.0), (std::vector<double>{1.0, 0.0, -1.0}));
 }

@@ -113,7 +113,7 @@ TEST(FullRedraw, FaultsOfTheWindow) {
         {0.25, 0.25, -4, 4, FaultNumber::IllegalFunctionCall},
         {-2, 0.25, 3, 3, FaultNumber::IllegalFunctionCall},
         {1.0, 1.0 + 1e-12, -4, 4, FaultNumber::IllegalFunctionCall},  // equal as singles
-        {-2, 1e39, -4, 4, FaultNumber::Overflow},                    // beyond the single range
+        {-2, 1e39, -4, 4, FaultNumber::Overflow},                     // beyond the single range
     };
     for (const Case& c : cases) {
         Redrawn r;

@@ -23,7 +23,8 @@ TEST(ScreenModes, GraphicsUnavailableFaultsAndKeepsTheTextScreen) {
     display.graphics = false;
     auto screen = std::make_unique<Screen>(display);
     screen->print_text("kept", false);
-    EXPECT_EQ(fault_of([&] { screen->set_mode(ScreenMode::GraphicsHerc); }), FaultNumber::IllegalFunctionCall);
+    EXPECT_EQ(fault_of([&] { screen->set_mode(ScreenMode::GraphicsHerc); }),
+              FaultNumber::IllegalFunctionCall);
     EXPECT_EQ(screen->mode(), ScreenMode::Text80);
     EXPECT_EQ(screen->text_row(1).substr(0, 4), "kept");
     EXPECT_TRUE(display.switches.empty());
@@ -66,7 +67,8 @@ TEST(ScreenModes, RealSwitchBlanksAndResetsGraphicsState) {
 TEST(ScreenClear, ViewportClearErasesOnlyTheViewport) {
     PlotScreen plot;
     Screen& s = *plot.screen;
-    for (auto [x, y] : {std::pair{49, 0}, {501, 0}, {50, 223}, {50, 0}, {500, 222}, {275, 100}}) s.set_pixel(x, y);
+    for (auto [x, y] : {std::pair{49, 0}, {501, 0}, {50, 223}, {50, 0}, {500, 222}, {275, 100}})
+        s.set_pixel(x, y);
     s.locate(18, 2);
     s.print_text("-2.000000", false);
     s.locate(21, 55);
@@ -148,7 +150,10 @@ struct MapCase {
     PixelPoint pixel;
 };
 constexpr MapCase map_cases[] = {
-    {0.25f, 4.0f, {500, 0}}, {-2.0f, -4.0f, {50, 222}}, {-1.0f, 0.0f, {250, 111}}, {0.0f, 0.2f, {450, 105}},
+    {0.25f, 4.0f, {500, 0}},
+    {-2.0f, -4.0f, {50, 222}},
+    {-1.0f, 0.0f, {250, 111}},
+    {0.0f, 0.2f, {450, 105}},
 };
 
 TEST(ScreenWindow, WorldToPixel) {
@@ -162,7 +167,8 @@ TEST(ScreenWindow, WorldToPixel) {
 TEST(ScreenWindow, ReversedCornersMapTheSame) {
     PlotScreen plot;
     plot.screen->set_window(0.25f, 4.0f, -2.0f, -4.0f);
-    for (auto [x, y, pixel] : map_cases) EXPECT_EQ(plot.screen->world_to_pixel(x, y), pixel) << x << ", " << y;
+    for (auto [x, y, pixel] : map_cases)
+        EXPECT_EQ(plot.screen->world_to_pixel(x, y), pixel) << x << ", " << y;
 }
 
 TEST(ScreenWindow, HalvesRoundToEven) {
@@ -183,9 +189,13 @@ TEST(ScreenWindow, Faults) {
     EXPECT_EQ(fault_of([&] { s.set_window(-2.0f, 3.0f, 0.25f, 3.0f); }), FaultNumber::IllegalFunctionCall);
     s.set_window(-2.0f, -4.0f, 0.25f, 4.0f);
     EXPECT_EQ(fault_of([&] { s.plot_point(-1.0f, 1e12f); }), FaultNumber::Overflow);
-    for (auto bad : {std::array<std::int16_t, 4>{50, 0, 50, 222}, {50, 0, 500, 0}, {-1, 0, 500, 222},
-                     {50, 0, 720, 222}, {50, 0, 500, 348}}) {
-        EXPECT_EQ(fault_of([&] { s.set_viewport(bad[0], bad[1], bad[2], bad[3]); }), FaultNumber::IllegalFunctionCall)
+    for (auto bad : {std::array<std::int16_t, 4>{50, 0, 50, 222},
+                     {50, 0, 500, 0},
+                     {-1, 0, 500, 222},
+                     {50, 0, 720, 222},
+                     {50, 0, 500, 348}}) {
+        EXPECT_EQ(fault_of([&] { s.set_viewport(bad[0], bad[1], bad[2], bad[3]); }),
+                  FaultNumber::IllegalFunctionCall)
             << bad[0] << " " << bad[1] << " " << bad[2] << " " << bad[3];
     }
     FakeDisplay display;
@@ -220,8 +230,9 @@ TEST(ScreenText, LocateAcceptsTheGridOnly) {
     s->locate(1, 80);
     EXPECT_EQ(s->cursor_column(), 80);
     for (auto [row, column] : {std::pair{0, 1}, {26, 1}, {1, 0}, {1, 81}, {-2, 57}, {300, 1}}) {
-        EXPECT_EQ(fault_of([&] { s->locate(static_cast<std::int16_t>(row), static_cast<std::int16_t>(column)); }),
-                  FaultNumber::IllegalFunctionCall)
+        EXPECT_EQ(
+            fault_of([&] { s->locate(static_cast<std::int16_t>(row), static_cast<std::int16_t>(column)); }),
+            FaultNumber::IllegalFunctionCall)
             << row << ", " << column;
         EXPECT_EQ(s->cursor_row(), 1);
         EXPECT_EQ(s->cursor_column(), 80);
@@ -291,7 +302,7 @@ TEST(ScreenText, ScrollingKeepsRow25) {
 TEST(ScreenText, GraphicsScrollMovesPixelsWithTheCells) {
     PlotScreen plot;
     Screen& s = *plot.screen;
-    s.set_pixel(100, 14 + 3);    // row 2 of the text grid
+    s.set_pixel(100, 14 + 3);       // row 2 of the text grid
     s.set_pixel(100, 14 * 23 + 5);  // row 24
     s.set_pixel(100, 14 * 24 + 2);  // row 25
     s.locate(24, 1);

@@ -45,7 +45,9 @@ void Ends::write_located_report(std::string_view message, ProgramAddress address
     write_output(report);
 }
 
-void Ends::write_fault_report(const RunFault& fault) { write_located_report(fault.message(), fault.address()); }
+void Ends::write_fault_report(const RunFault& fault) {
+    write_located_report(fault.message(), fault.address());
+}
 
 void Ends::stop_program(const Here& where) {
     write_output(line_end);

@@ -27,7 +27,12 @@ class Ends {
 public:
     Ends(Screen& screen, Keyboard& keyboard, TonePlayer& tones, StandardStreams& streams, HostClock& clock,
          Display& display)
-        : screen_(screen), keyboard_(keyboard), tones_(tones), streams_(streams), clock_(clock), display_(display) {}
+        : screen_(screen),
+          keyboard_(keyboard),
+          tones_(tones),
+          streams_(streams),
+          clock_(clock),
+          display_(display) {}
 
     // The stop command: its report, then the tail.
     [[noreturn]] void stop_program(const Here& where = Here::current());

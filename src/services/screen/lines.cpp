@@ -41,12 +41,14 @@ std::int64_t round_quotient(Wide numerator, Wide denominator) {
 // false) along the segment towards `other`.
 PixelPoint onto_edge(PixelPoint moved, PixelPoint other, std::int32_t edge, bool vertical_edge) {
     if (vertical_edge) {
-        const std::int64_t y = moved.y + round_quotient(Wide{other.y - std::int64_t{moved.y}} * (edge - std::int64_t{moved.x}),
-                                                        Wide{other.x} - moved.x);
+        const std::int64_t y =
+            moved.y + round_quotient(Wide{other.y - std::int64_t{moved.y}} * (edge - std::int64_t{moved.x}),
+                                     Wide{other.x} - moved.x);
         return {edge, static_cast<std::int32_t>(y)};
     }
-    const std::int64_t x = moved.x + round_quotient(Wide{other.x - std::int64_t{moved.x}} * (edge - std::int64_t{moved.y}),
-                                                    Wide{other.y} - moved.y);
+    const std::int64_t x =
+        moved.x + round_quotient(Wide{other.x - std::int64_t{moved.x}} * (edge - std::int64_t{moved.y}),
+                                 Wide{other.y} - moved.y);
     return {static_cast<std::int32_t>(x), edge};
 }
 

@@ -14,7 +14,9 @@ constexpr int scroll_bottom = 24;  // row 25 lies outside the scrolling rows
 // Pixel rows of a text row in the graphics mode: 14 each, the 25th cut to
 // the 12 that remain of the 348.
 constexpr int cell_top(int row) { return (row - 1) * Screen::cell_height; }
-constexpr int cell_rows_shown(int row) { return std::min(Screen::cell_height, Screen::height - cell_top(row)); }
+constexpr int cell_rows_shown(int row) {
+    return std::min(Screen::cell_height, Screen::height - cell_top(row));
+}
 
 }  // namespace
 
@@ -56,12 +58,13 @@ void Screen::clear() {
         clear_pixels(viewport_.left, viewport_.top, viewport_.right, viewport_.bottom);
         // Cells lying wholly inside the rectangle have lost their text too.
         for (int row = 1; row <= rows; ++row) {
-            if (cell_top(row) < viewport_.top || cell_top(row) + cell_rows_shown(row) - 1 > viewport_.bottom) continue;
+            if (cell_top(row) < viewport_.top || cell_top(row) + cell_rows_shown(row) - 1 > viewport_.bottom)
+                continue;
             for (int column = 1; column <= columns; ++column) {
                 const int left = (column - 1) * cell_width;
                 if (left >= viewport_.left && left + cell_width - 1 <= viewport_.right)
-                    cells_[static_cast<std::size_t>((row - 1) * columns + column - 1)].store(blank,
-                                                                                          std::memory_order_relaxed);
+                    cells_[static_cast<std::size_t>((row - 1) * columns + column - 1)].store(
+                        blank, std::memory_order_relaxed);
             }
         }
         current_point_ = viewport_.centre();
@@ -81,7 +84,8 @@ void Screen::restore_start_mode() {
 
 // --- viewport, window, points --------------------------------------------
 
-void Screen::set_viewport(std::int16_t x1, std::int16_t y1, std::int16_t x2, std::int16_t y2, const Here& where) {
+void Screen::set_viewport(std::int16_t x1, std::int16_t y1, std::int16_t x2, std::int16_t y2,
+                          const Here& where) {
     if (mode() == ScreenMode::Text80) raise_fault(FaultNumber::IllegalFunctionCall, where);
     const auto outside = [](int value, int size) { return value < 0 || value >= size; };
     if (x1 == x2 || y1 == y2 || outside(x1, width) || outside(x2, width) || outside(y1, height) ||
@@ -89,32 +93,31 @@ void Screen::set_viewport(std::int16_t x1, std::int16_t y1, std::int16_t x2, std
         raise_fault(FaultNumber::IllegalFunctionCall, where);
     viewport_ = {std::min(x1, x2), std::min(y1, y2), std::max(x1, x2), std::max(y1, y2), true};
     current_point_ = viewport_.centre();
-    if (window_.active) {
-        window_.x_scale = store_double(static_cast<Extended>(viewport_.right - viewport_.left) /
-                                           (static_cast<Extended>(window_.x_max) - window_.x_min),
-                                       where);
-        window_.y_scale = store_double(static_cast<Extended>(viewport_.bottom - viewport_.top) /
-                                           (static_cast<Extended>(window_.y_max) - window_.y_min),
-                                       where);
-    }
+    if (window_.active) compute_scales(window_, where);
 }
 
 void Screen::set_window(float x1, float y1, float x2, float y2, const Here& where) {
     window_.active = false;
-    if (mode() == ScreenMode::Text80 || x1 == x2 || y1 == y2) raise_fault(FaultNumber::IllegalFunctionCall, where);
+    if (mode() == ScreenMode::Text80 || x1 == x2 || y1 == y2)
+        raise_fault(FaultNumber::IllegalFunctionCall, where);
     WorldWindow window;
     window.x_min = std::min(x1, x2);
     window.x_max = std::max(x1, x2);
     window.y_min = std::min(y1, y2);
     window.y_max = std::max(y1, y2);
+    compute_scales(window, where);
+    window.active = true;
+    window_ = window;
+}
+
+// W / (x max - x min) and H / (y max - y min), each stored as a double.
+void Screen::compute_scales(WorldWindow& window, const Here& where) const {
     window.x_scale = store_double(static_cast<Extended>(viewport_.right - viewport_.left) /
                                       (static_cast<Extended>(window.x_max) - window.x_min),
                                   where);
     window.y_scale = store_double(static_cast<Extended>(viewport_.bottom - viewport_.top) /
                                       (static_cast<Extended>(window.y_max) - window.y_min),
                                   where);
-    window.active = true;
-    window_ = window;
 }
 
 PixelPoint Screen::world_to_pixel(float x, float y, const Here& where) {
@@ -153,7 +156,8 @@ void Screen::clear_pixels(int left, int top, int right, int bottom) {
 // --- text ----------------------------------------------------------------
 
 void Screen::locate(std::int16_t row, std::int16_t column, const Here& where) {
-    if (row < 1 || row > rows || column < 1 || column > columns) raise_fault(FaultNumber::IllegalFunctionCall, where);
+    if (row < 1 || row > rows || column < 1 || column > columns)
+        raise_fault(FaultNumber::IllegalFunctionCall, where);
     set_cursor(row, column);
 }
 
@@ -171,14 +175,16 @@ void Screen::put_char(std::uint8_t character) {
 }
 
 void Screen::write_cell(int row, int column, std::uint8_t character) {
-    cells_[static_cast<std::size_t>((row - 1) * columns + column - 1)].store(character, std::memory_order_relaxed);
+    cells_[static_cast<std::size_t>((row - 1) * columns + column - 1)].store(character,
+                                                                             std::memory_order_relaxed);
     if (mode() != ScreenMode::GraphicsHerc) return;
     const int left = (column - 1) * cell_width;
     for (int r = 0; r < cell_rows_shown(row); ++r) {
         const std::uint16_t bits = glyph_row(character, r);
         auto* line = &pixels_[static_cast<std::size_t>((cell_top(row) + r) * width + left)];
         for (int x = 0; x < cell_width; ++x)
-            line[x].store(static_cast<std::uint8_t>((bits >> (cell_width - 1 - x)) & 1u), std::memory_order_relaxed);
+            line[x].store(static_cast<std::uint8_t>((bits >> (cell_width - 1 - x)) & 1u),
+                          std::memory_order_relaxed);
     }
 }
 
@@ -199,7 +205,8 @@ void Screen::scroll_up() {
     for (std::size_t i = 0; i + columns < static_cast<std::size_t>(scroll_bottom * columns); ++i)
         cells_[i].store(cells_[i + columns].load(std::memory_order_relaxed), std::memory_order_relaxed);
     for (int column = 0; column < columns; ++column)
-        cells_[static_cast<std::size_t>((scroll_bottom - 1) * columns + column)].store(blank, std::memory_order_relaxed);
+        cells_[static_cast<std::size_t>((scroll_bottom - 1) * columns + column)].store(
+            blank, std::memory_order_relaxed);
     if (mode() != ScreenMode::GraphicsHerc) return;
     const std::size_t moved = static_cast<std::size_t>((scroll_bottom - 1) * cell_height * width);
     const std::size_t shift = static_cast<std::size_t>(cell_height * width);
@@ -253,7 +260,8 @@ void Screen::draw_row_25() {
 
 std::string Screen::text_row(int row) const {
     std::string text(columns, ' ');
-    for (int column = 1; column <= columns; ++column) text[static_cast<std::size_t>(column - 1)] = static_cast<char>(cell(row, column));
+    for (int column = 1; column <= columns; ++column)
+        text[static_cast<std::size_t>(column - 1)] = static_cast<char>(cell(row, column));
     return text;
 }
 

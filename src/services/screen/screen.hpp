@@ -102,7 +102,8 @@ public:
         return pixels_[static_cast<std::size_t>(y * width + x)].load(std::memory_order_relaxed) != 0;
     }
     [[nodiscard]] std::uint8_t cell(int row, int column) const {
-        return cells_[static_cast<std::size_t>((row - 1) * columns + column - 1)].load(std::memory_order_relaxed);
+        return cells_[static_cast<std::size_t>((row - 1) * columns + column - 1)].load(
+            std::memory_order_relaxed);
     }
     // The 25 rows of cell codes, 80 bytes each.
     [[nodiscard]] std::string text_row(int row) const;
@@ -111,10 +112,13 @@ public:
     [[nodiscard]] bool shown_pixel(ScreenMode mode, int x, int y) const;
 
     // Lights one pixel; the caller has checked it lies on the plane.
-    void set_pixel(int x, int y) { pixels_[static_cast<std::size_t>(y * width + x)].store(1, std::memory_order_relaxed); }
+    void set_pixel(int x, int y) {
+        pixels_[static_cast<std::size_t>(y * width + x)].store(1, std::memory_order_relaxed);
+    }
 
 private:
     void switch_mode(ScreenMode mode);
+    void compute_scales(WorldWindow& window, const Here& where) const;
     void reset_graphics_state();
     void blank_whole_screen();
     void draw_row_25();

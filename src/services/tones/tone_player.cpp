@@ -72,8 +72,10 @@ void TonePlayer::tone(std::int16_t frequency, float duration, const Here& where)
         clock_.wait_for_player();
     }
 
-    if ((frequency >= 1 && frequency <= 36) || frequency < 0) raise_fault(FaultNumber::IllegalFunctionCall, where);
-    const auto divisor = static_cast<std::uint16_t>(frequency == 0 ? pitch_clock / 65535 : pitch_clock / frequency);
+    if ((frequency >= 1 && frequency <= 36) || frequency < 0)
+        raise_fault(FaultNumber::IllegalFunctionCall, where);
+    const auto divisor =
+        static_cast<std::uint16_t>(frequency == 0 ? pitch_clock / 65535 : pitch_clock / frequency);
     const auto length = static_cast<std::uint16_t>(std::min(n + n / 2, 65535));
     const std::int64_t start = scheduled_.empty() ? current_period() + 1 : scheduled_.back().end;
     scheduled_.push_back({start, start + length});

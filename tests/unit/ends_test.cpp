@@ -1,0 +1,129 @@
+#include "services/ends/ends.hpp"
+
+#include <gtest/gtest.h>
+
+#include <regex>
+
+#include "fake_host.hpp"
+#include "services/keyboard/keyboard.hpp"
+#include "services/screen/screen.hpp"
+#include "services/tones/tone_player.hpp"
+
+namespace talwern {
+namespace {
+
+struct Tail {
+    testing::FakeHost fake;
+    std::unique_ptr<Screen> screen = std::make_unique<Screen>(fake.display);
+    Keyboard keyboard{fake.keys};
+    TonePlayer tones{fake.clock, fake.sound};
+    Ends ends{*screen, keyboard, tones, fake.streams, fake.clock, fake.display};
+
+    explicit Tail(bool console) {
+        fake.streams.console = console;
+        screen->set_mode(ScreenMode::GraphicsHerc);
+    }
+};
+
+TEST(Ends, FaultReportToRedirectedOutput) {
+    Tail t(false);
+    t.ends.write_fault_report(RunFault(FaultNumber::Overflow, {0x1F3A, 0x0C93}));
+    EXPECT_EQ(t.fake.streams.output, "\r\nOverflow in module TALWERN  at address 1F3A:0C93\r\n");
+    t.tones.tone(70, 1.0f);
+    t.fake.keys.type("x");
+    t.ends.end_program(EndKind::Fault);
+    EXPECT_EQ(t.fake.streams.output, "\r\nOverflow in module TALWERN  at address 1F3A:0C93\r\n")
+        << "no key prompt";
+    EXPECT_EQ(t.fake.sound.events.back(), "silence");
+    EXPECT_EQ(t.screen->mode(), ScreenMode::Text80);
+}
+
+TEST(Ends, EveryMessageWithItsNumber) {
+    const std::pair<FaultNumber, const char*> messages[] = {
+        {FaultNumber::IllegalFunctionCall, "Illegal function call"},
+        {FaultNumber::Overflow, "Overflow"},
+        {FaultNumber::DivisionByZero, "Division by zero"},
+        {FaultNumber::TypeMismatch, "Type mismatch"},
+        {FaultNumber::InputPastEndOfFile, "Input past end of file"},
+    };
+    for (auto [number, message] : messages) {
+        Tail t(false);
+        t.ends.write_fault_report(RunFault(number, {0xABCD, 0x0001}));
+        EXPECT_EQ(t.fake.streams.output,
+                  std::string("\r\n") + message + " in module TALWERN  at address ABCD:0001\r\n");
+    }
+}
+
+TEST(Ends, StopReport) {
+    Tail t(false);
+    EXPECT_THROW(
+        {
+            try {
+                t.ends.stop_program();
+            } catch (const ProgramEnd& end) {
+                EXPECT_EQ(end.kind, EndKind::Stop);
+                throw;
+            }
+        },
+        ProgramEnd);
+    EXPECT_TRUE(std::regex_match(
+        t.fake.streams.output,
+        std::regex("\r\n\r\nSTOP in module TALWERN  at address [0-9A-F]{4}:[0-9A-F]{4}\r\n")))
+        << t.fake.streams.output;
+}
+
+TEST(Ends, ConsoleReportOnTheScreenThenTheKeyPrompt) {
+    Tail t(true);
+    t.screen->locate(21, 55);
+    t.ends.write_fault_report(RunFault(FaultNumber::DivisionByZero, {0x0012, 0x00AB}));
+    EXPECT_TRUE(t.fake.streams.output.empty());
+    const std::string report = "Division by zero in module TALWERN  at address 0012:00AB";
+    EXPECT_EQ(t.screen->text_row(22).substr(0, report.size()), report);
+    EXPECT_EQ(t.screen->cursor_row(), 23);
+
+    // Keys typed before the prompt do not dismiss it; the wait then takes
+    // the next key, which the queue here does not have: the end of input
+    // cuts the wait short.
+    t.fake.keys.type("typed ahead");
+    t.ends.end_program(EndKind::Fault);
+    EXPECT_TRUE(t.fake.keys.keys.empty());
+    EXPECT_GE(t.fake.clock.ns, 200'000'000) << "the pause before the prompt's wait";
+    EXPECT_EQ(t.screen->mode(), ScreenMode::Text80);
+}
+
+TEST(Ends, KeyPromptOnlyForTheEndsThatAskAndAtTheConsole) {
+    struct Case {
+        EndKind kind;
+        bool console;
+        bool prompt;
+    };
+    const Case cases[] = {
+        {EndKind::Fault, true, true},       {EndKind::Stop, true, true},    {EndKind::Break, true, true},
+        {EndKind::EndOfInput, true, false}, {EndKind::Fault, false, false}, {EndKind::Stop, false, false},
+    };
+    for (const Case& c : cases) {
+        Tail t(c.console);
+        t.screen->locate(10, 1);
+        t.ends.end_program(c.kind);
+        const bool prompted = c.console ? t.fake.clock.ns >= 200'000'000
+                                        : t.fake.streams.output.find("Hit any key") != std::string::npos;
+        EXPECT_EQ(prompted, c.prompt) << end_kind_name(c.kind) << " console " << c.console;
+    }
+}
+
+TEST(Ends, BreakDiscardsKeysAndWritesBreak) {
+    Tail t(false);
+    t.fake.keys.type("abc");
+    EXPECT_THROW(t.ends.break_program(), ProgramEnd);
+    EXPECT_TRUE(t.fake.keys.keys.empty());
+    EXPECT_EQ(t.fake.streams.output, "*Break*");
+}
+
+TEST(Ends, StartFailure) {
+    testing::CollectedStreams streams;
+    write_start_failure(streams, "Out of memory");
+    EXPECT_EQ(streams.output, "\r\nOut of memory\r\n");
+}
+
+}  // namespace
+}  // namespace talwern

@@ -1,0 +1,238 @@
+// Whole sessions of the program on a fake host: keys typed in batches (each
+// batch arrives when the program waits for a key and has none), the final
+// screen taken before the start mode returns, and what went to standard
+// output. Each run ends once the keys run out: at a line read that is the
+// fault "Input past end of file", at a key poll the end of input.
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <string>
+
+#include "core/program.hpp"
+#include "fake_host.hpp"
+
+namespace talwern {
+namespace {
+
+struct FinalScreen : testing::FakeDisplay {
+    std::vector<std::string> rows;  // 1-based: rows[0] is unused
+    std::size_t lit = 0;
+    ScreenMode mode = ScreenMode::Text80;
+    std::pair<int, int> cursor;
+    void final_screen(const Screen& s) override {
+        rows.assign(1, "");
+        for (int row = 1; row <= 25; ++row) rows.push_back(s.text_row(row));
+        lit = 0;
+        for (int y = 7; y <= 215; ++y)
+            for (int x = 62; x <= 488; ++x) lit += s.pixel(x, y) ? 1 : 0;
+        mode = s.mode();
+        cursor = {s.cursor_row(), s.cursor_column()};
+    }
+    // Columns `from` (1-based) onwards of a row.
+    [[nodiscard]] std::string at(int row, int column, std::size_t length) const {
+        return rows[static_cast<std::size_t>(row)].substr(static_cast<std::size_t>(column - 1), length);
+    }
+};
+
+struct Session {
+    testing::BatchedKeys keys;
+    testing::SteppedClock clock;
+    testing::RecordedSound sound;
+    testing::CollectedStreams streams;
+    FinalScreen display;
+    Host host{keys, clock, sound, streams, display};
+    ProgramOutcome outcome;
+
+    explicit Session(std::initializer_list<std::string> typed, bool console = false) : keys(typed) {
+        streams.console = console;
+        outcome = run_talwern(host);
+    }
+    [[nodiscard]] bool ended_by(FaultNumber number) const {
+        return outcome.kind == EndKind::Fault && outcome.fault == number;
+    }
+    [[nodiscard]] bool reported(std::string_view message) const {
+        return std::regex_match(streams.output,
+                                std::regex("\r\n" + std::string(message) +
+                                           " in module TALWERN  at address [0-9A-F]{4}:[0-9A-F]{4}\r\n"));
+    }
+    // Pixels lit inside the frame where no tick reaches: rows 7 to 215, columns 62 to 488.
+    [[nodiscard]] std::size_t points() const { return display.lit; }
+};
+
+TEST(MainCycle, StartScreen) {
+    Session s({});
+    EXPECT_TRUE(s.ended_by(FaultNumber::InputPastEndOfFile));
+    EXPECT_EQ(s.outcome.exit_status, 0);
+    EXPECT_TRUE(s.reported("Input past end of file")) << s.streams.output;
+    EXPECT_EQ(s.display.at(21, 4, 33), "Xlow=-2.000000,   Xhigh= 0.250000");
+    EXPECT_EQ(s.display.at(22, 4, 33), "Ylow=-4.000000,   Yhigh= 4.000000");
+    EXPECT_EQ(s.display.at(23, 4, 34), "  npts=    150    from=  50 to= 75");
+    EXPECT_EQ(s.display.at(21, 40, 16), "item to change: ");
+    EXPECT_EQ(s.display.cursor, (std::pair{21, 55})) << "the fault comes from inside the line read";
+    EXPECT_EQ(s.display.mode, ScreenMode::GraphicsHerc);
+    EXPECT_EQ(s.display.switches, (std::vector<ScreenMode>{ScreenMode::GraphicsHerc, ScreenMode::Text80}));
+}
+
+TEST(MainCycle, TheStopCommand) {
+    for (const char* word : {"stop\n", "end\n", "QUIT\n", "  finish \n"}) {
+        Session s({word});
+        EXPECT_EQ(s.outcome.kind, EndKind::Stop) << word;
+        EXPECT_TRUE(std::regex_match(
+            s.streams.output,
+            std::regex("\r\n\r\nSTOP in module TALWERN  at address [0-9A-F]{4}:[0-9A-F]{4}\r\n")))
+            << s.streams.output;
+    }
+}
+
+TEST(MainCycle, StopAtTheConsoleReportsOnTheScreenAndPrompts) {
+    Session s({"stop\n", "k"}, true);
+    EXPECT_EQ(s.outcome.kind, EndKind::Stop);
+    EXPECT_TRUE(s.streams.output.empty());
+    // Enter left the cursor in row 22; the two line ends put the report in
+    // row 24, and the three line ends after it scroll it up to row 21.
+    EXPECT_TRUE(std::regex_match(
+        s.display.rows[21], std::regex("STOP in module TALWERN  at address [0-9A-F]{4}:[0-9A-F]{4} {36}")))
+        << s.display.rows[21];
+    EXPECT_EQ(s.display.rows[23], "Hit any key to return to system" + std::string(49, ' '));
+    EXPECT_EQ(s.display.cursor, (std::pair{24, 1}));
+}
+
+struct EditCase {
+    const char* typed;
+    int row, column;
+    const char* shown;
+};
+const EditCase edit_cases[] = {
+    {"xhigh\n0.5\n", 21, 4, "Xlow=-2.000000,   Xhigh= 0.500000"},
+    {"xhigh\n\n", 21, 4, "Xlow=-2.000000,   Xhigh= 0.250000"},
+    {"xhigh\n0\n", 21, 4, "Xlow=-2.000000,   Xhigh= 0.250000"},
+    {"xhigh\nabc\n", 21, 4, "Xlow=-2.000000,   Xhigh= 0.250000"},
+    {"xlo\n-1.5\n", 21, 4, "Xlow=-1.500000,   Xhigh= 0.250000"},
+    {"ymin\n-3\n", 22, 4, "Ylow=-3.000000,   Yhigh= 4.000000"},
+    {"yh\n2\n", 22, 4, "Ylow=-4.000000,   Yhigh= 2.000000"},
+    {"npts\n200.4\n", 23, 4, "  npts=    200    from=  50 to= 75"},
+    {"n\n1000\n", 23, 4, "  npts=  1,000    from=  50 to= 75"},
+    {"first\n10\n", 23, 4, "  npts=    150    from=  10 to= 75"},
+    {"until\n75\n", 23, 4, "  npts=    150    from=  50 to= 75"},
+    {"last\n-5\n", 23, 4, "  npts=    150    from=  50 to= -5"},
+};
+
+TEST(MainCycle, EditsOfEachKind) {
+    for (const EditCase& c : edit_cases) {
+        Session s({c.typed});
+        EXPECT_TRUE(s.ended_by(FaultNumber::InputPastEndOfFile)) << c.typed;
+        EXPECT_EQ(s.display.at(c.row, c.column, std::string_view(c.shown).size()), c.shown) << c.typed;
+    }
+}
+
+TEST(MainCycle, RangeEditsRelabelTheAxes) {
+    Session s({"xhigh\n0.5\n"});
+    EXPECT_EQ(s.display.at(18, 52, 9), " 0.500000");
+    EXPECT_EQ(s.display.at(18, 2, 9), "-2.000000");
+}
+
+TEST(MainCycle, ValueEditorDialogue) {
+    // Ended by the input's end while the value editor waits for its answer.
+    Session s({"npts\n"});
+    EXPECT_TRUE(s.ended_by(FaultNumber::InputPastEndOfFile));
+    EXPECT_EQ(s.display.at(20, 40, 14), "Modifying npts");
+    EXPECT_EQ(s.display.at(21, 40, 23), "old value = %150.000000");
+    EXPECT_EQ(s.display.at(22, 40, 15), "New value is:? ");
+}
+
+TEST(MainCycle, FaultsTheUserCanReach) {
+    struct Case {
+        std::initializer_list<std::string> typed;
+        FaultNumber fault;
+        const char* message;
+    };
+    const Case cases[] = {
+        {{"npts\n0.4\n"}, FaultNumber::DivisionByZero, "Division by zero"},
+        {{"npts\n40000\n"}, FaultNumber::Overflow, "Overflow"},
+        {{"xhigh\n-2\n"}, FaultNumber::IllegalFunctionCall, "Illegal function call"},
+        {{"xhigh\n1\n", "go\n"}, FaultNumber::Overflow, "Overflow"},
+        {{"xlow\n1e400\n"}, FaultNumber::Overflow, "Overflow"},
+        {{"xlow\n1.5%\n"}, FaultNumber::TypeMismatch, "Type mismatch"},
+    };
+    for (const Case& c : cases) {
+        Session s(c.typed);
+        EXPECT_TRUE(s.ended_by(c.fault)) << *c.typed.begin();
+        EXPECT_TRUE(s.reported(c.message)) << s.streams.output;
+    }
+}
+
+TEST(MainCycle, DivisionByZeroComesBeforeAnyStatusLine) {
+    Session s({"npts\n0.4\n"});
+    EXPECT_EQ(s.display.at(23, 4, 34), "  npts=    150    from=  50 to= 75") << "the old line stays";
+}
+
+TEST(MainCycle, SweepsAccumulateUntilTheRangeChanges) {
+    Session one({"go\n"});
+    EXPECT_EQ(one.outcome.kind, EndKind::Fault);
+    const std::size_t first = one.points();
+    EXPECT_GT(first, 500u);
+
+    Session two({"go\n", "npts\n75\n", "go\n"});
+    EXPECT_GT(two.points(), first) << "the second sweep adds its points";
+
+    Session erased({"go\n", "xlow\n-2\n"});
+    EXPECT_EQ(erased.points(), 0u)
+        << "an edit of a range field redraws the plot empty, even with the same value";
+    Session kept({"go\n", "from\n49\n"});
+    EXPECT_EQ(kept.points(), first) << "an edit of npts, from or to keeps the plot";
+}
+
+TEST(MainCycle, TheHelpPageCostsThePoints) {
+    Session s({"go\n", "help\nx"});
+    EXPECT_EQ(s.points(), 0u);
+    EXPECT_EQ(s.display.switches, (std::vector<ScreenMode>{ScreenMode::GraphicsHerc, ScreenMode::Text80,
+                                                           ScreenMode::GraphicsHerc, ScreenMode::Text80}));
+    EXPECT_EQ(s.display.at(21, 4, 33), "Xlow=-2.000000,   Xhigh= 0.250000");
+}
+
+TEST(MainCycle, UnknownWordsBlankTheDialogue) {
+    for (const char* word : {"x low\n", "xlow2\n", "\n", "   \n"}) {
+        Session s({word});
+        EXPECT_TRUE(s.ended_by(FaultNumber::InputPastEndOfFile)) << word;
+        EXPECT_EQ(s.display.at(20, 40, 39), std::string(39, ' ')) << word;
+        EXPECT_EQ(s.display.at(22, 40, 39), std::string(39, ' ')) << word;
+        EXPECT_EQ(s.display.at(21, 40, 16), "item to change: ") << word;
+    }
+}
+
+TEST(MainCycle, EveryCommandRow) {
+    struct Case {
+        const char* word;
+        const char* label;  // on row 20 while the editor waits, or "" for none
+    };
+    const Case cases[] = {
+        {"xl\n", "Modifying Xlow"},     {"xmax\n", "Modifying Xhigh"},  {"yl\n", "Modifying Ylow"},
+        {"yhigh\n", "Modifying Yhigh"}, {"number\n", "Modifying npts"}, {"to\n", "Modifying TO"},
+        {"from\n", "Modifying FROM"},
+    };
+    for (const Case& c : cases) {
+        Session s({c.word});
+        EXPECT_EQ(s.display.at(20, 40, std::string_view(c.label).size()), c.label) << c.word;
+        EXPECT_EQ(s.display.at(22, 40, 15), "New value is:? ") << c.word;
+    }
+    for (const char* word : {"cls\n", "new\n", "clear\n"}) {
+        Session s({"go\n", word});
+        EXPECT_EQ(s.points(), 0u) << word;
+    }
+    for (const char* word : {"start\n", "begin\n", "plot\n", "graph\n", "run\n", "execute\n"}) {
+        Session s({word});
+        EXPECT_GT(s.points(), 500u) << word;
+        EXPECT_EQ(s.sound.events.front(), "tone 70 33") << word;
+    }
+    Session help({"?\nx"});
+    EXPECT_EQ(help.display.switches.size(), 4u);
+}
+
+TEST(MainCycle, BreakAtThePromptAfterGo) {
+    Session s({"go\x03"}, true);
+    EXPECT_EQ(s.outcome.kind, EndKind::Break);
+    EXPECT_EQ(s.display.at(21, 55, 9), "go*Break*");
+}
+
+}  // namespace
+}  // namespace talwern

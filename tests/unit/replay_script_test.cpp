@@ -1,0 +1,542 @@
+// The headless runner's key script: how its bytes and names become PC keys,
+// when its pauses let the keys after them through, and the files a run
+// writes its screen to.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "host/headless/script.hpp"
+#include "host/headless/scripted_keys.hpp"
+#include "host/headless/snapshot.hpp"
+#include "host/headless/virtual_clock.hpp"
+#include "services/screen/screen.hpp"
+#include "test_support.hpp"
+
+namespace talwern {
+namespace {
+
+using testing::FakeDisplay;
+
+std::vector<PcKey> keys_of(std::string_view script) {
+    std::vector<PcKey> keys;
+    for (const ScriptItem& item : parse_key_script(script)) {
+        EXPECT_EQ(item.kind, ScriptItemKind::Key) << script;
+        keys.push_back(item.key);
+    }
+    return keys;
+}
+
+PcKey key_named(std::string_view name) {
+    const std::string braced = "{" + std::string(name) + "}";
+    const std::vector<PcKey> keys = keys_of(braced);
+    EXPECT_EQ(keys.size(), 1u) << braced;
+    return keys.empty() ? PcKey{} : keys.front();
+}
+
+// --- plain bytes ----------------------------------------------------------------
+
+struct ByteCase {
+    std::uint8_t byte;
+    PcKey key;
+};
+// Scan codes of the US keyboard: the top row from 2, Q from 16, A from 30,
+// Z from 44; a shifted character keeps its key's code.
+constexpr ByteCase byte_cases[] = {
+    {'1', {'1', 2}},    {'9', {'9', 10}},   {'0', {'0', 11}}, {'-', {'-', 12}}, {'=', {'=', 13}},
+    {'!', {'!', 2}},    {'@', {'@', 3}},    {')', {')', 11}}, {'_', {'_', 12}}, {'+', {'+', 13}},
+    {'q', {'q', 16}},   {'p', {'p', 25}},   {'[', {'[', 26}}, {']', {']', 27}}, {'}', {'}', 27}},
+    {'a', {'a', 30}},   {'A', {'A', 30}},   {'g', {'g', 34}}, {'l', {'l', 38}}, {';', {';', 39}},
+    {':', {':', 39}},   {'\'', {'\'', 40}}, {'"', {'"', 40}}, {'`', {'`', 41}}, {'~', {'~', 41}},
+    {'\\', {'\\', 43}}, {'|', {'|', 43}},   {'z', {'z', 44}}, {'m', {'m', 50}}, {'M', {'M', 50}},
+    {',', {',', 51}},   {'<', {'<', 51}},   {'.', {'.', 52}}, {'/', {'/', 53}}, {'?', {'?', 53}},
+    {' ', {' ', 57}},   {8, {8, 14}},       {9, {9, 15}},     {27, {27, 1}},    {1, {1, 30}},
+    {3, {3, 46}},       {26, {26, 44}},     {28, {28, 43}},   {29, {29, 27}},   {30, {30, 7}},
+    {31, {31, 12}},     {127, {127, 14}},   {0, {0, 3}},      {128, {128, 0}},  {255, {255, 0}},
+};
+
+TEST(KeyScriptBytes, EachByteIsTheUsKeyThatTypesIt) {
+    for (const auto& [byte, key] : byte_cases) {
+        EXPECT_EQ(key_of_byte(byte), key) << "byte " << int{byte};
+        const std::vector<PcKey> parsed = keys_of(std::string(1, static_cast<char>(byte)));
+        ASSERT_EQ(parsed.size(), 1u) << "byte " << int{byte};
+        EXPECT_EQ(parsed.front(), key) << "byte " << int{byte};
+    }
+}
+
+TEST(KeyScriptBytes, LineFeedIsEnterAndCarriageReturnIsDropped) {
+    const PcKey enter{13, 28};
+    const std::vector<PcKey> unix_lines{{'g', 34}, {'o', 24}, enter, {'x', 45}};
+    EXPECT_EQ(keys_of("go\nx"), unix_lines);
+    EXPECT_EQ(keys_of("go\r\nx"), unix_lines);
+    EXPECT_EQ(keys_of("\r\r"), std::vector<PcKey>{});
+    EXPECT_EQ(keys_of("\n\n"), (std::vector<PcKey>{enter, enter}));
+}
+
+TEST(KeyScriptBytes, DoubledBraceIsOneBrace) {
+    const PcKey brace{'{', 26};
+    EXPECT_EQ(keys_of("{{"), std::vector<PcKey>{brace});
+    EXPECT_EQ(keys_of("a{{b"), (std::vector<PcKey>{{'a', 30}, brace, {'b', 48}}));
+    // After a doubled brace the rest is plain text again.
+    EXPECT_EQ(keys_of("{{idle}"),
+              (std::vector<PcKey>{brace, {'i', 23}, {'d', 32}, {'l', 38}, {'e', 18}, {'}', 27}}));
+}
+
+// --- names ------------------------------------------------------------------------
+
+struct NameCase {
+    std::string_view name;
+    PcKey key;
+};
+constexpr NameCase name_cases[] = {
+    {"Enter", {13, 28}},      {"Esc", {27, 1}},        {"Tab", {9, 15}},         {"Backspace", {8, 14}},
+    {"Del", {0, 83}},         {"Ins", {0, 82}},        {"Home", {0, 71}},        {"End", {0, 79}},
+    {"Left", {0, 75}},        {"Right", {0, 77}},      {"Up", {0, 72}},          {"Down", {0, 80}},
+    {"PgUp", {0, 73}},        {"PgDn", {0, 81}},       {"F1", {0, 59}},          {"F10", {0, 68}},
+    {"F11", {0, 133}},        {"F12", {0, 134}},       {"Shift-F1", {0, 84}},    {"Shift-F10", {0, 93}},
+    {"Shift-F11", {0, 135}},  {"Shift-F12", {0, 136}}, {"Ctrl-F1", {0, 94}},     {"Ctrl-F10", {0, 103}},
+    {"Ctrl-F11", {0, 137}},   {"Ctrl-F12", {0, 138}},  {"Alt-F1", {0, 104}},     {"Alt-F10", {0, 113}},
+    {"Alt-F11", {0, 139}},    {"Alt-F12", {0, 140}},   {"Ctrl-A", {1, 30}},      {"Ctrl-C", {3, 46}},
+    {"Ctrl-H", {8, 35}},      {"Ctrl-M", {13, 50}},    {"Ctrl-T", {20, 20}},     {"Ctrl-Z", {26, 44}},
+    {"Ctrl-Break", {0, 0}},   {"Ctrl-Left", {0, 115}}, {"Ctrl-Right", {0, 116}}, {"Ctrl-Home", {0, 119}},
+    {"Ctrl-End", {0, 117}},   {"Ctrl-PgUp", {0, 132}}, {"Ctrl-PgDn", {0, 118}},  {"Ctrl-\\", {28, 43}},
+    {"Ctrl-]", {29, 27}},     {"Ctrl-^", {30, 7}},     {"Ctrl-_", {31, 12}},     {"Ctrl-2", {0, 3}},
+    {"Ctrl-PrtSc", {0, 114}}, {"Shift-Tab", {0, 15}},  {"Alt-Q", {0, 16}},       {"Alt-P", {0, 25}},
+    {"Alt-A", {0, 30}},       {"Alt-L", {0, 38}},      {"Alt-Z", {0, 44}},       {"Alt-M", {0, 50}},
+    {"Alt-1", {0, 120}},      {"Alt-9", {0, 128}},     {"Alt-0", {0, 129}},      {"Alt--", {0, 130}},
+    {"Alt-=", {0, 131}},      {"Code 1", {1, 0}},      {"Code 65", {65, 0}},     {"Code 255", {255, 0}},
+    {"Code 007", {7, 0}},     {"Ext 0", {0, 0}},       {"Ext 59", {0, 59}},      {"Ext 255", {0, 255}},
+};
+
+TEST(KeyScriptNames, NamedKeysGiveTheirBiosCodes) {
+    for (const auto& [name, key] : name_cases) EXPECT_EQ(key_named(name), key) << name;
+}
+
+// Every name the runner documents, spelled out family by family.
+std::vector<std::string> documented_names() {
+    std::vector<std::string> names{"Enter",     "Esc",        "Tab",       "Backspace", "Del",
+                                   "Ins",       "Home",       "End",       "Left",      "Right",
+                                   "Up",        "Down",       "PgUp",      "PgDn",      "Ctrl-Break",
+                                   "Ctrl-Left", "Ctrl-Right", "Ctrl-Home", "Ctrl-End",  "Ctrl-PgUp",
+                                   "Ctrl-PgDn", "Ctrl-\\",    "Ctrl-]",    "Ctrl-^",    "Ctrl-_",
+                                   "Ctrl-2",    "Ctrl-PrtSc", "Shift-Tab", "Alt--",     "Alt-="};
+    for (char letter = 'A'; letter <= 'Z'; ++letter) {
+        names.push_back(std::string("Ctrl-") + letter);
+        names.push_back(std::string("Alt-") + letter);
+    }
+    for (char digit = '0'; digit <= '9'; ++digit) names.push_back(std::string("Alt-") + digit);
+    for (int f = 1; f <= 12; ++f) {
+        for (std::string_view prefix : {"", "Shift-", "Ctrl-", "Alt-"})
+            names.push_back(std::string(prefix) + "F" + std::to_string(f));
+    }
+    return names;
+}
+
+TEST(KeyScriptNames, EveryDocumentedNameIsADistinctKey) {
+    const std::vector<std::string> names = documented_names();
+    EXPECT_EQ(names.size(), 30u + 52u + 10u + 48u);
+    std::vector<PcKey> seen;
+    for (const std::string& name : names) {
+        PcKey key;
+        ASSERT_TRUE(named_key(name, key)) << name;
+        for (std::size_t i = 0; i < seen.size(); ++i)
+            EXPECT_FALSE(seen[i] == key) << name << " gives the same key as " << names[i];
+        seen.push_back(key);
+    }
+}
+
+TEST(KeyScriptNames, PausesAreNotKeys) {
+    PcKey key;
+    for (std::string_view name : {"idle", "polls 1", "ticks 1", "Code 65", "enter", "ESC", "F13", "Ctrl-1"})
+        EXPECT_FALSE(named_key(name, key)) << name;
+}
+
+// --- pauses and offsets ------------------------------------------------------------
+
+TEST(KeyScriptPauses, PausesKeepTheirCountsAndOffsets) {
+    const std::vector<ScriptItem> items = parse_key_script("go\n{polls 1000}x{idle}{ticks 18}{polls 0}");
+    ASSERT_EQ(items.size(), 8u);
+    EXPECT_EQ(items[3], (ScriptItem{ScriptItemKind::Polls, {}, 1000, 3}));
+    EXPECT_EQ(items[4], (ScriptItem{ScriptItemKind::Key, {'x', 45}, 0, 15}));
+    EXPECT_EQ(items[5], (ScriptItem{ScriptItemKind::Idle, {}, 0, 16}));
+    EXPECT_EQ(items[6], (ScriptItem{ScriptItemKind::Ticks, {}, 18, 22}));
+    EXPECT_EQ(items[7], (ScriptItem{ScriptItemKind::Polls, {}, 0, 32}));
+    EXPECT_EQ(items[2].offset, 2u);
+}
+
+// --- errors ------------------------------------------------------------------------
+
+struct ErrorCase {
+    std::string_view script;
+    std::size_t offset;
+    std::string_view says;
+};
+constexpr ErrorCase error_cases[] = {
+    {"{Foo}", 0, "unknown name {Foo}"},
+    {"ab{enter}", 2, "unknown name {enter}"},  // names are case-sensitive
+    {"{}", 0, "unknown name {}"},
+    {"{polls}", 0, "unknown name {polls}"},
+    {"x\n{F13}", 2, "unknown name {F13}"},
+    {"{idle", 0, "unclosed brace"},
+    {"x{idle\n}", 1, "unclosed brace"},
+    {"ok{{{", 4, "unclosed brace"},
+    {"{Code 0}", 0, "bad number"},
+    {"{Code 256}", 0, "bad number"},
+    {"{Code  65}", 0, "bad number"},
+    {"{Code x}", 0, "bad number"},
+    {"{Ext 256}", 0, "bad number"},
+    {"{Ext -1}", 0, "bad number"},
+    {"a{polls x}", 1, "bad number"},
+    {"{polls -1}", 0, "bad number"},
+    {"{polls 1 }", 0, "bad number"},
+    {"{ticks 4294967296}", 0, "bad number"},
+    {"{ticks 99999999999999999999999}", 0, "bad number"},
+};
+
+TEST(KeyScriptErrors, MalformedScriptsNameTheByteAtFault) {
+    for (const auto& [script, offset, says] : error_cases) {
+        try {
+            (void)parse_key_script(script);
+            ADD_FAILURE() << "accepted: " << script;
+        } catch (const ScriptError& error) {
+            EXPECT_EQ(error.offset(), offset) << script;
+            const std::string message = error.what();
+            EXPECT_NE(message.find("byte " + std::to_string(offset) + ": "), std::string::npos) << message;
+            EXPECT_NE(message.find(says), std::string::npos) << message;
+            EXPECT_EQ(message.find('\n'), std::string::npos) << message;
+        }
+    }
+}
+
+// --- pause semantics -----------------------------------------------------------------
+
+// A keyboard on its script, with the two ways the program reads keys.
+struct ScriptedRun {
+    VirtualClock clock;
+    ScriptedKeys keys;
+    explicit ScriptedRun(std::string_view script, std::uint64_t stuck_after = ScriptedKeys::stuck_polls)
+        : keys(parse_key_script(script), clock, stuck_after) {}
+
+    KeyRead poll() { return keys.take_key(false); }
+    KeyRead wait() { return keys.take_key(true); }
+
+    // Polls until something is found, as a sweep does: how many found nothing.
+    std::uint64_t polls_until_found(KeyRead& found, std::uint64_t limit = 10'000'000) {
+        std::uint64_t empty = 0;
+        for (found = poll(); found.status == KeyStatus::None && empty < limit; found = poll()) ++empty;
+        return empty;
+    }
+
+    // A line read as the line editor makes it: waiting reads up to Enter.
+    // The text, or "<ended>" when the input ran out first.
+    std::string read_line() {
+        std::string line;
+        for (;;) {
+            const KeyRead read = wait();
+            if (read.status == KeyStatus::Ended) return line + "<ended>";
+            if (read.key.character == 13) return line;
+            line.push_back(static_cast<char>(read.key.character));
+        }
+    }
+};
+
+TEST(ScriptedKeysTypeAhead, KeysWithoutPausesAreWaitingFromTheStart) {
+    ScriptedRun run("ab");
+    EXPECT_TRUE(run.keys.key_waiting());
+    EXPECT_EQ(run.poll().key, (PcKey{'a', 30}));
+    EXPECT_EQ(run.wait().key, (PcKey{'b', 48}));
+    EXPECT_TRUE(run.keys.run_out());
+    EXPECT_FALSE(run.keys.key_waiting());
+    EXPECT_EQ(run.poll().status, KeyStatus::Ended);
+    EXPECT_EQ(run.wait().status, KeyStatus::Ended);
+}
+
+TEST(ScriptedKeysTypeAhead, EmptyScriptHasRunOutAtOnce) {
+    ScriptedRun run("");
+    EXPECT_TRUE(run.keys.run_out());
+    EXPECT_EQ(run.poll().status, KeyStatus::Ended);
+    EXPECT_EQ(run.wait().status, KeyStatus::Ended);
+}
+
+TEST(ScriptedKeysTypeAhead, DiscardDropsOnlyTheKeysTypedSoFar) {
+    ScriptedRun run("ab{idle}c");
+    run.keys.discard_keys();
+    EXPECT_FALSE(run.keys.key_waiting());
+    EXPECT_EQ(run.poll().status, KeyStatus::None);
+    EXPECT_EQ(run.wait().key, (PcKey{'c', 46}));
+    EXPECT_EQ(run.wait().status, KeyStatus::Ended);
+}
+
+TEST(ScriptedKeysPolls, KeysComeAtThePollAfterTheNthEmptyOne) {
+    ScriptedRun run("a{polls 3}b");
+    EXPECT_EQ(run.poll().key, (PcKey{'a', 30}));
+    KeyRead found;
+    EXPECT_EQ(run.polls_until_found(found), 3u);
+    EXPECT_EQ(found.key, (PcKey{'b', 48}));
+    EXPECT_EQ(run.poll().status, KeyStatus::Ended);
+}
+
+TEST(ScriptedKeysPolls, CountingStartsWhenTheKeysBeforeThePauseAreTaken) {
+    // The polls that take a and b are no empty polls; only the ones after b count.
+    ScriptedRun run("ab{polls 2}c");
+    KeyRead found;
+    EXPECT_EQ(run.polls_until_found(found), 0u);
+    EXPECT_EQ(run.polls_until_found(found), 0u);
+    EXPECT_EQ(run.polls_until_found(found), 2u);
+    EXPECT_EQ(found.key, (PcKey{'c', 46}));
+}
+
+TEST(ScriptedKeysPolls, DiscardingTheKeysStartsTheCount) {
+    ScriptedRun run("ab{polls 1}c");
+    run.keys.discard_keys();
+    EXPECT_EQ(run.poll().status, KeyStatus::None);
+    EXPECT_EQ(run.poll().key, (PcKey{'c', 46}));
+}
+
+TEST(ScriptedKeysPolls, ZeroPollsPassesAtOnce) {
+    ScriptedRun run("a{polls 0}b");
+    EXPECT_EQ(run.poll().key.character, 'a');
+    EXPECT_TRUE(run.keys.key_waiting());
+    EXPECT_EQ(run.poll().key.character, 'b');
+}
+
+TEST(ScriptedKeysPolls, PauseWithNothingAfterItStillHasToPass) {
+    ScriptedRun run("a{polls 2}");
+    EXPECT_EQ(run.poll().key.character, 'a');
+    EXPECT_FALSE(run.keys.run_out());
+    EXPECT_EQ(run.poll().status, KeyStatus::None);
+    EXPECT_EQ(run.poll().status, KeyStatus::None);
+    EXPECT_EQ(run.poll().status, KeyStatus::Ended);
+}
+
+TEST(ScriptedKeysPolls, WaitingReadCannotPassAPollsPause) {
+    ScriptedRun run("go\n{polls 5}x");
+    bool hook_called = false;
+    run.keys.on_stuck([&] { hook_called = true; });
+    EXPECT_EQ(run.read_line(), "go");
+    EXPECT_THROW((void)run.wait(), StuckRun);
+    EXPECT_TRUE(hook_called);
+}
+
+TEST(ScriptedKeysIdle, OnlyAWaitingReadWithNothingWaitingPassesIt) {
+    ScriptedRun run("a{idle}b");
+    EXPECT_EQ(run.wait().key.character, 'a');
+    for (int i = 0; i < 1000; ++i) ASSERT_EQ(run.poll().status, KeyStatus::None) << i;
+    EXPECT_FALSE(run.keys.key_waiting());
+    EXPECT_EQ(run.wait().key.character, 'b');
+}
+
+TEST(ScriptedKeysIdle, OneWaitingReadPassesPausesInARow) {
+    ScriptedRun run("{idle}{idle}x");
+    EXPECT_EQ(run.wait().key.character, 'x');
+}
+
+TEST(ScriptedKeysIdle, ScriptEndingInIdleRunsOutAtTheNextWait) {
+    ScriptedRun run("{idle}");
+    EXPECT_EQ(run.poll().status, KeyStatus::None);
+    EXPECT_EQ(run.wait().status, KeyStatus::Ended);
+    EXPECT_TRUE(run.keys.run_out());
+}
+
+// One tick is 65536 / 1193182 s = 54925.40 microseconds of virtual time,
+// and every poll moves the clock on by one microsecond.
+TEST(ScriptedKeysTicks, PollsMoveTheClockUntilTheTickHasPassed) {
+    ScriptedRun run("a{ticks 1}b");
+    run.clock.key_prompt_pause();  // time before the pause starts does not count
+    EXPECT_EQ(run.poll().key.character, 'a');
+    KeyRead found;
+    EXPECT_EQ(run.polls_until_found(found), 54925u);
+    EXPECT_EQ(found.key.character, 'b');
+}
+
+TEST(ScriptedKeysTicks, WaitingReadJumpsTheClockToThePausesEnd) {
+    ScriptedRun run("a{ticks 2}b");
+    EXPECT_EQ(run.wait().key.character, 'a');
+    const std::int64_t start = run.clock.now_ns();
+    EXPECT_EQ(run.wait().key.character, 'b');
+    // Two ticks: 109850802.3 ns, the first whole nanosecond after them.
+    EXPECT_EQ(run.clock.now_ns() - start, 109'850'803);
+}
+
+TEST(ScriptedKeysTicks, TimeSpentWaitingForTheBeeperCounts) {
+    ScriptedRun run("{ticks 1}x");
+    while (run.clock.now_ns() < 60'000'000) run.clock.wait_for_player();
+    EXPECT_TRUE(run.keys.key_waiting());
+    EXPECT_EQ(run.poll().key.character, 'x');
+}
+
+TEST(ScriptedKeysTicks, PausesInARowCountOneAfterTheOther) {
+    // The polls pause starts counting when the ticks pause has passed, and a
+    // waiting read jumps the ticks pause but cannot pass the polls one.
+    ScriptedRun run("{ticks 1}{polls 2}x");
+    EXPECT_THROW((void)run.wait(), StuckRun);
+}
+
+// --- stuck runs -------------------------------------------------------------------------
+
+TEST(ScriptedKeysStuck, TooManyEmptyPollsInARowStopTheRun) {
+    ScriptedRun run("a{idle}b", 10);
+    EXPECT_EQ(run.poll().key.character, 'a');
+    for (int i = 1; i < 10; ++i) ASSERT_EQ(run.poll().status, KeyStatus::None) << i;
+    try {
+        (void)run.poll();
+        ADD_FAILURE() << "the 10th empty poll did not stop the run";
+    } catch (const StuckRun& stuck) {
+        const std::string message = stuck.what();
+        EXPECT_NE(message.find("{idle} at byte 1"), std::string::npos) << message;
+    }
+}
+
+TEST(ScriptedKeysStuck, PausesThatPassStartANewRow) {
+    ScriptedRun run("{polls 6}{polls 6}x", 8);
+    KeyRead found;
+    EXPECT_EQ(run.polls_until_found(found), 12u);
+    EXPECT_EQ(found.key.character, 'x');
+}
+
+TEST(ScriptedKeysStuck, WaitingReadsBreakTheRow) {
+    ScriptedRun run("a{idle}b{polls 5}c", 8);
+    EXPECT_EQ(run.wait().key.character, 'a');
+    for (int i = 0; i < 7; ++i) ASSERT_EQ(run.poll().status, KeyStatus::None) << i;
+    EXPECT_EQ(run.wait().key.character, 'b');
+    KeyRead found;
+    EXPECT_EQ(run.polls_until_found(found), 5u);
+    EXPECT_EQ(found.key.character, 'c');
+}
+
+// --- a tiny program on the scripted keyboard ----------------------------------------------
+
+// The runner's own example: a sweep stopped after 500 polls, then the stop
+// command read after the pause has let it through.
+TEST(ScriptedKeysJourney, SweepStoppedByAKeyThenACommand) {
+    ScriptedRun run("go\n{polls 500}x{idle}stop\n");
+    EXPECT_EQ(run.read_line(), "go");
+    KeyRead found;
+    EXPECT_EQ(run.polls_until_found(found), 500u);
+    EXPECT_EQ(found.key.character, 'x');
+    EXPECT_EQ(run.read_line(), "stop");
+    EXPECT_EQ(run.read_line(), "<ended>");
+}
+
+TEST(ScriptedKeysJourney, TypedAheadKeysReachTheNextLine) {
+    ScriptedRun run("go\nxnpts\n");
+    EXPECT_EQ(run.read_line(), "go");
+    KeyRead found;
+    EXPECT_EQ(run.polls_until_found(found), 0u);
+    EXPECT_EQ(found.key.character, 'x');
+    EXPECT_EQ(run.read_line(), "npts");
+    EXPECT_EQ(run.poll().status, KeyStatus::Ended);
+}
+
+// --- the virtual clock ------------------------------------------------------------------
+
+TEST(VirtualClockTime, PollsPlayerWaitsAndThePromptPause) {
+    VirtualClock clock;
+    clock.count_poll();
+    EXPECT_EQ(clock.now_ns(), 1'000);
+    // A player period is 2048 / 1193182 s = 1716418.79 ns.
+    clock.wait_for_player();
+    EXPECT_EQ(clock.now_ns(), 1'716'419);
+    clock.wait_for_player();
+    EXPECT_EQ(clock.now_ns(), 3'432'838);
+    clock.key_prompt_pause();
+    EXPECT_EQ(clock.now_ns(), 203'432'838);
+    clock.advance_to(1'000);
+    EXPECT_EQ(clock.now_ns(), 203'432'838);
+}
+
+// --- output files -----------------------------------------------------------------------
+
+TEST(ReplayOutputs, PbmHeaderAndBitPacking) {
+    ScreenSnapshot snapshot;
+    snapshot.mode = ScreenMode::GraphicsHerc;
+    snapshot.height = Screen::height;
+    snapshot.lit.assign(720 * 348, false);
+    const auto light = [&](int x, int y) { snapshot.lit[static_cast<std::size_t>(y * 720 + x)] = true; };
+    light(0, 0);
+    light(7, 0);
+    light(9, 0);
+    light(719, 0);
+    light(3, 1);
+    light(719, 347);
+
+    const std::string image = pbm_image(snapshot);
+    const std::string header = "P4\n720 348\n";
+    ASSERT_EQ(image.size(), header.size() + 348 * 90);
+    EXPECT_EQ(image.substr(0, header.size()), header);
+    const auto byte = [&](int y, int index) {
+        return static_cast<unsigned char>(image[header.size() + static_cast<std::size_t>(y * 90 + index)]);
+    };
+    EXPECT_EQ(byte(0, 0), 0x81);
+    EXPECT_EQ(byte(0, 1), 0x40);
+    EXPECT_EQ(byte(0, 89), 0x01);
+    EXPECT_EQ(byte(1, 0), 0x10);
+    EXPECT_EQ(byte(347, 89), 0x01);
+    std::size_t set_bits = 0;
+    for (std::size_t i = header.size(); i < image.size(); ++i)
+        set_bits += static_cast<std::size_t>(__builtin_popcount(static_cast<unsigned char>(image[i])));
+    EXPECT_EQ(set_bits, 6u);
+}
+
+TEST(ReplayOutputs, TextFileIsTwentyFiveRowsOfEightyBytes) {
+    ScreenSnapshot snapshot;
+    snapshot.rows[0].replace(0, 5, "hello");
+    snapshot.rows[24].back() = '\x01';
+    const std::string text = text_lines(snapshot);
+    ASSERT_EQ(text.size(), 25u * 81u);
+    for (int row = 0; row < 25; ++row) EXPECT_EQ(text[static_cast<std::size_t>(row * 81 + 80)], '\n') << row;
+    EXPECT_EQ(text.substr(0, 81), "hello" + std::string(75, ' ') + "\n");
+    EXPECT_EQ(text.substr(24 * 81, 81), std::string(79, ' ') + "\x01\n");
+}
+
+TEST(ReplayOutputs, SnapshotOfTheTextModeIsTheCellsInGlyphs) {
+    FakeDisplay display;
+    auto screen = std::make_unique<Screen>(display);
+    screen->locate(2, 3);
+    screen->print_text("Hi", false);
+    const ScreenSnapshot snapshot = take_snapshot(*screen);
+    EXPECT_EQ(snapshot.mode, ScreenMode::Text80);
+    ASSERT_EQ(snapshot.height, 350);
+    EXPECT_EQ(snapshot.rows[1], "  Hi" + std::string(76, ' '));
+    std::size_t lit = 0;
+    for (int y = 0; y < 350; ++y) {
+        for (int x = 0; x < 720; ++x) {
+            EXPECT_EQ(snapshot.pixel(x, y), screen->shown_pixel(ScreenMode::Text80, x, y)) << x << "," << y;
+            if (snapshot.pixel(x, y)) {
+                ++lit;
+                // Only the two written cells, row 2 columns 3 and 4, show anything.
+                EXPECT_TRUE(y >= 14 && y < 28 && x >= 18 && x < 36) << x << "," << y;
+            }
+        }
+    }
+    EXPECT_GT(lit, 0u);
+}
+
+TEST(ReplayOutputs, SnapshotOfTheGraphicsModeIsThePlane) {
+    FakeDisplay display;
+    auto screen = std::make_unique<Screen>(display);
+    screen->set_mode(ScreenMode::GraphicsHerc);
+    screen->set_pixel(100, 300);
+    const ScreenSnapshot snapshot = take_snapshot(*screen);
+    EXPECT_EQ(snapshot.mode, ScreenMode::GraphicsHerc);
+    ASSERT_EQ(snapshot.height, 348);
+    std::size_t lit = 0;
+    for (int y = 0; y < 348; ++y)
+        for (int x = 0; x < 720; ++x) lit += snapshot.pixel(x, y) ? 1 : 0;
+    EXPECT_EQ(lit, 1u);
+    EXPECT_TRUE(snapshot.pixel(100, 300));
+}
+
+TEST(ReplayOutputs, BlankSnapshotIsTheUntouchedTextScreen) {
+    const ScreenSnapshot snapshot;
+    EXPECT_EQ(snapshot.mode, ScreenMode::Text80);
+    EXPECT_EQ(snapshot.height, 350);
+    std::string blank_text;
+    for (int row = 0; row < 25; ++row) blank_text += std::string(80, ' ') + "\n";
+    EXPECT_EQ(text_lines(snapshot), blank_text);
+    for (bool lit : snapshot.lit) ASSERT_FALSE(lit);
+}
+
+}  // namespace
+}  // namespace talwern
