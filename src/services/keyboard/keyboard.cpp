@@ -147,6 +147,21 @@ void Keyboard::discard_keys() {
     source_.discard_keys();
 }
 
+void Keyboard::wait_any_key() {
+    if (look_ahead_) {
+        look_ahead_.reset();
+        return;
+    }
+    for (;;) {
+        switch (source_.take_key(true).status) {
+            case KeyStatus::None: continue;
+            case KeyStatus::Key:
+            case KeyStatus::Ended: return;
+            case KeyStatus::Closed: throw ProgramEnd{EndKind::HostClosed};
+        }
+    }
+}
+
 Text lower_case(std::string_view text) {
     Text folded(text);
     for (char& c : folded)
