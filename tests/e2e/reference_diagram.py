@@ -19,6 +19,11 @@ their start values:
     sweep key-at-poll N   a sweep whose N-th key poll takes a key: the
                           iterate of that pass is still plotted, then the
                           sweep ends
+    scroll                the text rows scroll up by one and the pixels of
+                          their cells with them: 14 pixel rows a text row,
+                          so the area's pixels move up 14 rows (the recipe's
+                          author makes sure that nothing lit comes in from
+                          below the area: no text stands there)
 
 Usage:
     reference_diagram.py RECIPE...          write plot.txt beside each recipe
@@ -268,6 +273,10 @@ class Plot:
                 if polls == key_at_poll:
                     return
 
+    def scroll(self):
+        pitch = 14
+        self.lit = {(x, y - pitch) for x, y in self.lit if y >= VIEWPORT[1] + pitch}
+
     def set(self, name, text):
         if name not in self.parameters:
             raise ValueError(f"unknown parameter {name}")
@@ -308,6 +317,8 @@ def plot_of(recipe_path):
                     plot.frame()
                 elif words == ["clear"]:
                     plot.clear()
+                elif words == ["scroll"]:
+                    plot.scroll()
                 elif words == ["sweep"]:
                     plot.sweep()
                 elif words[:2] == ["sweep", "key-at-poll"] and len(words) == 3:
