@@ -71,24 +71,21 @@ class Ambiguous(Exception):
 
 def round_to_bits(value, bits):
     """value rounded to the nearest number with a `bits`-bit significand,
-    ties to even (no exponent limits: every value here stays normal)."""
+    ties to even (no exponent limits: range checks are check_normal's)."""
     if value == 0:
         return Fraction(0)
-    sign = -1 if value < 0 else 1
-    magnitude = abs(value)
-    exponent = math.floor(math.log2(magnitude))
-    # log2 of a fraction can be off by one near a power of two: correct it.
-    while Fraction(2) ** exponent > magnitude:
+    numerator, denominator = abs(value.numerator), value.denominator
+    # The exponent e with 2**e <= |value| < 2**(e + 1).
+    exponent = numerator.bit_length() - denominator.bit_length()
+    if (numerator << max(-exponent, 0)) < (denominator << max(exponent, 0)):
         exponent -= 1
-    while Fraction(2) ** (exponent + 1) <= magnitude:
-        exponent += 1
-    unit = Fraction(2) ** (exponent - bits + 1)
-    scaled = magnitude / unit
-    whole = math.floor(scaled)
-    rest = scaled - whole
-    if rest > Fraction(1, 2) or (rest == Fraction(1, 2) and whole % 2 == 1):
+    shift = bits - 1 - exponent
+    whole, rest = divmod(numerator << max(shift, 0), denominator << max(-shift, 0))
+    unit_denominator = denominator << max(-shift, 0)
+    if 2 * rest > unit_denominator or (2 * rest == unit_denominator and whole % 2 == 1):
         whole += 1
-    return sign * whole * unit
+    rounded = Fraction(whole << max(-shift, 0), 1 << max(shift, 0))
+    return rounded if value > 0 else -rounded
 
 
 def check_normal(value, bits, what):
@@ -303,7 +300,7 @@ class Plot:
         return "".join(lines)
 
 
-def plot_of(recipe_path):
+def plot_of(recipe_path, notes=True):
     plot = Plot()
     with open(recipe_path, encoding="ascii") as recipe:
         for number, line in enumerate(recipe, 1):
@@ -327,7 +324,7 @@ def plot_of(recipe_path):
                     raise ValueError(f"cannot read {line.strip()!r}")
             except (Ambiguous, ValueError) as problem:
                 raise SystemExit(f"{recipe_path}:{number}: {problem}")
-    for note in plot.notes:
+    for note in plot.notes if notes else ():
         print(f"{recipe_path}: {note}", file=sys.stderr)
     return plot.rows()
 
@@ -340,7 +337,7 @@ def main(arguments):
     differing = []
     for recipe in recipes:
         expected_path = recipe.rsplit("/", 1)[0] + "/plot.txt" if "/" in recipe else "plot.txt"
-        text = plot_of(recipe)
+        text = plot_of(recipe, notes=not check)
         if check:
             try:
                 with open(expected_path, encoding="ascii") as committed:
