@@ -35,7 +35,9 @@ are held with a 64-bit significand (extended precision) and rounded to a
 double at a store and to a single when handed to a drawing operation. For
 every rounding to a pixel the tool also works the value out exactly and in
 plain double arithmetic and stops when the three disagree: such a pixel
-would depend on a precision the rules leave open.
+would depend on a precision the rules leave open. Any other store that
+would come out differently through extended precision than rounded once to
+a double (a loop variable, a step, a scale) stops it too.
 
 An iterate x*x + c is formed in extended precision (the product rounded to
 64 bits, then the sum) and rounded to a double when stored. Where that sum
@@ -43,13 +45,15 @@ lands exactly halfway between two doubles, the result is one unit off the
 exact x*x + c rounded once (a double-rounding tie); the default sweep has
 twelve such iterates. The tool follows the extended path, as the rules do,
 carries a once-rounded orbit beside it, and lists on standard error every
-tie and every plotted pixel at which the two orbits part, so that a reader
-who computes the diagram the simple way knows where to look.
+iterate where the two paths part and every plotted pixel at which the two
+orbits differ, so that a reader who computes the diagram the simple way
+knows where to look.
 
 Python 3 standard library only.
 """
 
 import math
+import os
 import sys
 from fractions import Fraction
 
@@ -124,10 +128,6 @@ def round_half_even(value):
     return whole
 
 
-def to_float(value):
-    return float(value)
-
-
 class Window:
     """The viewport (50, 0) to (500, 222) and the world window given to it."""
 
@@ -141,12 +141,12 @@ class Window:
         width, height = right - left, bottom - top
         self.x_scale = store_double(Fraction(width) / extended(self.x_max - self.x_min), "x scale")
         self.y_scale = store_double(Fraction(height) / extended(self.y_max - self.y_min), "y scale")
-        self.doubles = tuple(to_float(v) for v in (self.x_min, self.y_max, self.x_scale, self.y_scale))
+        self.doubles = tuple(float(v) for v in (self.x_min, self.y_max, self.x_scale, self.y_scale))
 
     def to_pixel(self, x, y):
         """world_to_pixel of single-precision x and y."""
-        dx = self._offset(x - self.x_min, self.x_scale, to_float(x) - self.doubles[0], self.doubles[2])
-        dy = self._offset(self.y_max - y, self.y_scale, self.doubles[1] - to_float(y), self.doubles[3])
+        dx = self._offset(x - self.x_min, self.x_scale, float(x) - self.doubles[0], self.doubles[2])
+        dy = self._offset(self.y_max - y, self.y_scale, self.doubles[1] - float(y), self.doubles[3])
         return VIEWPORT[0] + dx, VIEWPORT[1] + dy
 
     @staticmethod
@@ -255,10 +255,13 @@ class Plot:
             x = once_rounded = Fraction(0)
             for j in range(1, p["to"] + 1):
                 where = f"c = {float(c)!r}, iterate {j}"
-                tie = round_to_bits(x * x + c, DOUBLE_BITS)
-                x = check_normal(round_to_bits(extended(extended(x * x) + c), DOUBLE_BITS), DOUBLE_BITS, where)
-                if x != tie:
-                    self.notes.append(f"{where}: double-rounding tie")
+                once = round_to_bits(x * x + c, DOUBLE_BITS)
+                in_extended = extended(extended(x * x) + c)
+                x = check_normal(round_to_bits(in_extended, DOUBLE_BITS), DOUBLE_BITS, where)
+                if x != once:
+                    halfway = round_to_bits(in_extended, DOUBLE_BITS + 1) == in_extended
+                    self.notes.append(f"{where}: " + ("double-rounding tie" if halfway else
+                                                      "the product's rounding to extended moves the double"))
                 once_rounded = round_to_bits(once_rounded * once_rounded + c, DOUBLE_BITS)
                 polls += 1
                 if j > p["from"]:
@@ -336,7 +339,7 @@ def main(arguments):
         raise SystemExit(__doc__)
     differing = []
     for recipe in recipes:
-        expected_path = recipe.rsplit("/", 1)[0] + "/plot.txt" if "/" in recipe else "plot.txt"
+        expected_path = os.path.join(os.path.dirname(recipe), "plot.txt")
         text = plot_of(recipe, notes=not check)
         if check:
             try:
