@@ -78,8 +78,8 @@ bool plot_area(const std::string& in, std::string& out) {
         return false;
     }
     const auto lit = [&](int x, int y) {
-        const auto byte = static_cast<unsigned char>(in[header.size() + row_bytes * static_cast<std::size_t>(y) +
-                                                         static_cast<std::size_t>(x / 8)]);
+        const auto byte = static_cast<unsigned char>(
+            in[header.size() + row_bytes * static_cast<std::size_t>(y) + static_cast<std::size_t>(x / 8)]);
         return (byte & (0x80u >> (x % 8))) != 0;
     };
     for (int y = top; y <= bottom; ++y) {
