@@ -11,8 +11,9 @@
 #pragma once
 #include <cstdint>
 #include <limits>
-#include <source_location>
 #include <type_traits>
+
+#include "services/ends/fault.hpp"
 
 namespace talwern {
 
@@ -21,8 +22,6 @@ static_assert(std::numeric_limits<Extended>::digits == 64,
               "TALWERN needs the 80-bit extended format (64-bit significand) for its arithmetic");
 static_assert(std::numeric_limits<double>::is_iec559 && std::numeric_limits<float>::is_iec559,
               "TALWERN needs IEEE doubles and singles");
-
-using Here = std::source_location;
 
 // Rounds once to double; fault 6 past the double range or for a NaN.
 [[nodiscard]] double store_double(Extended value, const Here& where = Here::current());
