@@ -24,7 +24,8 @@ constexpr std::uint64_t largest_count = 0xFFFF'FFFF;
 void check_items(std::string_view script, const std::vector<ScriptItem>& items) {
     std::size_t covered = 0;  // bytes before this offset belong to earlier items
     for (const ScriptItem& item : items) {
-        require(item.offset >= covered && item.offset < script.size(), "items come in the order of their bytes");
+        require(item.offset >= covered && item.offset < script.size(),
+                "items come in the order of their bytes");
         for (std::size_t i = covered; i < item.offset; ++i)
             require(script[i] == '\r', "only carriage returns stand between items");
         const char byte = script[item.offset];
@@ -38,7 +39,8 @@ void check_items(std::string_view script, const std::vector<ScriptItem>& items) 
             continue;
         }
         if (item.offset + 1 < script.size() && script[item.offset + 1] == '{') {
-            require(item.kind == ScriptItemKind::Key && item.key == talwern::key_of_byte('{'), "\"{{\" types \"{\"");
+            require(item.kind == ScriptItemKind::Key && item.key == talwern::key_of_byte('{'),
+                    "\"{{\" types \"{\"");
             covered = item.offset + 2;
             continue;
         }
@@ -48,8 +50,10 @@ void check_items(std::string_view script, const std::vector<ScriptItem>& items) 
         require(name.find('\n') == std::string_view::npos, "a name stays on its line");
         require(item.count <= largest_count, "pause counts fit 32 bits");
         if (item.kind == ScriptItemKind::Idle) require(name == "idle", "{idle} is the only idle pause");
-        if (item.kind == ScriptItemKind::Polls) require(name.starts_with("polls "), "a polls pause is named so");
-        if (item.kind == ScriptItemKind::Ticks) require(name.starts_with("ticks "), "a ticks pause is named so");
+        if (item.kind == ScriptItemKind::Polls)
+            require(name.starts_with("polls "), "a polls pause is named so");
+        if (item.kind == ScriptItemKind::Ticks)
+            require(name.starts_with("ticks "), "a ticks pause is named so");
         covered = close + 1;
     }
     for (std::size_t i = covered; i < script.size(); ++i)

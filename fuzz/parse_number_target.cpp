@@ -108,8 +108,9 @@ void check_against_strtod(const std::string& text, const Reading& reading) {
     if (!reading.value) {
         // Rounding twice can carry the largest double's neighbourhood up to
         // the overflow threshold, and only there.
-        require(reading.fault == FaultNumber::Overflow && std::fabs(exact) == std::numeric_limits<double>::max(),
-                "a decimal within the double range reads without a fault");
+        require(
+            reading.fault == FaultNumber::Overflow && std::fabs(exact) == std::numeric_limits<double>::max(),
+            "a decimal within the double range reads without a fault");
         return;
     }
     const double value = *reading.value;

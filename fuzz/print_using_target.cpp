@@ -77,7 +77,8 @@ std::optional<Field> first_field(std::string_view mask) {
 }
 
 long double magnitude_of(const UsingItem& item) {
-    if (const auto* integer = std::get_if<std::int16_t>(&item)) return std::fabs(static_cast<long double>(*integer));
+    if (const auto* integer = std::get_if<std::int16_t>(&item))
+        return std::fabs(static_cast<long double>(*integer));
     return std::fabs(static_cast<long double>(std::get<double>(item)));
 }
 
@@ -111,7 +112,8 @@ bool grouped(std::string_view integer) {
 void check_fixed(std::string_view text, const Field& field, const UsingItem& item, bool widened) {
     const auto size = static_cast<int>(text.size());
     if (widened) {
-        require(size > field.width() && size <= field.width() + 4, "a widened field is 1 to 4 characters wider");
+        require(size > field.width() && size <= field.width() + 4,
+                "a widened field is 1 to 4 characters wider");
     } else {
         require(size == field.width(), "a field that fits is exactly as wide as its positions");
     }
@@ -147,9 +149,11 @@ void check_fixed(std::string_view text, const Field& field, const UsingItem& ite
     }
     const int signs = minus ? 1 : 0;
     if (integer == "0") {
-        require(static_cast<int>(blanks) + signs + 1 == field.before, "the 0 of a pure fraction takes the last blank");
+        require(static_cast<int>(blanks) + signs + 1 == field.before,
+                "the 0 of a pure fraction takes the last blank");
     } else if (integer.empty()) {
-        require(blanks == 0 && signs == 1 && field.before == 1, "no integer digit only where the sign fills the field");
+        require(blanks == 0 && signs == 1 && field.before == 1,
+                "no integer digit only where the sign fills the field");
     } else {
         require(digits[0] != '0', "no leading zeros");
     }
@@ -166,8 +170,9 @@ void check_fixed(std::string_view text, const Field& field, const UsingItem& ite
 void check_exponent(std::string_view text, const Field& field, const UsingItem& item) {
     require(text.size() == 13, "the exponent form has 13 characters after the \"%\"");
     require(text[0] == (negative(item) ? '-' : ' '), "the exponent form starts with the sign or a blank");
-    require(text[1] >= '1' && text[1] <= '9' && text[2] == '.' && all_digits(text.substr(3, 6)) && text[9] == 'D' &&
-                (text[10] == '+' || text[10] == '-') && (is_digit(text[11]) || text[11] == '%') && is_digit(text[12]),
+    require(text[1] >= '1' && text[1] <= '9' && text[2] == '.' && all_digits(text.substr(3, 6)) &&
+                text[9] == 'D' && (text[10] == '+' || text[10] == '-') &&
+                (is_digit(text[11]) || text[11] == '%') && is_digit(text[12]),
             "the exponent form reads d.dddddd, D, a sign and two places");
     const long double mantissa = std::strtold(std::string(text.substr(1, 8)).c_str(), nullptr);
     const int sign = text[10] == '-' ? -1 : 1;
@@ -204,7 +209,8 @@ void check_one_item(std::string_view mask, const UsingItem& item, const std::str
     const std::size_t next = std::min(mask.find('#', field->end), mask.size());
     const std::string_view suffix = mask.substr(field->end, next - field->end);
     require(out.size() >= prefix.size() + suffix.size() + 1, "the output holds the literals and the field");
-    require(std::string_view(out).substr(0, prefix.size()) == prefix, "the literals before the field are copied");
+    require(std::string_view(out).substr(0, prefix.size()) == prefix,
+            "the literals before the field are copied");
     require(std::string_view(out).substr(out.size() - suffix.size()) == suffix,
             "the literals after the field, up to the next one, are copied");
     const std::string_view shown =
@@ -251,7 +257,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     try {
         out = talwern::format_using(mask, items);
     } catch (const talwern::RunFault& fault) {
-        require(fault.number() == talwern::FaultNumber::IllegalFunctionCall, "format_using faults only with 5");
+        require(fault.number() == talwern::FaultNumber::IllegalFunctionCall,
+                "format_using faults only with 5");
         if (count == 1) {
             const std::optional<Field> field = first_field(mask);
             require(!field || field->width() > widest_field,

@@ -43,7 +43,8 @@ void check_cursor(const Screen& screen, bool editor_waits) {
     const int row = screen.cursor_row();
     const int column = screen.cursor_column();
     require(row >= 1 && row <= Screen::rows, "the cursor stays in rows 1 to 25");
-    require(column >= 1 && column <= Screen::columns + 1, "the cursor stays in columns 1 to 80, or 81 for a full row");
+    require(column >= 1 && column <= Screen::columns + 1,
+            "the cursor stays in columns 1 to 80, or 81 for a full row");
     require(!editor_waits || column <= Screen::columns, "a waiting read marks a cell of the grid");
 }
 
@@ -169,7 +170,8 @@ void run_program(const std::vector<ScriptItem>& script, bool console, bool graph
     if (outcome.kind == EndKind::Fault) {
         require(outcome.fault.has_value(), "a fault has its number");
         const auto n = static_cast<int>(*outcome.fault);
-        require(n == 5 || n == 6 || n == 11 || n == 13 || n == 62, "only the program's own faults are reached");
+        require(n == 5 || n == 6 || n == 11 || n == 13 || n == 62,
+                "only the program's own faults are reached");
     }
     check_report(outcome, output, console);
     require(display.final_shown(), "the common tail shows the last screen");
@@ -203,7 +205,8 @@ void run_line_reads(const std::vector<ScriptItem>& script) {
             check_cursor(screen, false);
         }
     } catch (const RunFault& fault) {
-        require(fault.number() == FaultNumber::InputPastEndOfFile, "line reads fault only at the end of the input");
+        require(fault.number() == FaultNumber::InputPastEndOfFile,
+                "line reads fault only at the end of the input");
     } catch (const ProgramEnd& end) {
         require(end.kind == EndKind::Break, "line reads end only by a break");
     } catch (const StuckRun&) {

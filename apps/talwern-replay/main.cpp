@@ -162,7 +162,8 @@ int replay(int argc, char** argv) {
             output_error = errno != 0 ? errno : EIO;
     });
     if (output_error != 0)
-        std::cerr << "talwern-replay: standard output took no report: " << std::strerror(output_error) << "\n";
+        std::cerr << "talwern-replay: standard output took no report: " << std::strerror(output_error)
+                  << "\n";
     if (!write_outputs(result, *screen, *text, *log)) return usage_exit_status;
     if (result.exit_status == stuck_exit_status)
         std::cerr << "talwern-replay: stopped as stuck: " << result.stuck << "\n";

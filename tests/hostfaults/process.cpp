@@ -25,8 +25,8 @@ std::string read_file(const std::string& path) {
 }
 
 bool same_settings(const termios& a, const termios& b) {
-    return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag && a.c_lflag == b.c_lflag &&
-           std::equal(std::begin(a.c_cc), std::end(a.c_cc), std::begin(b.c_cc));
+    return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag &&
+           a.c_lflag == b.c_lflag && std::equal(std::begin(a.c_cc), std::end(a.c_cc), std::begin(b.c_cc));
 }
 
 Child::Child(const ProcessRun& run, const std::string& scratch) : run_(run), scratch_(scratch) {
@@ -39,7 +39,8 @@ Child::Child(const ProcessRun& run, const std::string& scratch) : run_(run), scr
     for (char** entry = environ; *entry != nullptr; ++entry) {
         const std::string_view text = *entry;
         const std::string_view name = text.substr(0, text.find('='));
-        if (std::find(run.unset.begin(), run.unset.end(), name) == run.unset.end()) environment.emplace_back(text);
+        if (std::find(run.unset.begin(), run.unset.end(), name) == run.unset.end())
+            environment.emplace_back(text);
     }
     environment.insert(environment.end(), run.environment.begin(), run.environment.end());
     std::vector<char*> envp;
@@ -88,7 +89,8 @@ Child::Child(const ProcessRun& run, const std::string& scratch) : run_(run), scr
     int pipe_ends[2] = {-1, -1};
     switch (run.output) {
         case Output::File:
-            posix_spawn_file_actions_addopen(&actions, 1, output_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            posix_spawn_file_actions_addopen(&actions, 1, output_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                             0644);
             break;
         case Output::Terminal:
             if (terminal_fd_ < 0) {
@@ -171,7 +173,8 @@ std::optional<termios> Child::terminal_settings() const {
 void Child::drain_terminal() {
     if (run_.input_kind != Input::Terminal || input_fd_ < 0) return;
     char buffer[4096];
-    for (ssize_t got = read(input_fd_, buffer, sizeof buffer); got > 0; got = read(input_fd_, buffer, sizeof buffer))
+    for (ssize_t got = read(input_fd_, buffer, sizeof buffer); got > 0;
+         got = read(input_fd_, buffer, sizeof buffer))
         terminal_output_.append(buffer, static_cast<std::size_t>(got));
 }
 

@@ -74,8 +74,8 @@ private:
     std::string scratch_;
     std::string failure_;
     pid_t pid_ = -1;
-    int input_fd_ = -1;      // our end of the pipe, or the terminal's master
-    int terminal_fd_ = -1;   // the terminal's slave, kept to read its settings
+    int input_fd_ = -1;     // our end of the pipe, or the terminal's master
+    int terminal_fd_ = -1;  // the terminal's slave, kept to read its settings
     std::string terminal_output_;
     bool waited_ = false;
     void drain_terminal();

@@ -20,8 +20,8 @@ const std::string scratch = TALWERN_HOSTFAULTS_WORK;
 struct ReportCase {
     std::string_view name;
     std::string_view keys;
-    std::string_view end;   // the log's last line
-    bool writes_report;     // false: the end writes nothing to standard output
+    std::string_view end;  // the log's last line
+    bool writes_report;    // false: the end writes nothing to standard output
 };
 
 constexpr ReportCase report_cases[] = {
@@ -86,7 +86,8 @@ TEST(ReplayHostFaults, StandardInputOfAnyBytes) {
     EXPECT_TRUE(result.exited) << "killed by signal " << result.killed_by;
     EXPECT_EQ(result.status, 0);
     EXPECT_EQ(read_file(folder + "/log"), expected_log);
-    EXPECT_TRUE(result.out.starts_with("\r\nInput past end of file in module TALWERN  at address ")) << result.out;
+    EXPECT_TRUE(result.out.starts_with("\r\nInput past end of file in module TALWERN  at address "))
+        << result.out;
     EXPECT_EQ(result.err, "");
 }
 

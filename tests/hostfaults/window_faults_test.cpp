@@ -57,12 +57,14 @@ ProcessResult tool(const std::vector<std::string>& arguments, const std::string&
 // The id of the program's window once it is shown, or empty.
 std::string find_window(const std::string& folder) {
     const ProcessResult found =
-        tool({xdotool, "search", "--sync", "--onlyvisible", "--name", std::string(window_name)}, folder + "/search");
+        tool({xdotool, "search", "--sync", "--onlyvisible", "--name", std::string(window_name)},
+             folder + "/search");
     return found.out.substr(0, found.out.find('\n'));
 }
 
 bool window_shown(const std::string& folder) {
-    const ProcessResult found = tool({xdotool, "search", "--name", std::string(window_name)}, folder + "/gone");
+    const ProcessResult found =
+        tool({xdotool, "search", "--name", std::string(window_name)}, folder + "/gone");
     return found.exited && found.status == 0 && !found.out.empty();
 }
 
@@ -130,7 +132,8 @@ TEST(WindowStreams, AReportThatStandardOutputCannotTakeEndsTheProgramAllTheSame)
                 EXPECT_EQ(result.status, 0) << what;
                 // Without the graphics mode the first redraw faults, whatever the keys.
                 if (output.output == Output::File) {
-                    EXPECT_EQ(masked(result.out), display ? end.report : located("Illegal function call")) << what;
+                    EXPECT_EQ(masked(result.out), display ? end.report : located("Illegal function call"))
+                        << what;
                 }
                 if (display) {
                     EXPECT_EQ(result.err, "") << what;
@@ -271,7 +274,8 @@ TEST(WindowEnds, TheWindowClosedOrASignalEndsTheProgramWherever) {
     for (const WhereCase& where : where_cases) {
         for (const EndCase& end : end_cases) {
             const std::string what = std::string(end.name) + " during the " + std::string(where.name);
-            const std::string folder = scratch + "/ends-" + std::string(where.name) + "-" + std::string(end.name);
+            const std::string folder =
+                scratch + "/ends-" + std::string(where.name) + "-" + std::string(end.name);
             ProcessRun run;
             run.arguments = {talwern};
             run.input_kind = Input::Pipe;  // the keys come as the test writes them, and never end

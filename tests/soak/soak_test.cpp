@@ -48,7 +48,8 @@ constexpr std::array<std::string_view, 4> yhigh_words{"yh", "yhi", "yhigh", "yma
 constexpr std::array<std::string_view, 5> npts_words{"n", "num", "npt", "npts", "number"};
 constexpr std::array<std::string_view, 2> from_words{"from", "first"};
 constexpr std::array<std::string_view, 3> to_words{"to", "until", "last"};
-constexpr std::array<std::string_view, 7> run_words{"go", "start", "begin", "plot", "graph", "run", "execute"};
+constexpr std::array<std::string_view, 7> run_words{"go",    "start", "begin",  "plot",
+                                                    "graph", "run",   "execute"};
 constexpr std::array<std::string_view, 4> stop_words{"end", "quit", "finish", "stop"};
 constexpr std::array<std::string_view, 3> clear_words{"clear", "cls", "new"};
 constexpr std::array<std::string_view, 2> help_words{"help", "?"};
@@ -66,10 +67,10 @@ struct Parameters {
 
 // What a session must leave behind.
 struct Expected {
-    std::vector<std::string> log;  // up to the end, without the optional "silence"
-    bool tone_may_sound = false;   // so the tail may silence it
-    std::string end;               // the log's last line
-    std::string report;            // on standard output, "XXXX:XXXX" for the address
+    std::vector<std::string> log;      // up to the end, without the optional "silence"
+    bool tone_may_sound = false;       // so the tail may silence it
+    std::string end;                   // the log's last line
+    std::string report;                // on standard output, "XXXX:XXXX" for the address
     std::optional<Parameters> status;  // the status lines, when they still stand
 };
 
@@ -132,7 +133,8 @@ private:
     // a slip that the line editor mends.
     void command(std::string_view word) {
         std::string typed(pick(0, 2), ' ');
-        for (char c : word) typed += chance(30) && c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+        for (char c : word)
+            typed += chance(30) && c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
         typed.append(static_cast<std::size_t>(pick(0, 2)), ' ');
         switch (pick(0, 9)) {
             case 0:  // a wrong letter rubbed out
@@ -370,8 +372,10 @@ int run_replay(const std::filesystem::path& folder, bool console) {
 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, (folder / "stdout").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addopen(&actions, 2, (folder / "stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&actions, 1, (folder / "stdout").c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0644);
+    posix_spawn_file_actions_addopen(&actions, 2, (folder / "stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0644);
     pid_t pid = 0;
     const int spawned = posix_spawn(&pid, replay.c_str(), &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
@@ -385,14 +389,16 @@ int run_replay(const std::filesystem::path& folder, bool console) {
 std::string check_session(const Session& session, const std::filesystem::path& folder) {
     std::string wrong;
     const int status = run_replay(folder, session.console);
-    if (status != 0) wrong += "exit status " + std::to_string(status) + ": " + read_file(folder / "stderr") + "\n";
+    if (status != 0)
+        wrong += "exit status " + std::to_string(status) + ": " + read_file(folder / "stderr") + "\n";
 
     const Expected& e = session.expected;
     std::vector<std::string> log = lines_of(read_file(folder / "log"));
     std::vector<std::string> expected = e.log;
     // The tail silences a tone that still sounds, before the display goes
     // back to the text mode.
-    if (e.tone_may_sound && log.size() >= 3 && log[log.size() - 3] == "silence") expected.emplace_back("silence");
+    if (e.tone_may_sound && log.size() >= 3 && log[log.size() - 3] == "silence")
+        expected.emplace_back("silence");
     expected.emplace_back("mode text");
     expected.push_back(e.end);
     if (log != expected) {
@@ -418,7 +424,9 @@ std::string check_session(const Session& session, const std::filesystem::path& f
             const std::string shown = text.size() >= row_start + lines[i].size()
                                           ? text.substr(row_start, lines[i].size())
                                           : std::string("(no such row)");
-            if (shown != lines[i]) wrong += "status row " + std::to_string(21 + i) + " \"" + shown + "\", expected \"" + lines[i] + "\"\n";
+            if (shown != lines[i])
+                wrong += "status row " + std::to_string(21 + i) + " \"" + shown + "\", expected \"" +
+                         lines[i] + "\"\n";
         }
     }
     return wrong;
@@ -447,8 +455,8 @@ TEST(Soak, RandomSessionsEndCleanly) {
                 continue;
             }
             const std::lock_guard lock(failures_lock);
-            failures.push_back("session " + std::to_string(seed) + (session.console ? " (console)" : "") + " in " +
-                               folder.string() + ":\n" + wrong);
+            failures.push_back("session " + std::to_string(seed) + (session.console ? " (console)" : "") +
+                               " in " + folder.string() + ":\n" + wrong);
         }
     };
     std::vector<std::thread> threads;
