@@ -9,9 +9,10 @@
 // exponent form when even that would not do; the digits shown are the item
 // rounded to the field's places.
 //
-// The input: one byte whose low two bits give the count of items (0 and 3
-// mean one) and whose next three bits say which of them are integers; then
+// The input: one byte whose low two bits give the count of items (0 means
+// one) and whose next three bits say which of them are integers; then
 // each item, 8 bytes of a double or 2 of an integer; the rest is the mask.
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
@@ -230,7 +231,7 @@ void check_one_item(std::string_view mask, const UsingItem& item, const std::str
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size < 1) return -1;
     const std::uint8_t kinds = data[0];
-    const int count = (kinds & 3) == 0 || (kinds & 3) == 3 ? 1 : kinds & 3;
+    const int count = std::max(1, kinds & 3);
     std::size_t at = 1;
     std::vector<UsingItem> items;
     for (int k = 0; k < count; ++k) {
