@@ -6,6 +6,7 @@
 // the command line or the script is found before the program starts, so a
 // run either happens whole or not at all.
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -151,10 +152,18 @@ int replay(int argc, char** argv) {
         return usage_exit_status;
     }
 
-    const ReplayResult result = run_replay(std::move(options), [](std::string_view bytes) {
-        std::fwrite(bytes.data(), 1, bytes.size(), stdout);
-        std::fflush(stdout);
+    // A report that standard output cannot take (a closed pipe, a full
+    // device) is lost, as it would be for the program itself; the run goes
+    // on to its end and says so on standard error.
+    int output_error = 0;
+    const ReplayResult result = run_replay(std::move(options), [&output_error](std::string_view bytes) {
+        if (output_error != 0) return;
+        if (std::fwrite(bytes.data(), 1, bytes.size(), stdout) != bytes.size() || std::fflush(stdout) != 0)
+            output_error = errno != 0 ? errno : EIO;
     });
+    if (output_error != 0)
+        std::cerr << "talwern-replay: standard output took no report: " << std::strerror(output_error)
+                  << "\n";
     if (!write_outputs(result, *screen, *text, *log)) return usage_exit_status;
     if (result.exit_status == stuck_exit_status)
         std::cerr << "talwern-replay: stopped as stuck: " << result.stuck << "\n";
@@ -164,4 +173,9 @@ int replay(int argc, char** argv) {
 }  // namespace
 }  // namespace talwern
 
-int main(int argc, char** argv) { return talwern::replay(argc, argv); }
+int main(int argc, char** argv) {
+    // A closed pipe on standard output is a failed write, not the end of
+    // the runner before it has written its files.
+    std::signal(SIGPIPE, SIG_IGN);
+    return talwern::replay(argc, argv);
+}

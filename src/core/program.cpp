@@ -7,8 +7,7 @@
 namespace talwern {
 
 Program::Program(Host& host)
-    : host_(host),
-      screen_(std::make_unique<Screen>(host.display)),
+    : screen_(std::make_unique<Screen>(host.display)),
       keyboard_(host.keys),
       tones_(host.clock, host.sound),
       ends_(*screen_, keyboard_, tones_, host.streams, host.clock, host.display),

@@ -34,7 +34,6 @@ public:
     [[nodiscard]] const Screen& screen() const { return *screen_; }
 
 private:
-    Host& host_;
     std::unique_ptr<Screen> screen_;
     Keyboard keyboard_;
     TonePlayer tones_;

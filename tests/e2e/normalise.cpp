@@ -3,7 +3,12 @@
 //   normalise text IN OUT    the text screen: checked to be 25 rows of exactly
 //                            80 bytes and a line feed, trailing blanks dropped
 //   normalise stream IN OUT  standard output: each carriage return spelt \r
-// Both mask report locations (" at address 1F3A:0C93" reads
+//   normalise plot IN OUT    the picture of the graphics screen (binary PBM,
+//                            720 x 348): the lit pixels of the plot area,
+//                            columns 50 to 500 and rows 0 to 222, one line a
+//                            row, "y: a b-c ...", the form reference_diagram.py
+//                            writes
+// The first two mask report locations (" at address 1F3A:0C93" reads
 // " at address XXXX:XXXX"), which move whenever the sources do.
 #include <cctype>
 #include <cstdio>
@@ -62,11 +67,41 @@ std::string stream(const std::string& in) {
     return out;
 }
 
+// The plot area holds no text, so its pixels are the frame, the ticks and
+// the plotted points alone.
+bool plot_area(const std::string& in, std::string& out) {
+    constexpr int width = 720, height = 348, left = 50, top = 0, right = 500, bottom = 222;
+    const std::string header = "P4\n" + std::to_string(width) + " " + std::to_string(height) + "\n";
+    constexpr std::size_t row_bytes = (width + 7) / 8;
+    if (in.compare(0, header.size(), header) != 0 || in.size() != header.size() + row_bytes * height) {
+        std::cerr << "the picture is not a binary PBM of the 720 x 348 graphics screen\n";
+        return false;
+    }
+    const auto lit = [&](int x, int y) {
+        const auto byte = static_cast<unsigned char>(
+            in[header.size() + row_bytes * static_cast<std::size_t>(y) + static_cast<std::size_t>(x / 8)]);
+        return (byte & (0x80u >> (x % 8))) != 0;
+    };
+    for (int y = top; y <= bottom; ++y) {
+        out += std::to_string(y) + ":";
+        for (int x = left; x <= right; ++x) {
+            if (!lit(x, y)) continue;
+            int end = x;
+            while (end < right && lit(end + 1, y)) ++end;
+            out += " " + std::to_string(x);
+            if (end > x) out += "-" + std::to_string(end);
+            x = end;
+        }
+        out += '\n';
+    }
+    return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     if (argc != 4) {
-        std::cerr << "usage: normalise text|stream IN OUT\n";
+        std::cerr << "usage: normalise text|stream|plot IN OUT\n";
         return 2;
     }
     const std::string_view mode = argv[1];
@@ -81,6 +116,8 @@ int main(int argc, char** argv) {
         if (!text_screen(in, out)) return 1;
     } else if (mode == "stream") {
         out = stream(in);
+    } else if (mode == "plot") {
+        if (!plot_area(in, out)) return 1;
     } else {
         std::cerr << "unknown mode " << mode << "\n";
         return 2;

@@ -1,9 +1,9 @@
 # Runs one journey through talwern-replay and compares what it left with the
 # journey's expected files. Called by CTest as
 #   cmake -DREPLAY=... -DNORMALISE=... -DJOURNEY=<folder> -DWORK=<scratch folder> -P run_journey.cmake
-# The text screen and standard output are first brought into the form the
-# expected files are written in (normalise.cpp); everything else is compared
-# byte for byte.
+# The text screen, standard output and the plot area of the picture are
+# first brought into the form the expected files are written in
+# (normalise.cpp); everything else is compared byte for byte.
 
 cmake_minimum_required(VERSION 3.25)
 
@@ -89,6 +89,10 @@ if(EXISTS "${JOURNEY}/log.txt")
 endif()
 if(EXISTS "${JOURNEY}/screen.pbm")
   compare(screen.pbm "${WORK}/screen.pbm")
+endif()
+if(EXISTS "${JOURNEY}/plot.txt")
+  # The lit pixels of the plot area, as reference_diagram.py works them out.
+  normalise(plot plot.txt "${WORK}/screen.pbm")
 endif()
 
 if(NOT failures STREQUAL "")

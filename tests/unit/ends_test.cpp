@@ -111,6 +111,28 @@ TEST(Ends, KeyPromptOnlyForTheEndsThatAskAndAtTheConsole) {
     }
 }
 
+TEST(Ends, AnyKeyDismissesTheKeyPrompt) {
+    // A key the program has no use for (an unknown extended key) still ends
+    // the wait; the keys after it are not taken.
+    struct LateKeys : testing::QueuedKeys {
+        void discard_keys() override {
+            keys.clear();
+            keys.push_back({0, 250});
+            keys.push_back({'a', 30});
+        }
+    };
+    testing::FakeHost fake;
+    LateKeys keys;
+    fake.streams.console = true;
+    auto screen = std::make_unique<Screen>(fake.display);
+    Keyboard keyboard{keys};
+    TonePlayer tones{fake.clock, fake.sound};
+    Ends ends{*screen, keyboard, tones, fake.streams, fake.clock, fake.display};
+    ends.end_program(EndKind::Stop);
+    ASSERT_EQ(keys.keys.size(), 1u);
+    EXPECT_EQ(keys.keys.front().character, 'a');
+}
+
 TEST(Ends, BreakDiscardsKeysAndWritesBreak) {
     Tail t(false);
     t.fake.keys.type("abc");

@@ -100,5 +100,20 @@ TEST(SteppedLoop, DirectionComesFromTheStepSign) {
     EXPECT_EQ(passes(1.0, -1.0, -1.0), (std::vector<double>{1.0, 0.0, -1.0}));
 }
 
+TEST(SteppedLoop, AStepThatCannotMoveTheVariableEndsTheLoop) {
+    // 1 + 2^-24 lies halfway between two singles and rounds down to 1; the
+    // double above it rounds up. A fifth of the one place between them is
+    // lost in every sum, so the variable would never leave the first value.
+    const double low = 1 + 0x1p-24;
+    const double high = std::nextafter(low, 2.0);
+    EXPECT_EQ(passes(low, high, (high - low) / 5), std::vector<double>{low});
+    EXPECT_EQ(passes(1.0, 2.0, 0.0), std::vector<double>{1.0});
+    EXPECT_EQ(passes(-1.0, -2.0, -0x1p-60), std::vector<double>{-1.0});
+    // Three quarters of a place still round up to a whole one.
+    const double one_up = std::nextafter(1.0, 2.0);
+    const double two_up = std::nextafter(one_up, 2.0);
+    EXPECT_EQ(passes(1.0, two_up, 0x1p-52 * 0.75), (std::vector<double>{1.0, one_up, two_up}));
+}
+
 }  // namespace
 }  // namespace talwern

@@ -70,7 +70,7 @@ void Ends::end_program(EndKind kind) {
         clock_.key_prompt_pause();
         keyboard_.discard_keys();
         try {
-            (void)keyboard_.next_key(true);
+            keyboard_.wait_any_key();
         } catch (const ProgramEnd&) {
             // The host closing during the prompt only cuts the wait short.
         }

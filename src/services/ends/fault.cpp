@@ -18,7 +18,7 @@ std::uint16_t segment_of(std::string_view file) {
 
 }  // namespace
 
-ProgramAddress ProgramAddress::of(const std::source_location& where) {
+ProgramAddress ProgramAddress::of(const Here& where) {
     return {segment_of(where.file_name()), static_cast<std::uint16_t>(where.line())};
 }
 
@@ -35,7 +35,7 @@ std::string_view fault_message(FaultNumber number) {
 
 std::string_view RunFault::message() const { return fault_message(number_); }
 
-void raise_fault(FaultNumber number, const std::source_location& where) {
+void raise_fault(FaultNumber number, const Here& where) {
     throw RunFault(number, ProgramAddress::of(where));
 }
 

@@ -11,8 +11,33 @@
 #include <cstdint>
 #include <source_location>
 #include <string_view>
+#include <version>
 
 namespace talwern {
+
+// The place of a statement, taken by a default argument at the call. It is
+// std::source_location wherever the compiler provides it; clang before 15
+// lacks the builtin that the standard library's one is made of, and there
+// the older builtins give the two facts a report needs, file and line, just
+// as well.
+#if defined(__cpp_lib_source_location)
+using Here = std::source_location;
+#else
+class Here {
+public:
+    [[nodiscard]] static constexpr Here current(const char* file = __builtin_FILE(),
+                                                std::uint_least32_t line = __builtin_LINE()) noexcept {
+        return Here(file, line);
+    }
+    [[nodiscard]] constexpr const char* file_name() const noexcept { return file_; }
+    [[nodiscard]] constexpr std::uint_least32_t line() const noexcept { return line_; }
+
+private:
+    constexpr Here(const char* file, std::uint_least32_t line) noexcept : file_(file), line_(line) {}
+    const char* file_;
+    std::uint_least32_t line_;
+};
+#endif
 
 enum class FaultNumber : std::uint8_t {
     IllegalFunctionCall = 5,
@@ -27,7 +52,7 @@ struct ProgramAddress {
     std::uint16_t segment = 0;
     std::uint16_t offset = 0;
 
-    [[nodiscard]] static ProgramAddress of(const std::source_location& where);
+    [[nodiscard]] static ProgramAddress of(const Here& where);
 };
 
 class RunFault {
@@ -44,8 +69,7 @@ private:
 };
 
 // Every fault of the program is raised through this one call.
-[[noreturn]] void raise_fault(FaultNumber number,
-                              const std::source_location& where = std::source_location::current());
+[[noreturn]] void raise_fault(FaultNumber number, const Here& where = Here::current());
 
 [[nodiscard]] std::string_view fault_message(FaultNumber number);
 

@@ -1,6 +1,7 @@
 #include "services/keyboard/keyboard.hpp"
 
 #include <array>
+#include <utility>
 
 #include "services/ends/fault.hpp"
 
@@ -45,21 +46,21 @@ constexpr std::array<ExtendedKey, 256> extended_keys = [] {
     };
     for (auto [scan, code] : editing) table[static_cast<std::size_t>(scan)] = {ExtendedKind::Editing, code};
 
-    set_range(59, 68, ExtendedKind::Function);          // F1 to F10
+    set_range(59, 68, ExtendedKind::Function);  // F1 to F10
     set_range(f11_scan, f12_scan, ExtendedKind::Function);
-    set_range(16, 25, ExtendedKind::Function);          // Alt-Q to Alt-P
-    set_range(30, 38, ExtendedKind::Function);          // Alt-A to Alt-L
-    set_range(44, 50, ExtendedKind::Function);          // Alt-Z to Alt-M
-    set_range(135, 140, ExtendedKind::Function);        // Shift, Ctrl and Alt with F11 and F12
+    set_range(16, 25, ExtendedKind::Function);    // Alt-Q to Alt-P
+    set_range(30, 38, ExtendedKind::Function);    // Alt-A to Alt-L
+    set_range(44, 50, ExtendedKind::Function);    // Alt-Z to Alt-M
+    set_range(135, 140, ExtendedKind::Function);  // Shift, Ctrl and Alt with F11 and F12
 
-    set_range(84, 113, ExtendedKind::Refused);          // Shift, Ctrl and Alt with F1 to F10
-    set_range(73, 73, ExtendedKind::Refused);           // PgUp
-    set_range(81, 81, ExtendedKind::Refused);           // PgDn
-    set_range(132, 132, ExtendedKind::Refused);         // Ctrl-PgUp
-    set_range(15, 15, ExtendedKind::Refused);           // Shift-Tab
-    set_range(120, 131, ExtendedKind::Refused);         // Alt-1 to Alt-0, Alt--, Alt-=
-    set_range(114, 114, ExtendedKind::Refused);         // Ctrl-PrtSc
-    set_range(3, 3, ExtendedKind::Refused);             // Ctrl-2
+    set_range(84, 113, ExtendedKind::Refused);   // Shift, Ctrl and Alt with F1 to F10
+    set_range(73, 73, ExtendedKind::Refused);    // PgUp
+    set_range(81, 81, ExtendedKind::Refused);    // PgDn
+    set_range(132, 132, ExtendedKind::Refused);  // Ctrl-PgUp
+    set_range(15, 15, ExtendedKind::Refused);    // Shift-Tab
+    set_range(120, 131, ExtendedKind::Refused);  // Alt-1 to Alt-0, Alt--, Alt-=
+    set_range(114, 114, ExtendedKind::Refused);  // Ctrl-PrtSc
+    set_range(3, 3, ExtendedKind::Refused);      // Ctrl-2
     return table;
 }();
 
@@ -153,6 +154,21 @@ bool Keyboard::key_waiting() {
 void Keyboard::discard_keys() {
     look_ahead_.reset();
     source_.discard_keys();
+}
+
+void Keyboard::wait_any_key() {
+    if (look_ahead_) {
+        look_ahead_.reset();
+        return;
+    }
+    for (;;) {
+        switch (source_.take_key(true).status) {
+            case KeyStatus::None: continue;
+            case KeyStatus::Key:
+            case KeyStatus::Ended: return;
+            case KeyStatus::Closed: throw ProgramEnd{EndKind::HostClosed};
+        }
+    }
 }
 
 Text lower_case(std::string_view text) {

@@ -87,6 +87,11 @@ public:
     // Drops the slot and every key in the buffer.
     void discard_keys();
 
+    // Waits for one key of any kind, untranslated, as the key prompt does:
+    // even a key with no meaning to the program dismisses it. Returns at
+    // once at the end of a redirected input.
+    void wait_any_key();
+
 private:
     // The slot's key, which a read takes before any in the buffer.
     KeyRead take_look_ahead();

@@ -179,9 +179,7 @@ bool LineEditor::act(std::uint8_t editing_code) {
         case code::next_word: next_word(); break;
         case code::insert: insert_ = !insert_; break;
         case code::function_key_line: toggle_function_key_line(); break;
-        case code::break_line:
-            move_to_end();
-            ends_.break_program();
+        case code::break_line: move_to_end(); ends_.break_program();
         case code::bell:
         case code::form_feed:
         case code::ctrl_pgdn:
@@ -226,7 +224,8 @@ void LineEditor::type_group(std::string_view group) {
 
 void LineEditor::redraw(const Change& change) {
     step_back(change.cursor_before - change.start);
-    for (std::size_t i = change.start; i < line_.size(); ++i) screen_.put_char(static_cast<std::uint8_t>(line_[i]));
+    for (std::size_t i = change.start; i < line_.size(); ++i)
+        screen_.put_char(static_cast<std::uint8_t>(line_[i]));
     if (change.length_before > line_.size()) {
         const std::size_t removed = change.length_before - line_.size();
         for (std::size_t i = 0; i < removed; ++i) screen_.put_char(Screen::blank);

@@ -19,7 +19,6 @@
 #include <cstdint>
 #include <limits>
 #include <optional>
-#include <source_location>
 #include <type_traits>
 
 #include "services/ends/fault.hpp"
@@ -31,8 +30,6 @@ static_assert(std::numeric_limits<Extended>::digits == 64,
               "TALWERN needs the 80-bit extended format (64-bit significand) for its arithmetic");
 static_assert(std::numeric_limits<double>::is_iec559 && std::numeric_limits<float>::is_iec559,
               "TALWERN needs IEEE doubles and singles");
-
-using Here = std::source_location;
 
 // Rounds once to double; fault 6 past the double range or for a NaN.
 [[nodiscard]] inline double store_double(Extended value, const Here& where = Here::current()) {
@@ -85,16 +82,24 @@ using Here = std::source_location;
 // limit, any other step while it is at or below it; the variable advances
 // by repeated addition, each sum stored as a double. A body that returns
 // bool leaves the loop early by returning false.
+//
+// A step of less than half the variable's last place leaves the stored sum
+// where it was, and the loop would repeat that pass for ever: two bounds one
+// double apart that round to different singles make such a step for the
+// ticks, with nothing in the loop that reads a key. The loop ends there
+// instead, as if the limit had been passed.
 template <class Body>
 void stepped_loop(double start, double limit, double step, Body&& body, const Here& where = Here::current()) {
     const bool descending = step < 0;
-    for (double v = start; descending ? v >= limit : v <= limit;
-         v = store_double(static_cast<Extended>(v) + step, where)) {
+    for (double v = start; descending ? v >= limit : v <= limit;) {
         if constexpr (std::is_same_v<decltype(body(v)), bool>) {
             if (!body(v)) return;
         } else {
             body(v);
         }
+        const double next = store_double(static_cast<Extended>(v) + step, where);
+        if (next == v) return;
+        v = next;
     }
 }
 

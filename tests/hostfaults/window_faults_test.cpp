@@ -1,0 +1,338 @@
+// The windowed program when its host misbehaves: standard output a pipe
+// nobody reads or a full device when a report is written; standard input
+// with NUL bytes, bytes above 127, a line longer than the editor takes and
+// no final line end; no sound device; no display; the window closed, or
+// SIGTERM or SIGINT sent, during a line read, a sweep, the help page and
+// the key prompt. Each run must end through the program's own tail with
+// exit status 0 (with the one documented line on standard error where no
+// display could be opened), take its window with it, and leave the
+// terminal it ran on as it found it.
+//
+// Run under xvfb-run; the keys typed into the window go through xdotool.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <thread>
+
+#include "process.hpp"
+
+namespace talwern::hostfaults {
+namespace {
+
+using namespace std::chrono_literals;
+
+const std::string talwern = TALWERN_PROGRAM;
+const std::string xdotool = TALWERN_XDOTOOL;
+const std::string close_tool = TALWERN_CLOSE_WINDOW;
+const std::string scratch = TALWERN_HOSTFAULTS_WORK;
+
+constexpr std::string_view window_name = "^TALWERN$";
+constexpr std::string_view no_display_line_start = "talwern: no display could be opened (";
+constexpr std::string_view no_display_line_end = "); the graphics mode is not available\n";
+
+std::string located(std::string_view message) {
+    return "\r\n" + std::string(message) + " in module TALWERN  at address XXXX:XXXX\r\n";
+}
+
+// The report with its address masked.
+std::string masked(std::string text) {
+    constexpr std::string_view marker = " at address ";
+    const std::size_t at = text.find(marker);
+    if (at != std::string::npos && at + marker.size() + 9 <= text.size())
+        text.replace(at + marker.size(), 9, "XXXX:XXXX");
+    return text;
+}
+
+ProcessResult tool(const std::vector<std::string>& arguments, const std::string& folder) {
+    ProcessRun run;
+    run.arguments = arguments;
+    run.limit = 40s;
+    return run_process(run, folder);
+}
+
+// The id of the program's window once it is shown, or empty.
+std::string find_window(const std::string& folder) {
+    const ProcessResult found =
+        tool({xdotool, "search", "--sync", "--onlyvisible", "--name", std::string(window_name)},
+             folder + "/search");
+    return found.out.substr(0, found.out.find('\n'));
+}
+
+bool window_shown(const std::string& folder) {
+    const ProcessResult found =
+        tool({xdotool, "search", "--name", std::string(window_name)}, folder + "/gone");
+    return found.exited && found.status == 0 && !found.out.empty();
+}
+
+void type_line(const std::string& window, std::string_view text, const std::string& folder) {
+    (void)tool({xdotool, "windowfocus", "--sync", window}, folder + "/focus");
+    (void)tool({xdotool, "type", "--delay", "40", std::string(text)}, folder + "/type");
+    (void)tool({xdotool, "key", "Return"}, folder + "/key");
+}
+
+// The folder for a login's runtime files, which the Wayland client library
+// that SDL tries first looks for (and complains of on standard error
+// when it is missing) before it finds that there is no display.
+std::string runtime_folder(const std::string& folder) {
+    const std::string runtime = folder + "/runtime";
+    std::filesystem::create_directories(runtime);
+    std::filesystem::permissions(runtime, std::filesystem::perms::owner_all);
+    return runtime;
+}
+
+// --- standard output that takes no report ----------------------------------
+
+struct ReportCase {
+    std::string_view name;
+    std::string_view keys;  // the redirected standard input
+    std::string report;     // what standard output gets, when it takes it
+};
+
+const ReportCase report_cases[] = {
+    {"stop", "stop\r", "\r\n" + located("STOP")},
+    {"fault", "npts\r0.4\r", located("Division by zero")},
+    {"break", "go\x03", "*Break*"},
+};
+
+struct OutputCase {
+    std::string_view name;
+    Output output;
+};
+
+constexpr OutputCase output_cases[] = {
+    {"file", Output::File},
+    {"closed-pipe", Output::ClosedPipe},
+    {"full-device", Output::FullDevice},
+};
+
+TEST(WindowStreams, AReportThatStandardOutputCannotTakeEndsTheProgramAllTheSame) {
+    for (const bool display : {true, false}) {
+        for (const ReportCase& end : report_cases) {
+            for (const OutputCase& output : output_cases) {
+                const std::string what = std::string(display ? "window" : "no display") + ", " +
+                                         std::string(end.name) + ", " + std::string(output.name);
+                const std::string folder = scratch + "/streams-" + (display ? "window-" : "no-display-") +
+                                           std::string(end.name) + "-" + std::string(output.name);
+                ProcessRun run;
+                run.arguments = {talwern};
+                run.input = end.keys;
+                run.output = output.output;
+                run.environment = {"SDL_AUDIODRIVER=dummy"};
+                if (!display) {
+                    run.unset = {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"};
+                    run.environment.push_back("XDG_RUNTIME_DIR=" + runtime_folder(folder));
+                }
+                const ProcessResult result = run_process(run, folder);
+
+                EXPECT_TRUE(result.exited) << what << ": killed by signal " << result.killed_by;
+                EXPECT_EQ(result.status, 0) << what;
+                // Without the graphics mode the first redraw faults, whatever the keys.
+                if (output.output == Output::File) {
+                    EXPECT_EQ(masked(result.out), display ? end.report : located("Illegal function call"))
+                        << what;
+                }
+                if (display) {
+                    EXPECT_EQ(result.err, "") << what;
+                } else {
+                    EXPECT_TRUE(result.err.starts_with(no_display_line_start) &&
+                                result.err.ends_with(no_display_line_end) &&
+                                result.err.find('\n') == result.err.size() - 1)
+                        << what << ": " << result.err;
+                }
+            }
+        }
+    }
+    EXPECT_FALSE(window_shown(scratch + "/streams"));
+}
+
+// --- standard input of any bytes --------------------------------------------
+
+struct InputCase {
+    std::string_view name;
+    std::string keys;
+    std::string report;
+};
+
+std::string long_line_keys() {
+    // A NUL and a line feed are no keys; bytes above 127 are characters; a
+    // line of 10,000 characters stops growing at 255, with a beep for every
+    // group that would pass it; then "stop" with no line end, so that the
+    // line read finds the input ended.
+    std::string keys("\0\x80\xff\n", 4);
+    keys += std::string(10'000, 'a');
+    keys += "\rstop";
+    return keys;
+}
+
+const InputCase input_cases[] = {
+    {"nul-high-long-unended", long_line_keys(), located("Input past end of file")},
+    {"nothing-but-nul-and-line-feeds", std::string("\0\n\0\n\n", 5), located("Input past end of file")},
+    {"line-feeds-for-line-ends", "xhigh\n0.5\nstop\n", located("Input past end of file")},
+    {"nul-inside-words", std::string("st\0op\r", 6), "\r\n" + located("STOP")},
+};
+
+TEST(WindowStreams, StandardInputOfAnyBytes) {
+    for (const InputCase& input : input_cases) {
+        const std::string folder = scratch + "/input-" + std::string(input.name);
+        ProcessRun run;
+        run.arguments = {talwern};
+        run.input = input.keys;
+        run.environment = {"SDL_AUDIODRIVER=dummy"};
+        const ProcessResult result = run_process(run, folder);
+        EXPECT_TRUE(result.exited) << input.name << ": killed by signal " << result.killed_by;
+        EXPECT_EQ(result.status, 0) << input.name;
+        EXPECT_EQ(masked(result.out), input.report) << input.name;
+        EXPECT_EQ(result.err, "") << input.name;
+    }
+}
+
+// --- no sound ---------------------------------------------------------------
+
+// Whether every line of the text comes from the sound library: ALSA's own
+// library says on standard error which card it could not find, and nothing
+// that SDL lets a program set keeps it quiet.
+bool only_sound_library_lines(std::string_view text) {
+    for (std::size_t start = 0; start < text.size();) {
+        const std::size_t end = text.find('\n', start);
+        if (end == std::string_view::npos || !text.substr(start).starts_with("ALSA lib ")) return false;
+        start = end + 1;
+    }
+    return true;
+}
+
+struct SoundCase {
+    std::vector<std::string> environment;
+    bool library_speaks;  // whether the sound library may write on standard error
+};
+
+TEST(WindowSound, WithoutASoundDeviceTheProgramRunsInSilence) {
+    const std::string folder = scratch + "/no-sound";
+    const SoundCase cases[] = {
+        {{"SDL_AUDIODRIVER=no-such-driver"}, false},
+        {{"SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=" + folder + "/no-such-folder/beeper.raw"}, false},
+        {{"SDL_AUDIODRIVER=alsa", "AUDIODEV=hw:99,0"}, true},
+    };
+    for (const auto& [environment, library_speaks] : cases) {
+        ProcessRun run;
+        run.arguments = {talwern};
+        // A sweep that a typed-ahead key stops, so a tone is due, then the stop.
+        run.input = "go\rxstop\r";
+        run.environment = environment;
+        const ProcessResult result = run_process(run, folder);
+        EXPECT_TRUE(result.exited) << environment[0] << ": killed by signal " << result.killed_by;
+        EXPECT_EQ(result.status, 0) << environment[0];
+        EXPECT_EQ(masked(result.out), "\r\n" + located("STOP")) << environment[0];
+        if (library_speaks) {
+            EXPECT_TRUE(only_sound_library_lines(result.err)) << environment[0] << ": " << result.err;
+        } else {
+            EXPECT_EQ(result.err, "") << environment[0];
+        }
+    }
+}
+
+// --- the host ending the program ----------------------------------------------
+
+enum class HostEnd { CloseButton, Terminate, Interrupt };
+
+struct EndCase {
+    std::string_view name;
+    HostEnd end;
+};
+
+constexpr EndCase end_cases[] = {
+    {"close", HostEnd::CloseButton},
+    {"sigterm", HostEnd::Terminate},
+    {"sigint", HostEnd::Interrupt},
+};
+
+struct WhereCase {
+    std::string_view name;
+    std::string_view keys;  // typed before the end comes
+};
+
+// The sweep: 32768 columns of 32767 iterations, far longer than the test.
+constexpr WhereCase where_cases[] = {
+    {"line-read", ""},
+    {"sweep", "npts\r32767\rto\r32767\rgo\r"},
+    {"help-page", "help\r"},
+    {"value-editor", "xlow\r"},
+};
+
+void end_from_host(HostEnd end, const Child& child, const std::string& window, const std::string& folder) {
+    switch (end) {
+        case HostEnd::CloseButton: (void)tool({close_tool, window}, folder + "/close"); break;
+        case HostEnd::Terminate: child.signal(SIGTERM); break;
+        case HostEnd::Interrupt: child.signal(SIGINT); break;
+    }
+}
+
+TEST(WindowEnds, TheWindowClosedOrASignalEndsTheProgramWherever) {
+    for (const WhereCase& where : where_cases) {
+        for (const EndCase& end : end_cases) {
+            const std::string what = std::string(end.name) + " during the " + std::string(where.name);
+            const std::string folder =
+                scratch + "/ends-" + std::string(where.name) + "-" + std::string(end.name);
+            ProcessRun run;
+            run.arguments = {talwern};
+            run.input_kind = Input::Pipe;  // the keys come as the test writes them, and never end
+            run.environment = {"SDL_AUDIODRIVER=dummy"};
+            Child child(run, folder);
+            ASSERT_TRUE(child.started()) << child.failure();
+            const std::string window = find_window(folder);
+            ASSERT_FALSE(window.empty()) << what << ": no window";
+            child.write_input(where.keys);
+            std::this_thread::sleep_for(1s);
+            end_from_host(end.end, child, window, folder);
+            const ProcessResult result = child.wait(30s);
+
+            EXPECT_FALSE(result.timed_out) << what << ": the program did not end";
+            EXPECT_TRUE(result.exited) << what << ": killed by signal " << result.killed_by;
+            EXPECT_EQ(result.status, 0) << what;
+            EXPECT_EQ(result.out, "") << what << ": the host's end writes no report";
+            EXPECT_EQ(result.err, "") << what;
+            EXPECT_FALSE(window_shown(folder)) << what << ": the window is still there";
+        }
+    }
+}
+
+// At the console the stop report asks for a key; the host may end the
+// program there too. The terminal it ran on keeps its settings.
+TEST(WindowEnds, AtTheConsoleTheKeyPromptEndsByTheHostAndTheTerminalIsLeftAsItWas) {
+    for (const EndCase& end : end_cases) {
+        const std::string what = std::string(end.name) + " at the key prompt";
+        const std::string folder = scratch + "/console-" + std::string(end.name);
+        ProcessRun run;
+        run.arguments = {talwern};
+        run.input_kind = Input::Terminal;
+        run.output = Output::Terminal;
+        run.environment = {"SDL_AUDIODRIVER=dummy"};
+        Child child(run, folder);
+        ASSERT_TRUE(child.started()) << child.failure();
+        const std::optional<termios> before = child.terminal_settings();
+        ASSERT_TRUE(before.has_value());
+        const std::string window = find_window(folder);
+        ASSERT_FALSE(window.empty()) << what << ": no window";
+        std::this_thread::sleep_for(500ms);
+        type_line(window, "stop", folder);
+        std::this_thread::sleep_for(1s);
+        end_from_host(end.end, child, window, folder);
+        const ProcessResult result = child.wait(30s);
+
+        EXPECT_FALSE(result.timed_out) << what << ": the program did not end";
+        EXPECT_TRUE(result.exited) << what << ": killed by signal " << result.killed_by;
+        EXPECT_EQ(result.status, 0) << what;
+        EXPECT_EQ(result.out, "") << what << ": at the console the report is on the screen";
+        EXPECT_EQ(result.err, "") << what;
+        EXPECT_FALSE(window_shown(folder)) << what << ": the window is still there";
+        const std::optional<termios> after = child.terminal_settings();
+        ASSERT_TRUE(after.has_value());
+        EXPECT_TRUE(same_settings(*before, *after)) << what << ": the terminal's settings changed";
+    }
+}
+
+}  // namespace
+}  // namespace talwern::hostfaults

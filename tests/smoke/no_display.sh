@@ -1,0 +1,32 @@
+#!/usr/bin/env bash
+# The program where no display can be opened: it says so in one line on
+# standard error and runs anyway, without the graphics mode, so its first
+# redraw faults; the report goes to standard output, and it exits with 0.
+#
+#   no_display.sh TALWERN WORK_DIR
+set -uo pipefail
+talwern=$1 work=$2
+rm -rf "$work" && mkdir -p "$work" && cd "$work" || exit 1
+
+# The runtime directory that every login has: without it the
+# Wayland client library complains on standard error of its own.
+mkdir -m 700 runtime
+env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER SDL_AUDIODRIVER=dummy XDG_RUNTIME_DIR="$work/runtime" \
+  timeout 60 "$talwern" < /dev/null > out.txt 2> err.txt
+status=$?
+failures=0
+fail() {
+  echo "no display: $*" >&2
+  failures=$((failures + 1))
+}
+
+[ "$status" -eq 0 ] || fail "exit status $status, not 0"
+sed -E 's/[0-9A-F]{4}:[0-9A-F]{4}/XXXX:XXXX/' out.txt > seen.txt
+printf '\r\nIllegal function call in module TALWERN  at address XXXX:XXXX\r\n' > wanted.txt
+cmp -s seen.txt wanted.txt || fail "standard output differs: $(od -c out.txt | head -n 8)"
+[ "$(wc -l < err.txt)" -eq 1 ] || fail "standard error holds $(wc -l < err.txt) lines, not 1: $(cat err.txt)"
+grep -Eq '^talwern: no display could be opened \(.+\); the graphics mode is not available$' err.txt ||
+  fail "standard error: $(cat err.txt)"
+
+[ "$failures" -eq 0 ] || exit 1
+echo "no display: $(cat err.txt)"
