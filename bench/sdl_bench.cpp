@@ -1,0 +1,24 @@
+// The key poll on the SDL host's key queue, the keyboard buffer that the
+// window's event loop fills: with nothing typed, a sweep's poll there is
+// one atomic load and a branch.
+#include <benchmark/benchmark.h>
+
+#include "host/sdl/key_queue.hpp"
+#include "services/keyboard/keyboard.hpp"
+
+namespace talwern::bench {
+namespace {
+
+void poll_key_sdl(benchmark::State& state) {
+    KeyQueue queue(KeyQueue::Discard::DropsKeys);
+    Keyboard keyboard(queue);
+    for (auto _ : state) {
+        const Text key = keyboard.poll_key();
+        benchmark::DoNotOptimize(key);
+    }
+}
+
+BENCHMARK(poll_key_sdl)->Name("poll_key/sdl")->Repetitions(3)->ReportAggregatesOnly();
+
+}  // namespace
+}  // namespace talwern::bench
