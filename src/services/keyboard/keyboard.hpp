@@ -59,8 +59,7 @@ public:
     // redirected input the program ends here (end of input).
     //
     // The sweep asks once per iterate, nearly always in vain, so that answer
-    // is inline: one call to the host and an empty text, which the compiler
-    // folds away where only its emptiness is tested.
+    // is inline: one call to the host and an empty text.
     Text poll_key() {
         if (look_ahead_) [[unlikely]]
             return poll_look_ahead();
