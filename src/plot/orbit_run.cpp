@@ -340,12 +340,12 @@ private:
         states_[index].notify_one();
     }
 
-    // The worker.
+    // The worker. Its values of c are the stepped loop's: while they pass
+    // the loop's test, each the last one plus the step, stored to double,
+    // until the step no longer moves it.
     void compute_ahead() {
         const bool descending = step_ < 0;
-        const auto reached = [&](double c) {
-            return std::isfinite(c) && (descending ? c >= limit_ : c <= limit_);
-        };
+        const auto reached = [&](double c) { return descending ? c >= limit_ : c <= limit_; };
         double c = start_;
         bool more = reached(c);
         for (std::size_t index = 0; more; index = (index + 1) % groups_ahead) {
@@ -354,8 +354,9 @@ private:
             group.count = 0;
             while (more && group.count < group_size) {
                 group.c[group.count++] = c;
-                c = static_cast<double>(static_cast<Extended>(c) + step_);
-                more = reached(c);
+                const double next = static_cast<double>(static_cast<Extended>(c) + step_);
+                more = std::isfinite(next) && next != c && reached(next);
+                c = next;
             }
             group.last = !more;
             compute_orbits(group, iterates_, columns_, rows_);

@@ -283,6 +283,22 @@ TEST(OrbitRun, EmptyAndReversedSweeps) {
     EXPECT_FALSE(lit_pixels(*upward.plot.screen).empty());
 }
 
+TEST(OrbitRun, AStepThatCannotMoveCEndsTheSweep) {
+    // xlow = xhigh: a step of 0 passes once and then no longer moves c. The
+    // orbit of -1 cycles through -1 and 0: rows round(5 * 27.75) = 139 and
+    // 4 * 27.75 = 111 of column 50 + 200.
+    for (const Way way : both_ways) {
+        Sweep s;
+        s.parameters.xhigh = -1.0;
+        s.parameters.xlow = -1.0;
+        s.parameters.c_step = 0.0;
+        run_sweep(s, way);
+        EXPECT_EQ(s.keys.polls, 75);
+        EXPECT_EQ(lit_pixels(*s.plot.screen), (Pixels{{250, 111}, {250, 139}}));
+        EXPECT_EQ(s.sound.events, std::vector<std::string>{"tone 70 33"});
+    }
+}
+
 TEST(OrbitRun, EscapingOrbitFaultsAtItsOwnIterate) {
     // c = 1: 1, 2, 5, 26, 677, 458330, ... the twelfth no longer fits a double.
     Sweep s;
