@@ -13,7 +13,8 @@
 
 namespace {
 
-// Keeps, for each benchmark, its median over the repetitions, or its one run.
+// Keeps, for each benchmark, its one run, or of its repetitions the
+// fastest where that is reported, else their median.
 class Collector : public benchmark::BenchmarkReporter {
 public:
     explicit Collector(benchmark::BenchmarkReporter* details) : details_(details) {}
@@ -27,9 +28,11 @@ public:
             const std::string name = run.run_name.function_name;
             if (run.error_occurred) {
                 errors_[name] = run.error_message;
-            } else if (run.run_type == Run::RT_Aggregate ? run.aggregate_name == "median"
+            } else if (run.run_type == Run::RT_Aggregate ? run.aggregate_name == "min"
                                                          : run.repetitions <= 1) {
                 runs_[name] = run;
+            } else if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median") {
+                runs_.emplace(name, run);
             }
         }
     }

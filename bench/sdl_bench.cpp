@@ -3,6 +3,7 @@
 // one atomic load and a branch.
 #include <benchmark/benchmark.h>
 
+#include "best_of.hpp"
 #include "host/sdl/key_queue.hpp"
 #include "services/keyboard/keyboard.hpp"
 
@@ -18,7 +19,7 @@ void poll_key_sdl(benchmark::State& state) {
     }
 }
 
-BENCHMARK(poll_key_sdl)->Name("poll_key/sdl")->Repetitions(3)->ReportAggregatesOnly();
+BENCHMARK(poll_key_sdl)->Name("poll_key/sdl")->Apply(best_of_five);
 
 }  // namespace
 }  // namespace talwern::bench

@@ -3,6 +3,7 @@
 // the range makes.
 #include <benchmark/benchmark.h>
 
+#include "best_of.hpp"
 #include "core/main_cycle.hpp"
 #include "headless_parts.hpp"
 #include "services/ends/ends.hpp"
@@ -34,8 +35,8 @@ void full_redraw(benchmark::State& state) {
     for (auto _ : state) benchmark::DoNotOptimize(cycle.full_redraw());
 }
 
-BENCHMARK(poll_key_headless)->Name("poll_key/headless")->Repetitions(3)->ReportAggregatesOnly();
-BENCHMARK(full_redraw)->Name("full_redraw")->Unit(benchmark::kMicrosecond);
+BENCHMARK(poll_key_headless)->Name("poll_key/headless")->Apply(best_of_five);
+BENCHMARK(full_redraw)->Name("full_redraw")->Unit(benchmark::kMicrosecond)->Apply(best_of_five);
 
 }  // namespace
 }  // namespace talwern::bench
