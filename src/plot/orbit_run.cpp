@@ -6,6 +6,8 @@
 #include <array>
 #include <atomic>
 #include <cmath>
+#include <optional>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -393,14 +395,20 @@ void run_orbits(Screen& screen, Keyboard& keyboard, TonePlayer& tones, const Plo
     }
     const std::int16_t from = p.from;
     const std::int16_t to = p.to;
-    bool stopped = false;
-    {
-        OrbitsAhead ahead(screen, p);
-        stepped_loop(p.xhigh, p.xlow, p.c_step, [&](double c) {
-            stopped = !ahead.run_column(screen, keyboard, c, from, to);
-            return !stopped;
-        });
+    std::optional<OrbitsAhead> ahead;
+    try {
+        ahead.emplace(screen, p);
+    } catch (const std::system_error&) {
+        // No thread to compute ahead with: the plain loop makes the same sweep.
+        run_orbits_plainly(screen, keyboard, tones, p);
+        return;
     }
+    bool stopped = false;
+    stepped_loop(p.xhigh, p.xlow, p.c_step, [&](double c) {
+        stopped = !ahead->run_column(screen, keyboard, c, from, to);
+        return !stopped;
+    });
+    ahead.reset();
     tones.tone(stopped ? 60 : 70, 1.0f);
 }
 
