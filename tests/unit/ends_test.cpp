@@ -12,13 +12,7 @@
 namespace talwern {
 namespace {
 
-struct Tail {
-    testing::FakeHost fake;
-    std::unique_ptr<Screen> screen = std::make_unique<Screen>(fake.display);
-    Keyboard keyboard{fake.keys};
-    TonePlayer tones{fake.clock, fake.sound};
-    Ends ends{*screen, keyboard, tones, fake.streams, fake.clock, fake.display};
-
+struct Tail : testing::ProgramParts {
     explicit Tail(bool console) {
         fake.streams.console = console;
         screen->set_mode(ScreenMode::GraphicsHerc);

@@ -7,6 +7,9 @@
 #include <vector>
 
 #include "host/host.hpp"
+#include "services/ends/ends.hpp"
+#include "services/keyboard/keyboard.hpp"
+#include "services/tones/tone_player.hpp"
 #include "test_support.hpp"
 
 namespace talwern::testing {
@@ -81,6 +84,15 @@ struct FakeHost {
     CollectedStreams streams;
     FakeDisplay display;
     Host host{keys, clock, sound, streams, display};
+};
+
+// The services of one program run on a fake host, for tests of a stage.
+struct ProgramParts {
+    FakeHost fake;
+    std::unique_ptr<Screen> screen = std::make_unique<Screen>(fake.display);
+    Keyboard keyboard{fake.keys};
+    TonePlayer tones{fake.clock, fake.sound};
+    Ends ends{*screen, keyboard, tones, fake.streams, fake.clock, fake.display};
 };
 
 }  // namespace talwern::testing

@@ -42,12 +42,7 @@ Pixels start_frame() {
     return p;
 }
 
-struct Redrawn {
-    testing::FakeHost fake;
-    std::unique_ptr<Screen> screen = std::make_unique<Screen>(fake.display);
-    Keyboard keyboard{fake.keys};
-    TonePlayer tones{fake.clock, fake.sound};
-    Ends ends{*screen, keyboard, tones, fake.streams, fake.clock, fake.display};
+struct Redrawn : testing::ProgramParts {
     LineInput input{*screen, keyboard, tones, ends};
     PlotParameters parameters;
     MainCycle cycle{*screen, keyboard, input, tones, ends, parameters};
