@@ -20,10 +20,14 @@
 
 #include "process.hpp"
 
+#include "../report_text.hpp"
+
 namespace talwern::hostfaults {
 namespace {
 
 using namespace std::chrono_literals;
+using testing::located;
+using testing::masked;
 
 const std::string talwern = TALWERN_PROGRAM;
 const std::string xdotool = TALWERN_XDOTOOL;
@@ -34,18 +38,7 @@ constexpr std::string_view window_name = "^TALWERN$";
 constexpr std::string_view no_display_line_start = "talwern: no display could be opened (";
 constexpr std::string_view no_display_line_end = "); the graphics mode is not available\n";
 
-std::string located(std::string_view message) {
-    return "\r\n" + std::string(message) + " in module TALWERN  at address XXXX:XXXX\r\n";
-}
 
-// The report with its address masked.
-std::string masked(std::string text) {
-    constexpr std::string_view marker = " at address ";
-    const std::size_t at = text.find(marker);
-    if (at != std::string::npos && at + marker.size() + 9 <= text.size())
-        text.replace(at + marker.size(), 9, "XXXX:XXXX");
-    return text;
-}
 
 ProcessResult tool(const std::vector<std::string>& arguments, const std::string& folder) {
     ProcessRun run;

@@ -31,9 +31,14 @@
 #include <thread>
 #include <vector>
 
+#include "../report_text.hpp"
+
 extern char** environ;
 
 namespace {
+
+using talwern::testing::located;
+using talwern::testing::masked;
 
 constexpr int session_count = TALWERN_SOAK_SESSIONS;
 constexpr std::uint64_t first_seed = 1;
@@ -80,9 +85,6 @@ struct Session {
     Expected expected;
 };
 
-std::string located(std::string_view message) {
-    return "\r\n" + std::string(message) + " in module TALWERN  at address XXXX:XXXX\r\n";
-}
 
 std::string fixed6(double value) {
     char text[32];
@@ -349,14 +351,6 @@ std::vector<std::string> lines_of(const std::string& text) {
     return lines;
 }
 
-// The report with its address masked.
-std::string masked(std::string text) {
-    constexpr std::string_view marker = " at address ";
-    const std::size_t at = text.find(marker);
-    if (at != std::string::npos && at + marker.size() + 9 <= text.size())
-        text.replace(at + marker.size(), 9, "XXXX:XXXX");
-    return text;
-}
 
 // Runs talwern-replay; its exit status, or -1 when it did not exit.
 int run_replay(const std::filesystem::path& folder, bool console) {
