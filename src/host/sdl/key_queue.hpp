@@ -22,6 +22,8 @@
 
 namespace talwern {
 
+class KeyRecorder;
+
 class KeyQueue final : public KeySource {
 public:
     // What discarding does. The window's keys are typed keys and go; the
@@ -34,6 +36,12 @@ public:
     KeyRead take_key(bool wait) override;
     bool key_waiting() override;
     void discard_keys() override;
+    // A poll that finds nothing blocks instead, until a key, the end or the
+    // close: nobody counts the polls of the window.
+    void polls_wait_for_key(bool on) override;
+
+    // Tells `recorder` of every read from now on, on the program's thread.
+    void record_to(KeyRecorder* recorder) { recorder_ = recorder; }
 
     // From the receiving thread.
     void push(PcKey key);
@@ -50,9 +58,13 @@ public:
 private:
     static constexpr std::uint32_t closed_bit = 1u << 31;
     static constexpr std::uint32_t ended_bit = 1u << 30;
-    static constexpr std::uint32_t count_mask = ended_bit - 1;
+    // Set while polls wait: it keeps them off the short path.
+    static constexpr std::uint32_t polls_wait_bit = 1u << 29;
+    static constexpr std::uint32_t count_mask = polls_wait_bit - 1;
 
     void publish();  // with the lock held
+    KeyRead take_slowly(bool wait);
+    KeyRead taken(PcKey key, bool wait);
 
     const Discard discard_;
     std::atomic<std::uint32_t> state_{0};
@@ -61,6 +73,11 @@ private:
     std::deque<PcKey> keys_;
     bool ended_ = false;
     bool closed_ = false;
+    bool polls_wait_ = false;
+
+    // The program's thread alone touches these.
+    KeyRecorder* recorder_ = nullptr;
+    std::uint64_t empty_polls_ = 0;  // since the last key taken
 };
 
 // A byte of a redirected standard input as a key: a carriage return is

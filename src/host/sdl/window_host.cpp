@@ -18,6 +18,7 @@
 #include "host/sdl/picture.hpp"
 #include "host/sdl/presenter.hpp"
 #include "host/sdl/program_clock.hpp"
+#include "host/sdl/session_recorder.hpp"
 
 namespace talwern {
 
@@ -63,10 +64,32 @@ std::optional<std::string> following_text() {
     return std::nullopt;
 }
 
+// The window's own keys, caught before the keys are translated, so the
+// program never sees them: none of them gives the PC program a key.
+enum class WindowKey : std::uint8_t { None, Fullscreen, Palette, Screenshot };
+
+WindowKey window_key(const SDL_KeyboardEvent& event) {
+    if (event.repeat != 0) return WindowKey::None;
+    const auto modifiers = static_cast<std::uint16_t>(event.keysym.mod);
+    const bool alt = (modifiers & KMOD_ALT) != 0, ctrl = (modifiers & KMOD_CTRL) != 0;
+    switch (event.keysym.scancode) {
+        case SDL_SCANCODE_RETURN:
+        case SDL_SCANCODE_KP_ENTER: return alt && !ctrl ? WindowKey::Fullscreen : WindowKey::None;
+        // Scroll Lock only lit a lamp on the PC; with Ctrl it is Break.
+        case SDL_SCANCODE_SCROLLLOCK: return !ctrl && !alt ? WindowKey::Palette : WindowKey::None;
+        // Print Screen printed the screen; with Ctrl it is a key the program reads.
+        case SDL_SCANCODE_PRINTSCREEN: return !ctrl ? WindowKey::Screenshot : WindowKey::None;
+        default: return WindowKey::None;
+    }
+}
+
 // The window's side of the run, on the main thread: events become keys or
-// the close, and every refresh shows the screen.
+// the close, and a frame is shown when the picture has changed since the
+// last one (or the cursor's blink phase has, or the window needs it), at
+// most one a refresh. While nothing changes the thread sleeps in SDL's
+// wait for events, waking once a refresh to look at the screen's count.
 void run_window(Presenter& presenter, WindowDisplay& display, KeyQueue& keys, bool window_keys,
-                const ProgramClock& clock, const std::atomic<bool>& finished) {
+                const ProgramClock& clock, const std::atomic<bool>& finished, Palette palette) {
     KeyTranslator translator;
     bool closing = false;
     const auto close = [&] {
@@ -75,37 +98,73 @@ void run_window(Presenter& presenter, WindowDisplay& display, KeyQueue& keys, bo
         keys.close();
         presenter.hide();
     };
-    while (!finished.load(std::memory_order_acquire)) {
-        SDL_Event event;
-        while (SDL_PollEvent(&event) != 0) {
-            switch (event.type) {
-                case SDL_QUIT: close(); break;
-                case SDL_WINDOWEVENT:
-                    if (event.window.event == SDL_WINDOWEVENT_CLOSE) close();
-                    break;
-                case SDL_KEYDOWN:
-                    if (window_keys) {
-                        const auto& key = event.key.keysym;
-                        const std::optional<std::string> text = following_text();
-                        const auto pc_key =
-                            translator.key_down(key.sym, key.scancode, key.mod,
-                                                text ? std::optional<std::string_view>(*text) : std::nullopt);
-                        if (pc_key) keys.push(*pc_key);
-                    }
-                    break;
-                case SDL_TEXTINPUT:
-                    if (window_keys)
-                        for (const PcKey key : translator.text_input(event.text.text)) keys.push(key);
-                    break;
-                default: break;
+    Frame frame;
+    bool stale = true;  // the window needs all of the picture again
+    bool palette_changed = false;
+    WindowDisplay::State shown{};
+    bool shown_phase = false;
+    std::uint64_t last_frame_ticks = 0;
+
+    const auto handle = [&](const SDL_Event& event) {
+        switch (event.type) {
+            case SDL_QUIT: close(); break;
+            case SDL_WINDOWEVENT:
+                if (event.window.event == SDL_WINDOWEVENT_CLOSE) close();
+                if (event.window.event == SDL_WINDOWEVENT_EXPOSED ||
+                    event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
+                    stale = true;
+                break;
+            case SDL_RENDER_TARGETS_RESET:
+            case SDL_RENDER_DEVICE_RESET: stale = true; break;
+            case SDL_KEYDOWN: {
+                const auto& key = event.key.keysym;
+                const std::optional<std::string> text = following_text();
+                const auto pc_key =
+                    translator.key_down(key.sym, key.scancode, key.mod,
+                                        text ? std::optional<std::string_view>(*text) : std::nullopt);
+                switch (window_key(event.key)) {
+                    case WindowKey::Fullscreen: presenter.toggle_fullscreen(); break;
+                    case WindowKey::Palette:
+                        palette = next_palette(palette);
+                        palette_changed = true;
+                        break;
+                    case WindowKey::Screenshot: break;
+                    case WindowKey::None:
+                        if (window_keys && pc_key) keys.push(*pc_key);
+                        break;
+                }
+                break;
             }
+            case SDL_TEXTINPUT:
+                if (window_keys)
+                    for (const PcKey key : translator.text_input(event.text.text)) keys.push(key);
+                break;
+            default: break;
+        }
+    };
+
+    while (!finished.load(std::memory_order_acquire)) {
+        // Until the next frame may come, or one refresh when it may already.
+        const std::uint64_t now = SDL_GetTicks64();
+        const std::uint64_t next_frame = last_frame_ticks + presenter.frame_ms();
+        const auto timeout = static_cast<int>(next_frame > now ? next_frame - now : presenter.frame_ms());
+        SDL_Event event;
+        if (SDL_WaitEventTimeout(&event, timeout) != 0) {
+            handle(event);
+            while (SDL_PollEvent(&event) != 0) handle(event);
         }
         if (termination_requested.load(std::memory_order_relaxed)) close();
-        if (closing) {
-            SDL_Delay(5);
-        } else {
-            presenter.present(display, cursor_phase_on(clock));
-        }
+        if (closing || SDL_GetTicks64() < next_frame) continue;
+
+        const WindowDisplay::State state = display.state();
+        const bool phase = cursor_phase_on(clock);
+        if (!stale && !palette_changed && state == shown && (!state.cursor_blinks || phase == shown_phase))
+            continue;
+        display.draw_frame(phase, frame);
+        if (presenter.present(frame, palette, stale)) last_frame_ticks = SDL_GetTicks64();
+        shown = state;
+        shown_phase = phase;
+        stale = palette_changed = false;
     }
 }
 
@@ -118,11 +177,21 @@ void wait_without_window(KeyQueue& keys, const std::atomic<bool>& finished) {
     }
 }
 
-int run_program() {
+int run_program(const WindowOptions& options) {
+    std::optional<FileRecorder> recorder;
+    if (!options.record_path.empty()) {
+        std::string error;
+        recorder.emplace(options.record_path, error);
+        if (!recorder->is_open()) {
+            std::fprintf(stderr, "talwern: %s\n", error.c_str());
+            return 2;
+        }
+    }
+
     const bool input_console = isatty(STDIN_FILENO) == 1;
     Presenter presenter;
     std::string reason;
-    const bool window = presenter.open(reason);
+    const bool window = presenter.open(options, reason);
     if (!window)
         std::fprintf(stderr, "talwern: no display could be opened (%s); the graphics mode is not available\n",
                      reason.c_str());
@@ -130,6 +199,7 @@ int run_program() {
     ProgramClock clock;
     SdlSound sound(clock);
     KeyQueue keys(input_console ? KeyQueue::Discard::DropsKeys : KeyQueue::Discard::KeepsInput);
+    if (recorder) keys.record_to(&*recorder);
     // With no window there is no console to write on: reports go to
     // standard output, as if it were redirected.
     ProcessStreams streams(input_console, window && isatty(STDOUT_FILENO) == 1);
@@ -147,7 +217,7 @@ int run_program() {
         finished.store(true, std::memory_order_release);
     });
     if (window) {
-        run_window(presenter, display, keys, input_console, clock, finished);
+        run_window(presenter, display, keys, input_console, clock, finished, options.palette);
     } else {
         wait_without_window(keys, finished);
     }
@@ -158,12 +228,12 @@ int run_program() {
 
 }  // namespace
 
-int run_window_program() {
+int run_window_program(const WindowOptions& options) {
     install_signal_handlers();
     // SDL would turn SIGINT into a quit event of its own; ours do the same
     // for SIGTERM too, and also without a window.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-    const int exit_status = run_program();
+    const int exit_status = run_program(options);
     SDL_Quit();
     return exit_status;
 }
