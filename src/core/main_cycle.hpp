@@ -6,7 +6,7 @@
 // is left only by one of the program's ends, which unwind out of it.
 #pragma once
 #include "core/command_table.hpp"
-#include "core/parameters.hpp"
+#include "parameters/plot_parameters.hpp"
 #include "services/ends/ends.hpp"
 #include "services/keyboard/keyboard.hpp"
 #include "services/keyboard/line_input.hpp"
