@@ -3,6 +3,7 @@
 #include "console/dialogue.hpp"
 #include "plot/orbit_run.hpp"
 #include "plot/plot_frame.hpp"
+#include "services/faults/fault.hpp"
 
 namespace talwern {
 
@@ -56,7 +57,7 @@ void MainCycle::do_work(CommandAction action) {
         case CommandAction::EditYlow: edit_value(screen_, input_, p.ylow); break;
         case CommandAction::EditYhigh: edit_value(screen_, input_, p.yhigh); break;
         case CommandAction::Run: run_orbits(screen_, keyboard_, tones_, p); break;
-        case CommandAction::Stop: ends_.stop_program();
+        case CommandAction::Stop: raise_stop();
         case CommandAction::EditNpts: edit_integer(p.npts); break;
         case CommandAction::EditTo: edit_integer(p.to); break;
         case CommandAction::EditFrom: edit_integer(p.from); break;

@@ -7,7 +7,6 @@
 #pragma once
 #include "core/command_table.hpp"
 #include "parameters/plot_parameters.hpp"
-#include "services/ends/ends.hpp"
 #include "services/keyboard/keyboard.hpp"
 #include "services/keyboard/line_input.hpp"
 #include "services/screen/screen.hpp"
@@ -17,14 +16,9 @@ namespace talwern {
 
 class MainCycle {
 public:
-    MainCycle(Screen& screen, Keyboard& keyboard, LineInput& input, TonePlayer& tones, Ends& ends,
+    MainCycle(Screen& screen, Keyboard& keyboard, LineInput& input, TonePlayer& tones,
               PlotParameters& parameters)
-        : screen_(screen),
-          keyboard_(keyboard),
-          input_(input),
-          tones_(tones),
-          ends_(ends),
-          parameters_(parameters) {}
+        : screen_(screen), keyboard_(keyboard), input_(input), tones_(tones), parameters_(parameters) {}
 
     [[noreturn]] void run();
 
@@ -39,7 +33,6 @@ private:
     Keyboard& keyboard_;
     LineInput& input_;
     TonePlayer& tones_;
-    Ends& ends_;
     PlotParameters& parameters_;
 };
 

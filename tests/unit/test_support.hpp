@@ -7,7 +7,7 @@
 #include <optional>
 #include <vector>
 
-#include "services/ends/fault.hpp"
+#include "services/faults/fault.hpp"
 #include "services/keyboard/key_source.hpp"
 #include "services/screen/display.hpp"
 #include "services/screen/glyphs.hpp"

@@ -20,7 +20,7 @@
 #include <string>
 #include <string_view>
 
-#include "services/ends/fault.hpp"
+#include "services/faults/fault.hpp"
 #include "services/numbers/numeric.hpp"
 #include "services/screen/display.hpp"
 
@@ -88,7 +88,8 @@ public:
         if (mode() == ScreenMode::Text80) [[unlikely]]
             raise_fault(FaultNumber::IllegalFunctionCall, where);
         const PixelPoint p = world_to_pixel(x, y, where);
-        if (p.x >= viewport_.left && p.x <= viewport_.right && p.y >= viewport_.top && p.y <= viewport_.bottom)
+        if (p.x >= viewport_.left && p.x <= viewport_.right && p.y >= viewport_.top &&
+            p.y <= viewport_.bottom)
             set_pixel(p.x, p.y);
     }
 
