@@ -12,11 +12,11 @@
 #pragma once
 #include <string_view>
 
-#include "services/ends/streams.hpp"
+#include "host/display.hpp"
+#include "host/host_sound.hpp"
+#include "host/streams.hpp"
 #include "services/faults/fault.hpp"
 #include "services/numbers/numeric.hpp"
-#include "services/screen/display.hpp"
-#include "services/tones/host_sound.hpp"
 
 namespace talwern {
 
