@@ -218,6 +218,9 @@ var Module = (function () {
       keyWaiter = null;
       if (resume) resume();
     },
+    sleep(milliseconds) {
+      return new Promise(resolve => setTimeout(resolve, milliseconds));
+    },
     restartRequested() {
       return new Promise(resolve => { restartWaiter = resolve; });
     },

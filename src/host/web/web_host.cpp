@@ -11,7 +11,7 @@
 
 #include "core/program.hpp"
 #include "host/host.hpp"
-#include "host/web/dom_keys.hpp"
+#include "host/pc_keys/dom_keys.hpp"
 #include "services/tones/tone_player.hpp"
 
 namespace talwern {
@@ -27,8 +27,7 @@ EM_ASYNC_JS(void, page_yield, (), { await Module.talwernPage.nextTask(); });
 EM_ASYNC_JS(void, page_wait_for_key, (double milliseconds),
             { await Module.talwernPage.keyOrTimeout(milliseconds); });
 
-EM_ASYNC_JS(void, page_sleep, (double milliseconds),
-            { await new Promise(resolve = > setTimeout(resolve, milliseconds)); });
+EM_ASYNC_JS(void, page_sleep, (double milliseconds), { await Module.talwernPage.sleep(milliseconds); });
 
 // Until the page asks for a new run.
 EM_ASYNC_JS(void, page_wait_for_restart, (), { await Module.talwernPage.restartRequested(); });
@@ -37,8 +36,9 @@ EM_JS(void, page_key_pushed, (), { Module.talwernPage.keyPushed(); });
 EM_JS(void, page_program_state, (int running), { Module.talwernPage.programState(running); });
 EM_JS(void, page_show_plane, (const std::uint8_t* lit, int width, int height),
       { Module.talwernPage.showPlane(HEAPU8.subarray(lit, lit + width * height), width, height); });
-EM_JS(void, page_tone, (double delay_s, double length_s, double frequency_hz),
-      { Module.talwernPage.tone(delay_s, length_s, frequency_hz); });
+// A square wave from `start_ms` to `end_ms` of the page's clock (performance.now()).
+EM_JS(void, page_tone, (double start_ms, double end_ms, double frequency_hz),
+      { Module.talwernPage.tone(start_ms, end_ms, frequency_hz); });
 EM_JS(void, page_silence, (), { Module.talwernPage.silence(); });
 EM_JS(void, page_hand_over, (const char* bytes, int size, const char* kind),
       { Module.talwernPage.handOver(HEAPU8.slice(bytes, bytes + size), UTF8ToString(kind)); });
@@ -52,6 +52,9 @@ public:
     std::int64_t now_ns() override { return static_cast<std::int64_t>((now_ms() - start_ms_) * 1e6); }
     void wait_for_player() override { page_sleep(1); }
     void key_prompt_pause() override { page_sleep(200); }
+
+    // A moment of the program's clock on the page's.
+    [[nodiscard]] double page_ms(std::int64_t ns) const { return start_ms_ + static_cast<double>(ns) / 1e6; }
 
 private:
     const double start_ms_ = now_ms();
@@ -107,14 +110,16 @@ public:
     void tone_accepted(int frequency_hz, std::uint16_t divisor, std::int64_t start_period,
                        std::uint16_t length_periods) override {
         if (frequency_hz == 0) return;  // a silent pause
-        const double start_s = static_cast<double>(period_start_ns(start_period) - clock_.now_ns()) / 1e9;
-        const double end_s =
-            static_cast<double>(period_start_ns(start_period + length_periods) - clock_.now_ns()) / 1e9;
-        page_tone(start_s, end_s - start_s, static_cast<double>(timer_clock_hz) / divisor);
+        page_tone(clock_.page_ms(period_start_ns(start_period)),
+                  clock_.page_ms(period_start_ns(start_period + length_periods)),
+                  static_cast<double>(timer_clock_hz) / divisor);
     }
     void silenced() override { page_silence(); }
     // The console bell: a short tone of its own, as the window's.
-    void bell() override { page_tone(0, 0.125, 800); }
+    void bell() override {
+        const double now = now_ms();
+        page_tone(now, now + 125, 800);
+    }
 
 private:
     PageClock& clock_;

@@ -1,4 +1,4 @@
-#include "host/web/dom_keys.hpp"
+#include "host/pc_keys/dom_keys.hpp"
 
 #include <algorithm>
 #include <array>
@@ -177,13 +177,14 @@ DomKeys DomKeyTranslator::key_down(const DomKeyDown& event) {
     const std::optional<std::string_view> text = typed ? std::optional(event.key) : std::nullopt;
 
     DomKeys result;
+    // A character key claims its press only with a character: a dead key
+    // stays the browser's, which composes the next one with it.
     const Press press = pc_press(usage, layout, modifiers);
-    result.claimed = press.kind != PressKind::Nothing;
+    result.claimed = press.kind == PressKind::Key || (press.kind == PressKind::Text && text);
     if (const auto key = presses_.key_down(usage, layout, modifiers, text)) result.keys.push_back(*key);
     if (text) {
         const std::vector<PcKey> typed_keys = presses_.text_input(*text);
         result.keys.insert(result.keys.end(), typed_keys.begin(), typed_keys.end());
-        result.claimed = result.claimed || !typed_keys.empty();
     }
     return result;
 }

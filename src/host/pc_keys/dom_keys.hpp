@@ -1,4 +1,4 @@
-// src/host/web/dom_keys.hpp
+// src/host/pc_keys/dom_keys.hpp
 //
 // The browser's keyboard events on the PC key table of host/pc_keys. A
 // KeyboardEvent names the physical key in `code` ("KeyA", "Numpad7"), which
