@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "host/display.hpp"
 #include "host/picture/picture.hpp"
-#include "services/screen/display.hpp"
 #include "services/screen/screen.hpp"
 
 namespace talwern {
