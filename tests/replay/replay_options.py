@@ -10,7 +10,7 @@ picture gives: every pixel repeated N times for --scale N, rows sampled at
 their centres for the 4:3 stretch, the plot with its labels (text rows 1
 to 19, columns 1 to 70) for --crop plot, and the palette's two colours.
 
-usage: replay_options.py REPLAY VERSION WORK_FOLDER
+usage: replay_options.py REPLAY VERSION WORK_FOLDER [EMULATOR...]
 """
 import os
 import shutil
@@ -20,6 +20,7 @@ import sys
 import zlib
 
 REPLAY, VERSION, WORK = sys.argv[1:4]
+EMULATOR = sys.argv[4:]
 failures = []
 
 BLACK = (0, 0, 0)
@@ -41,7 +42,7 @@ def fail(what):
 
 
 def run(arguments, keys=""):
-    return subprocess.run([REPLAY] + arguments, input=keys.encode(), capture_output=True, timeout=60)
+    return subprocess.run(EMULATOR + [REPLAY] + arguments, input=keys.encode(), capture_output=True, timeout=60)
 
 
 def path(name):
