@@ -47,7 +47,7 @@ SoftExtended SoftExtended::finish(std::uint32_t negative, std::int32_t exponent,
     // least normal exponent. Far enough below, less than half a unit is left.
     const std::int64_t shift = std::int64_t{64} + (min_exponent - exponent);
     if (shift > 128) return zero(negative);
-    const auto kept = static_cast<std::uint64_t>(wide >> shift);
+    const auto kept = shift == 128 ? std::uint64_t{0} : static_cast<std::uint64_t>(wide >> shift);
     const Wide rest = shift == 128 ? wide : wide << (128 - shift);
     const std::uint64_t below =
         static_cast<std::uint64_t>(rest >> 64) | (static_cast<std::uint64_t>(rest) != 0 ? 1 : 0);
