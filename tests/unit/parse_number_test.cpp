@@ -11,7 +11,7 @@
 #include <span>
 #include <string>
 
-#include "services/ends/fault.hpp"
+#include "services/faults/fault.hpp"
 
 namespace talwern {
 namespace {

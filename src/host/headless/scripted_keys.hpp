@@ -32,7 +32,7 @@
 
 #include "host/headless/script.hpp"
 #include "host/headless/virtual_clock.hpp"
-#include "services/keyboard/key_source.hpp"
+#include "host/key_source.hpp"
 
 namespace talwern {
 

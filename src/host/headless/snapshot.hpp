@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "services/screen/display.hpp"
+#include "host/display.hpp"
 #include "services/screen/screen.hpp"
 
 namespace talwern {

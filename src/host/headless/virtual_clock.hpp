@@ -8,7 +8,7 @@
 #pragma once
 #include <cstdint>
 
-#include "services/tones/host_sound.hpp"
+#include "host/host_sound.hpp"
 
 namespace talwern {
 

@@ -18,7 +18,7 @@
 #include <optional>
 #include <thread>
 
-#include "services/keyboard/key_source.hpp"
+#include "host/key_source.hpp"
 
 namespace talwern {
 

@@ -18,7 +18,7 @@
 #include <optional>
 #include <type_traits>
 
-#include "services/ends/fault.hpp"
+#include "services/faults/fault.hpp"
 #include "services/numbers/extended.hpp"
 
 namespace talwern {

@@ -1,4 +1,4 @@
-// src/services/keyboard/key_source.hpp
+// src/host/key_source.hpp
 //
 // What the program needs of a keyboard: PC keys as the BIOS delivered them,
 // a character code with the key's scan code (character 0 for an extended
