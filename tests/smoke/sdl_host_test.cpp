@@ -59,6 +59,19 @@ TEST(SdlKeyQueue, TheCloseOutranksKeysAndTheEnd) {
     EXPECT_FALSE(keys.key_waiting());
 }
 
+TEST(SdlKeyQueue, EmptyPollsInABatchOnlyWhileNothingWaits) {
+    KeyQueue keys(KeyQueue::Discard::KeepsInput);
+    EXPECT_EQ(keys.take_empty_polls(1000), 1000u);
+    keys.push({'a', 30});
+    EXPECT_EQ(keys.take_empty_polls(1000), 0u) << "the poll after a batch finds the key";
+    EXPECT_EQ(keys.take_key(false).key, (PcKey{'a', 30}));
+    EXPECT_EQ(keys.take_empty_polls(5), 5u);
+    keys.end_input();
+    EXPECT_EQ(keys.take_empty_polls(5), 0u) << "the poll after a batch ends the input";
+    keys.close();
+    EXPECT_EQ(keys.take_empty_polls(5), 0u);
+}
+
 TEST(SdlKeyQueue, AWaitingReadWakesForAKeyAndForTheClose) {
     KeyQueue keys(KeyQueue::Discard::DropsKeys);
     KeyRead got;
@@ -339,73 +352,14 @@ TEST(SdlPicture, TheFourByThreeRectangleLetterboxed) {
 struct PictureScreen {
     WindowDisplay display{true};
     std::unique_ptr<Screen> screen = std::make_unique<Screen>(display);
-    Frame frame;
-    [[nodiscard]] bool lit(int x, int y) const { return frame.pixel(x, y); }
 };
-
-TEST(SdlPicture, TheGraphicsPlaneAsItIs) {
-    PictureScreen s;
-    s.screen->set_mode(ScreenMode::GraphicsHerc);
-    s.screen->set_pixel(10, 20);
-    s.screen->set_pixel(719, 347);
-    EXPECT_EQ(draw_picture(*s.screen, true, s.frame), ScreenMode::GraphicsHerc);
-    int lit = 0;
-    for (int y = 0; y < Screen::height; ++y)
-        for (int x = 0; x < picture_width; ++x) lit += s.lit(x, y) ? 1 : 0;
-    EXPECT_EQ(lit, 2);
-    EXPECT_TRUE(s.lit(10, 20));
-    EXPECT_TRUE(s.lit(719, 347));
-    EXPECT_EQ(s.frame.height, Screen::height);
-}
-
-// The cell's pixels as the character generator draws the code, and the
-// cursor's two scan lines lit across the cell when `cursor`.
-void expect_cell(const PictureScreen& s, int row, int column, std::uint8_t code, bool cursor) {
-    for (int line = 0; line < Screen::cell_height; ++line) {
-        for (int dot = 0; dot < Screen::cell_width; ++dot) {
-            const bool glyph = ((glyph_row(code, line) >> (Screen::cell_width - 1 - dot)) & 1u) != 0;
-            const bool under = cursor && line >= cursor_first_line && line <= cursor_last_line;
-            const int x = (column - 1) * Screen::cell_width + dot;
-            const int y = (row - 1) * Screen::cell_height + line;
-            EXPECT_EQ(s.lit(x, y), glyph || under)
-                << "row " << row << " column " << column << " line " << line;
-        }
-    }
-}
-
-TEST(SdlPicture, TheTextModeWithItsCursor) {
-    PictureScreen s;
-    s.screen->locate(3, 5);
-    s.screen->print_text("Hi", false);
-    draw_picture(*s.screen, true, s.frame);
-    expect_cell(s, 3, 5, 'H', false);
-    expect_cell(s, 3, 6, 'i', false);
-    expect_cell(s, 3, 7, ' ', true);
-    draw_picture(*s.screen, false, s.frame);
-    expect_cell(s, 3, 7, ' ', false);
-    // A full row keeps the cursor in its last cell.
-    s.screen->locate(25, 1);
-    s.screen->print_text(std::string(80, 'x'), false);
-    draw_picture(*s.screen, true, s.frame);
-    expect_cell(s, 25, 80, 'x', true);
-}
-
-TEST(SdlPicture, NoCursorInTheGraphicsMode) {
-    PictureScreen s;
-    s.screen->set_mode(ScreenMode::GraphicsHerc);
-    s.screen->locate(2, 2);
-    draw_picture(*s.screen, true, s.frame);
-    for (int y = 0; y < Screen::height; ++y)
-        for (int x = 0; x < picture_width; ++x) ASSERT_FALSE(s.lit(x, y)) << x << ", " << y;
-}
 
 TEST(SdlWindowDisplay, KeepsTheLastPictureWhenTheScreenGoes) {
     PictureScreen s;
     s.display.attach(*s.screen);
     s.screen->set_mode(ScreenMode::GraphicsHerc);
     s.screen->set_pixel(100, 200);
-    Frame frame;
-    s.display.draw_frame(true, frame);
+    const Plane frame = s.display.frame(true);
     EXPECT_EQ(frame.height, Screen::height);
     EXPECT_TRUE(frame.pixel(100, 200));
 
@@ -417,8 +371,7 @@ TEST(SdlWindowDisplay, KeepsTheLastPictureWhenTheScreenGoes) {
     const WindowDisplay::State detached = s.display.state();
     EXPECT_NE(detached, attached);
     EXPECT_FALSE(detached.cursor_blinks);
-    Frame after;
-    s.display.draw_frame(true, after);
+    const Plane after = s.display.frame(true);
     EXPECT_EQ(after.height, Screen::height);
     EXPECT_TRUE(after.pixel(100, 200));
     EXPECT_FALSE(after.pixel(101, 200));

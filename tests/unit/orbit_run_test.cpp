@@ -32,6 +32,13 @@ struct KeysAtPoll : KeySource {
         }
         return {KeyStatus::None, {}};
     }
+    // Answers runs of empty polls at once, as the hosts do.
+    std::uint64_t take_empty_polls(std::uint64_t count) override {
+        std::uint64_t made = count;
+        if (quiet >= 0) made = polls < quiet ? std::min<std::uint64_t>(count, quiet - polls) : 0;
+        polls += static_cast<long>(made);
+        return made;
+    }
     bool key_waiting() override { return quiet >= 0 && polls >= quiet && !keys.empty(); }
     void discard_keys() override { keys.clear(); }
 };
@@ -90,7 +97,7 @@ Reference reference_sweep(const SweepRange& range, long stop_after = -1) {
         ++r.columns;
         double x = 0;
         for (int j = 1; j <= range.to; ++j) {
-            x = static_cast<double>(static_cast<long double>(x) * x + c);
+            x = static_cast<double>(static_cast<Extended>(x) * x + c);
             if (std::isinf(x)) {
                 r.faulted = true;
                 return r;
@@ -467,9 +474,8 @@ struct ExpectedRow {
     bool past_32_bits;
 };
 ExpectedRow expected_row(float y, const Screen::AxisMapping& rows) {
-    const long double offset = std::nearbyint((static_cast<long double>(y) - rows.edge) * rows.scale);
-    if (!(offset >= -2147483648.0L && offset <= 2147483647.0L))
-        return {static_cast<std::uint16_t>(rows.span), true};
+    const std::int64_t offset = round_to_integer((static_cast<Extended>(y) - rows.edge) * rows.scale);
+    if (!(offset >= INT32_MIN && offset <= INT32_MAX)) return {static_cast<std::uint16_t>(rows.span), true};
     const bool inside = offset >= 0 && offset < rows.span;
     return {static_cast<std::uint16_t>(inside ? static_cast<int>(offset) : rows.span), false};
 }

@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "host/sdl/phosphor.hpp"
+#include "host/picture/palette.hpp"
 
 namespace talwern {
 

@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "services/screen/glyphs.hpp"
-
 namespace talwern {
 
 PictureRect picture_rect(int output_width, int output_height) {
@@ -70,39 +68,6 @@ Placement place_picture(int output_width, int output_height, int height, Scaling
     return placement;
 }
 
-ScreenMode draw_picture(const Screen& screen, bool cursor_on, Frame& frame) {
-    const ScreenMode mode = screen.mode();
-    frame.height = picture_height(mode);
-    for (int y = 0; y < frame.height; ++y) {
-        std::uint8_t* row = frame.lit.data() + static_cast<std::ptrdiff_t>(y) * picture_width;
-        if (mode == ScreenMode::GraphicsHerc) {
-            for (int x = 0; x < picture_width; ++x) row[x] = screen.pixel(x, y) ? 1 : 0;
-            continue;
-        }
-        // The text mode a cell at a time: one glyph row for its nine dots.
-        const int cell_row = y / Screen::cell_height + 1;
-        for (int column = 1; column <= Screen::columns; ++column) {
-            const std::uint16_t bits = glyph_row(screen.cell(cell_row, column), y % Screen::cell_height);
-            std::uint8_t* dots = row + (column - 1) * Screen::cell_width;
-            for (int dot = 0; dot < Screen::cell_width; ++dot)
-                dots[dot] = static_cast<std::uint8_t>((bits >> (Screen::cell_width - 1 - dot)) & 1u);
-        }
-    }
-    if (mode == ScreenMode::Text80 && cursor_on) {
-        // Column 81 (a full row) has the cursor still in the last cell.
-        const int column = std::clamp(screen.cursor_column(), 1, Screen::columns);
-        const int row = std::clamp(screen.cursor_row(), 1, Screen::rows);
-        const int left = (column - 1) * Screen::cell_width;
-        for (int line = cursor_first_line; line <= cursor_last_line; ++line) {
-            std::uint8_t* pixels =
-                frame.lit.data() +
-                static_cast<std::ptrdiff_t>((row - 1) * Screen::cell_height + line) * picture_width;
-            std::fill(pixels + left, pixels + left + Screen::cell_width, 1);
-        }
-    }
-    return mode;
-}
-
 void WindowDisplay::attach(const Screen& screen) {
     const std::lock_guard lock(mutex_);
     screen_ = &screen;
@@ -110,7 +75,7 @@ void WindowDisplay::attach(const Screen& screen) {
 
 void WindowDisplay::final_screen(const Screen& screen) {
     const std::lock_guard lock(mutex_);
-    draw_picture(screen, false, last_);
+    last_ = plane_of(screen);
     screen_ = nullptr;
     ++detached_;
 }
@@ -121,13 +86,15 @@ WindowDisplay::State WindowDisplay::state() {
     return {screen_->change_count(), detached_, screen_->mode() == ScreenMode::Text80};
 }
 
-void WindowDisplay::draw_frame(bool cursor_on, Frame& frame) {
+Plane WindowDisplay::frame(bool cursor_on) {
     const std::lock_guard lock(mutex_);
-    if (screen_ != nullptr) {
-        draw_picture(*screen_, cursor_on, frame);
-    } else {
-        frame = last_;
-    }
+    if (screen_ == nullptr) return last_;
+    // The count first: the picture drawn after it shows at least every
+    // change it counts, so while it stands still the picture is current.
+    const std::uint32_t changes = screen_->change_count();
+    Drawn& drawn = drawn_[cursor_on ? 1 : 0];
+    if (!drawn.valid || drawn.changes != changes) drawn = {plane_of(*screen_, cursor_on), changes, true};
+    return drawn.plane;
 }
 
 }  // namespace talwern

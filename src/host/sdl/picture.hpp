@@ -1,10 +1,10 @@
 // src/host/sdl/picture.hpp
 //
-// What the window shows: the screen's picture, 720 x 348 pixels in the
-// graphics mode and 720 x 350 in the text mode (25 rows of 14), each filling
-// a 4:3 rectangle as on the PC's monitor, so a pixel is a little taller
-// than wide. In the text mode the hardware cursor blinks as an underline in
-// the cursor's cell; the graphics mode has none.
+// What the window shows: the screen's picture (plane_of), 720 x 348 pixels
+// in the graphics mode and 720 x 350 in the text mode (25 rows of 14), each
+// filling a 4:3 rectangle as on the PC's monitor, so a pixel is a little
+// taller than wide. In the text mode the hardware cursor blinks as an
+// underline in the cursor's cell; the graphics mode has none.
 //
 // The picture is read while the program's thread writes the screen: its
 // pixels and cells are relaxed atomics, so a frame may catch a line half
@@ -14,8 +14,9 @@
 #include <mutex>
 #include <vector>
 
+#include "host/display.hpp"
+#include "host/picture/picture.hpp"
 #include "host/sdl/options.hpp"
-#include "services/screen/display.hpp"
 #include "services/screen/screen.hpp"
 
 namespace talwern {
@@ -27,16 +28,6 @@ inline constexpr int picture_max_height = Screen::text_height;
 [[nodiscard]] constexpr int picture_height(ScreenMode mode) {
     return mode == ScreenMode::GraphicsHerc ? Screen::height : Screen::text_height;
 }
-
-// One frame: a byte a pixel, 1 lit and 0 dark, picture_width a row.
-struct Frame {
-    int height = Screen::text_height;
-    std::vector<std::uint8_t> lit = std::vector<std::uint8_t>(picture_width * picture_max_height, 0);
-
-    [[nodiscard]] bool pixel(int x, int y) const {
-        return lit[static_cast<std::size_t>(y) * picture_width + static_cast<std::size_t>(x)] != 0;
-    }
-};
 
 struct PictureRect {
     int x = 0, y = 0, w = 0, h = 0;
@@ -72,12 +63,6 @@ struct Placement {
 // The reduced picture's size along one axis.
 [[nodiscard]] constexpr int reduced_size(int size, int factor) { return (size + factor - 1) / factor; }
 
-// The MDA cursor: scan lines 11 and 12 of the 14 of a cell.
-inline constexpr int cursor_first_line = 11, cursor_last_line = 12;
-
-// Draws the screen as it stands into `frame` and returns the mode drawn.
-ScreenMode draw_picture(const Screen& screen, bool cursor_on, Frame& frame);
-
 // The host's Display: it knows whether a window is there (the graphics mode
 // needs one), and hands the program's screen to the presenter. The screen
 // belongs to the program, which ends before the window closes: at the final
@@ -102,14 +87,22 @@ public:
     };
     [[nodiscard]] State state();
 
-    // Draws the picture now, the cursor in its blink phase, into `frame`.
-    void draw_frame(bool cursor_on, Frame& frame);
+    // The picture now, the cursor in its blink phase.
+    [[nodiscard]] Plane frame(bool cursor_on);
 
 private:
     const bool window_;
     std::mutex mutex_;
     const Screen* screen_ = nullptr;
-    Frame last_;                  // the final picture, once the screen is let go
+    // The pictures last drawn, without and with the cursor: a blink of the
+    // cursor alone draws nothing anew.
+    struct Drawn {
+        Plane plane;
+        std::uint32_t changes = 0;
+        bool valid = false;
+    };
+    Drawn drawn_[2];
+    Plane last_;                  // the final picture, once the screen is let go
     std::uint32_t detached_ = 0;  // moves on when the screen is let go
 };
 

@@ -94,9 +94,10 @@ void Presenter::toggle_fullscreen() {
     SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
 }
 
-bool Presenter::present(const Frame& frame, Palette palette, bool whole) {
+bool Presenter::present(const Plane& frame, Palette palette, bool whole) {
     // The surface goes with every change of the window's size; asking
     // for it again makes a new one.
+    if (frame.lit.empty()) return false;
     SDL_Surface* surface = SDL_GetWindowSurface(window_);
     if (surface == nullptr || surface->format->BytesPerPixel != 4) return false;
     const SDL_PixelFormat& format = *surface->format;
@@ -108,7 +109,8 @@ bool Presenter::present(const Frame& frame, Palette palette, bool whole) {
         whole = true;
     }
     if (format.format != shown_format_ || palette != shown_palette_ || shades_[256] == 0) {
-        shades_ = shades_of(lit_colour(palette), format.Rmask, format.Gmask, format.Bmask, format.Amask);
+        shades_ = shades_of(argb(palette_colours(palette).lit), format.Rmask, format.Gmask, format.Bmask,
+                            format.Amask);
         shown_format_ = format.format;
         shown_palette_ = palette;
         whole = true;

@@ -36,7 +36,7 @@ public:
     // when `whole` (the window was uncovered) or the window's size, the
     // picture's height or the palette changed. Returns whether anything
     // was presented.
-    bool present(const Frame& frame, Palette palette, bool whole);
+    bool present(const Plane& frame, Palette palette, bool whole);
 
     // The display's refresh period, which frames need not come faster than.
     [[nodiscard]] std::uint32_t frame_ms() const { return frame_ms_; }

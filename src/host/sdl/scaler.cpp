@@ -43,7 +43,7 @@ void Scaler::configure(int output_width, int output_height, int height, Scaling 
     fresh_ = true;
 }
 
-OutputRect Scaler::take(const Frame& frame) {
+OutputRect Scaler::take(const Plane& frame) {
     const int rx = placement_.reduce_x, ry = placement_.reduce_y;
     int changed_x0 = reduced_width_, changed_x1 = -1, changed_y0 = reduced_height_, changed_y1 = -1;
     std::vector<std::uint8_t> row(static_cast<std::size_t>(reduced_width_));

@@ -42,7 +42,7 @@ public:
     // Takes the frame's pixels, OR-reduced, and returns the part of the
     // output that changed since the last frame taken (all of it after a
     // configure). Returns an empty rectangle when nothing changed.
-    OutputRect take(const Frame& frame);
+    OutputRect take(const Plane& frame);
 
     // Brightness of one output pixel, from 0 to 256; 0 on the border.
     [[nodiscard]] int brightness(int x, int y) const;

@@ -23,7 +23,7 @@
 #include <string>
 #include <string_view>
 
-#include "services/keyboard/key_source.hpp"
+#include "host/key_source.hpp"
 
 namespace talwern {
 

@@ -3,10 +3,12 @@
 #include <SDL2/SDL.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <ctime>
 #include <optional>
 #include <string>
 #include <thread>
@@ -18,6 +20,7 @@
 #include "host/sdl/picture.hpp"
 #include "host/sdl/presenter.hpp"
 #include "host/sdl/program_clock.hpp"
+#include "host/sdl/screenshot.hpp"
 #include "host/sdl/session_recorder.hpp"
 
 namespace talwern {
@@ -52,7 +55,14 @@ void install_signal_handlers() {
 }
 
 // The cursor of the monochrome adapter blinks every 16 frames of its 50 Hz.
-bool cursor_phase_on(const ProgramClock& clock) { return clock.elapsed_ns() / 160'000'000 % 2 == 0; }
+constexpr std::int64_t blink_phase_ns = 160'000'000;
+bool cursor_phase_on(const ProgramClock& clock) { return clock.elapsed_ns() / blink_phase_ns % 2 == 0; }
+
+// Milliseconds until the blink phase changes, rounded up.
+std::uint64_t ms_to_next_blink(const ProgramClock& clock) {
+    const std::int64_t left = blink_phase_ns - clock.elapsed_ns() % blink_phase_ns;
+    return static_cast<std::uint64_t>((left + 999'999) / 1'000'000);
+}
 
 // The text of the event queued behind the one just taken, when that is a
 // text event.
@@ -83,11 +93,17 @@ WindowKey window_key(const SDL_KeyboardEvent& event) {
     }
 }
 
+// How often the window looks at the screen's change count: once a refresh
+// while things happen, and once in `idle_check_ms` after a second with no
+// event and no frame. A key wakes the window at once, and the cursor's
+// blink is waited for to the millisecond.
+constexpr std::uint64_t idle_check_ms = 100;
+constexpr std::uint64_t quiet_after_ms = 1000;
+
 // The window's side of the run, on the main thread: events become keys or
 // the close, and a frame is shown when the picture has changed since the
 // last one (or the cursor's blink phase has, or the window needs it), at
-// most one a refresh. While nothing changes the thread sleeps in SDL's
-// wait for events, waking once a refresh to look at the screen's count.
+// most one a refresh. In between the thread sleeps in SDL's wait for events.
 void run_window(Presenter& presenter, WindowDisplay& display, KeyQueue& keys, bool window_keys,
                 const ProgramClock& clock, const std::atomic<bool>& finished, Palette palette) {
     KeyTranslator translator;
@@ -98,12 +114,13 @@ void run_window(Presenter& presenter, WindowDisplay& display, KeyQueue& keys, bo
         keys.close();
         presenter.hide();
     };
-    Frame frame;
+    Plane frame;
     bool stale = true;  // the window needs all of the picture again
     bool palette_changed = false;
     WindowDisplay::State shown{};
     bool shown_phase = false;
     std::uint64_t last_frame_ticks = 0;
+    std::uint64_t last_activity_ticks = 0;
 
     const auto handle = [&](const SDL_Event& event) {
         switch (event.type) {
@@ -128,7 +145,10 @@ void run_window(Presenter& presenter, WindowDisplay& display, KeyQueue& keys, bo
                         palette = next_palette(palette);
                         palette_changed = true;
                         break;
-                    case WindowKey::Screenshot: break;
+                    case WindowKey::Screenshot:
+                        std::fprintf(stderr, "%s\n",
+                                     save_screenshot(frame, palette, std::time(nullptr)).c_str());
+                        break;
                     case WindowKey::None:
                         if (window_keys && pc_key) keys.push(*pc_key);
                         break;
@@ -144,14 +164,18 @@ void run_window(Presenter& presenter, WindowDisplay& display, KeyQueue& keys, bo
     };
 
     while (!finished.load(std::memory_order_acquire)) {
-        // Until the next frame may come, or one refresh when it may already.
+        // Until the next frame may come, or the next look when it may already.
         const std::uint64_t now = SDL_GetTicks64();
         const std::uint64_t next_frame = last_frame_ticks + presenter.frame_ms();
-        const auto timeout = static_cast<int>(next_frame > now ? next_frame - now : presenter.frame_ms());
+        const std::uint64_t interval =
+            now - last_activity_ticks < quiet_after_ms ? presenter.frame_ms() : idle_check_ms;
+        std::uint64_t timeout = next_frame > now ? next_frame - now : interval;
+        if (shown.cursor_blinks) timeout = std::min(timeout, ms_to_next_blink(clock));
         SDL_Event event;
-        if (SDL_WaitEventTimeout(&event, timeout) != 0) {
+        if (SDL_WaitEventTimeout(&event, static_cast<int>(std::max<std::uint64_t>(timeout, 1))) != 0) {
             handle(event);
             while (SDL_PollEvent(&event) != 0) handle(event);
+            last_activity_ticks = SDL_GetTicks64();
         }
         if (termination_requested.load(std::memory_order_relaxed)) close();
         if (closing || SDL_GetTicks64() < next_frame) continue;
@@ -160,8 +184,11 @@ void run_window(Presenter& presenter, WindowDisplay& display, KeyQueue& keys, bo
         const bool phase = cursor_phase_on(clock);
         if (!stale && !palette_changed && state == shown && (!state.cursor_blinks || phase == shown_phase))
             continue;
-        display.draw_frame(phase, frame);
-        if (presenter.present(frame, palette, stale)) last_frame_ticks = SDL_GetTicks64();
+        frame = display.frame(phase);
+        if (presenter.present(frame, palette, stale)) {
+            last_frame_ticks = SDL_GetTicks64();
+            if (state != shown) last_activity_ticks = last_frame_ticks;
+        }
         shown = state;
         shown_phase = phase;
         stale = palette_changed = false;

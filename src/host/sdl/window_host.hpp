@@ -14,7 +14,7 @@
 #include <string_view>
 
 #include "host/sdl/options.hpp"
-#include "services/ends/streams.hpp"
+#include "host/streams.hpp"
 
 namespace talwern {
 

@@ -22,9 +22,9 @@
 #include <string>
 #include <string_view>
 
-#include "services/ends/fault.hpp"
+#include "host/display.hpp"
+#include "services/faults/fault.hpp"
 #include "services/numbers/numeric.hpp"
-#include "services/screen/display.hpp"
 
 namespace talwern {
 
