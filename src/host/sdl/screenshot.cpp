@@ -39,9 +39,9 @@ bool exists(const std::string& path) { return ::access(path.c_str(), F_OK) == 0;
 
 }  // namespace
 
-std::string save_screenshot(const Plane& plane, Palette palette, std::time_t when,
+std::string save_screenshot(const Plane& shown_plane, const Plane& plane, Palette palette, std::time_t when,
                             const std::string& folder) {
-    if (plane.lit.empty()) return "talwern: no screenshot: nothing is shown yet";
+    if (shown_plane.lit.empty() || plane.lit.empty()) return "talwern: no screenshot: nothing is shown yet";
     std::tm local{};
     localtime_r(&when, &local);
     char stamp[32];
@@ -59,7 +59,7 @@ std::string save_screenshot(const Plane& plane, Palette palette, std::time_t whe
 
     Framing as_shown;
     as_shown.aspect = true;
-    const std::string shown_png = png_file(render(plane, palette, as_shown));
+    const std::string shown_png = png_file(render(shown_plane, palette, as_shown));
     const std::string raw_png = png_file(render(plane, Palette::White));
     if (!write_new_file(shown, shown_png))
         return "talwern: screenshot not saved: cannot write " + shown + ": " + std::strerror(errno);

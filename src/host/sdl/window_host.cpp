@@ -147,7 +147,8 @@ void run_window(Presenter& presenter, WindowDisplay& display, KeyQueue& keys, bo
                         break;
                     case WindowKey::Screenshot:
                         std::fprintf(stderr, "%s\n",
-                                     save_screenshot(frame, palette, std::time(nullptr)).c_str());
+                                     save_screenshot(frame, display.frame(false), palette, std::time(nullptr))
+                                         .c_str());
                         break;
                     case WindowKey::None:
                         if (window_keys && pc_key) keys.push(*pc_key);
