@@ -10,8 +10,8 @@
 #include <limits>
 #include <memory>
 
-#include "core/parameters.hpp"
 #include "host/headless/headless_host.hpp"
+#include "parameters/plot_parameters.hpp"
 #include "plot/plot_frame.hpp"
 #include "services/keyboard/keyboard.hpp"
 #include "services/screen/screen.hpp"
@@ -19,14 +19,14 @@
 
 namespace talwern::bench {
 
-// Start values, with the given from and to.
+// Start values, with the given from and to, and the derived values as the
+// main cycle computes them.
 inline PlotParameters sweep_parameters(std::int16_t from, std::int16_t to) {
     PlotParameters p;
     p.from = from;
     p.to = to;
-    p.tick_dx = (p.xhigh - p.xlow) / 40;
-    p.tick_dy = (p.yhigh - p.ylow) / 40;
-    p.c_step = (p.xlow - p.xhigh) / p.npts;
+    compute_tick_lengths(p);
+    compute_sweep_step(p);
     return p;
 }
 

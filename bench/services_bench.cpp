@@ -6,7 +6,6 @@
 #include "best_of.hpp"
 #include "core/main_cycle.hpp"
 #include "headless_parts.hpp"
-#include "services/ends/ends.hpp"
 #include "services/keyboard/line_input.hpp"
 
 namespace talwern::bench {
@@ -28,10 +27,8 @@ void full_redraw(benchmark::State& state) {
     PlotParameters p = sweep_parameters(50, 75);
     PlotOnScreen plot(p);
     TonePlayer tones(keys.clock, plot.sound);
-    ReplayStreams streams(false, [](std::string_view) {});
-    Ends ends(*plot.screen, keys.keyboard, tones, streams, keys.clock, plot.display);
-    LineInput input(*plot.screen, keys.keyboard, tones, ends);
-    MainCycle cycle(*plot.screen, keys.keyboard, input, tones, ends, p);
+    LineInput input(*plot.screen, keys.keyboard, tones);
+    MainCycle cycle(*plot.screen, keys.keyboard, input, tones, p);
     for (auto _ : state) benchmark::DoNotOptimize(cycle.full_redraw());
 }
 

@@ -16,7 +16,7 @@
 #include <string_view>
 
 #include "fuzz_check.hpp"
-#include "services/ends/fault.hpp"
+#include "services/faults/fault.hpp"
 #include "services/numbers/parse_number.hpp"
 
 namespace {

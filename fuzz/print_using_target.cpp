@@ -24,7 +24,7 @@
 #include <vector>
 
 #include "fuzz_check.hpp"
-#include "services/ends/fault.hpp"
+#include "services/faults/fault.hpp"
 #include "services/numbers/print_using.hpp"
 
 namespace {

@@ -5,7 +5,7 @@
 // status 0, the report of that end on standard output, the beeper silent
 // and the display back in its start mode; or it is stopped as stuck, the
 // headless runner's own stop, which here comes after 20,000 fruitless polls
-// instead of a billion so that no input takes long. All the while the text
+// instead of 2^32 so that no input takes long. All the while the text
 // cursor stays on the grid, and off the full-row column whenever the line
 // editor waits for a key.
 //
@@ -27,7 +27,6 @@
 #include "core/program.hpp"
 #include "fuzz_check.hpp"
 #include "host/headless/headless_host.hpp"
-#include "services/ends/ends.hpp"
 #include "services/keyboard/line_input.hpp"
 #include "services/tones/tone_player.hpp"
 
@@ -185,15 +184,13 @@ void run_line_reads(const std::vector<ScriptItem>& script) {
     VirtualClock clock;
     ScriptedKeys keys(script, clock, fuzz_stuck_polls);
     WatchedSound sound;
-    ReplayStreams streams(false, [](std::string_view) {});
     WatchedDisplay display(true);
     const auto owned_screen = std::make_unique<Screen>(display);
     Screen& screen = *owned_screen;
     screen.set_mode(ScreenMode::GraphicsHerc);
     Keyboard keyboard(keys);
     TonePlayer tones(clock, sound);
-    Ends ends(screen, keyboard, tones, streams, clock, display);
-    LineInput input(screen, keyboard, tones, ends);
+    LineInput input(screen, keyboard, tones);
     try {
         for (int read = 0;; ++read) {
             if (read % 2 == 0) {

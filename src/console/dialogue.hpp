@@ -7,7 +7,7 @@
 #pragma once
 #include <cstdint>
 
-#include "core/parameters.hpp"
+#include "parameters/plot_parameters.hpp"
 #include "services/keyboard/line_input.hpp"
 #include "services/screen/screen.hpp"
 

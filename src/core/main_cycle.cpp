@@ -3,6 +3,7 @@
 #include "console/dialogue.hpp"
 #include "plot/orbit_run.hpp"
 #include "plot/plot_frame.hpp"
+#include "services/faults/fault.hpp"
 
 namespace talwern {
 
@@ -17,20 +18,17 @@ ReEntry MainCycle::full_redraw() {
     // stay and are overwritten in place.
     screen_.clear();
     screen_.set_mode(ScreenMode::GraphicsHerc);
-    PlotParameters& p = parameters_;
-    p.tick_dy = store_double(divide(static_cast<Extended>(p.yhigh) - p.ylow, 40));
-    p.tick_dx = store_double(divide(static_cast<Extended>(p.xhigh) - p.xlow, 40));
+    compute_tick_lengths(parameters_);
     blank_dialogue_row(screen_, 22);
     blank_dialogue_row(screen_, 21);
     blank_dialogue_row(screen_, 20);
-    draw_plot_frame(screen_, p);
+    draw_plot_frame(screen_, parameters_);
     return ReEntry::StatusRefresh;
 }
 
 ReEntry MainCycle::status_refresh() {
-    PlotParameters& p = parameters_;
-    p.c_step = store_double(divide(static_cast<Extended>(p.xlow) - p.xhigh, p.npts));
-    show_status(screen_, p);
+    compute_sweep_step(parameters_);
+    show_status(screen_, parameters_);
     const Text word = read_command(screen_, input_);
     const CommandRow* row = find_command(word);
     if (row == nullptr) {
@@ -59,7 +57,7 @@ void MainCycle::do_work(CommandAction action) {
         case CommandAction::EditYlow: edit_value(screen_, input_, p.ylow); break;
         case CommandAction::EditYhigh: edit_value(screen_, input_, p.yhigh); break;
         case CommandAction::Run: run_orbits(screen_, keyboard_, tones_, p); break;
-        case CommandAction::Stop: ends_.stop_program();
+        case CommandAction::Stop: raise_stop();
         case CommandAction::EditNpts: edit_integer(p.npts); break;
         case CommandAction::EditTo: edit_integer(p.to); break;
         case CommandAction::EditFrom: edit_integer(p.from); break;

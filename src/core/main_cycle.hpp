@@ -6,8 +6,7 @@
 // is left only by one of the program's ends, which unwind out of it.
 #pragma once
 #include "core/command_table.hpp"
-#include "core/parameters.hpp"
-#include "services/ends/ends.hpp"
+#include "parameters/plot_parameters.hpp"
 #include "services/keyboard/keyboard.hpp"
 #include "services/keyboard/line_input.hpp"
 #include "services/screen/screen.hpp"
@@ -17,14 +16,9 @@ namespace talwern {
 
 class MainCycle {
 public:
-    MainCycle(Screen& screen, Keyboard& keyboard, LineInput& input, TonePlayer& tones, Ends& ends,
+    MainCycle(Screen& screen, Keyboard& keyboard, LineInput& input, TonePlayer& tones,
               PlotParameters& parameters)
-        : screen_(screen),
-          keyboard_(keyboard),
-          input_(input),
-          tones_(tones),
-          ends_(ends),
-          parameters_(parameters) {}
+        : screen_(screen), keyboard_(keyboard), input_(input), tones_(tones), parameters_(parameters) {}
 
     [[noreturn]] void run();
 
@@ -39,7 +33,6 @@ private:
     Keyboard& keyboard_;
     LineInput& input_;
     TonePlayer& tones_;
-    Ends& ends_;
     PlotParameters& parameters_;
 };
 

@@ -11,18 +11,19 @@ Program::Program(Host& host)
       keyboard_(host.keys),
       tones_(host.clock, host.sound),
       ends_(*screen_, keyboard_, tones_, host.streams, host.clock, host.display),
-      input_(*screen_, keyboard_, tones_, ends_) {}
+      input_(*screen_, keyboard_, tones_) {}
 
 ProgramOutcome Program::run() {
     ProgramOutcome outcome;
     try {
-        MainCycle cycle(*screen_, keyboard_, input_, tones_, ends_, parameters_);
+        MainCycle cycle(*screen_, keyboard_, input_, tones_, parameters_);
         cycle.run();
     } catch (const RunFault& fault) {
         ends_.write_fault_report(fault);
         outcome.kind = EndKind::Fault;
         outcome.fault = fault.number();
     } catch (const ProgramEnd& end) {
+        ends_.write_end_report(end);
         outcome.kind = end.kind;
     }
     ends_.end_program(outcome.kind);

@@ -8,7 +8,7 @@
 #include <memory>
 #include <optional>
 
-#include "core/parameters.hpp"
+#include "parameters/plot_parameters.hpp"
 #include "host/host.hpp"
 #include "services/ends/ends.hpp"
 #include "services/keyboard/keyboard.hpp"

@@ -4,10 +4,10 @@
 // program needs of the PC it asks of these five; a backend (the SDL window,
 // the headless runner) implements them.
 #pragma once
-#include "services/ends/streams.hpp"
-#include "services/keyboard/key_source.hpp"
-#include "services/screen/display.hpp"
-#include "services/tones/host_sound.hpp"
+#include "host/display.hpp"
+#include "host/host_sound.hpp"
+#include "host/key_source.hpp"
+#include "host/streams.hpp"
 
 namespace talwern {
 

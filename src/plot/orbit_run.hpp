@@ -14,7 +14,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "core/parameters.hpp"
+#include "parameters/plot_parameters.hpp"
 #include "services/keyboard/keyboard.hpp"
 #include "services/screen/screen.hpp"
 #include "services/tones/tone_player.hpp"

@@ -6,7 +6,7 @@
 // stepped loops, so a range whose fifths add up to a little more than its
 // end gets one tick and one label fewer on that axis.
 #pragma once
-#include "core/parameters.hpp"
+#include "parameters/plot_parameters.hpp"
 #include "services/screen/screen.hpp"
 
 namespace talwern {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <regex>
 
 #include "fake_host.hpp"
@@ -50,16 +51,19 @@ TEST(Ends, EveryMessageWithItsNumber) {
 
 TEST(Ends, StopReport) {
     Tail t(false);
-    EXPECT_THROW(
-        {
-            try {
-                t.ends.stop_program();
-            } catch (const ProgramEnd& end) {
-                EXPECT_EQ(end.kind, EndKind::Stop);
-                throw;
-            }
-        },
-        ProgramEnd);
+    const Here where = Here::current();
+    std::optional<ProgramEnd> end;
+    try {
+        raise_stop(where);
+    } catch (const ProgramEnd& e) {
+        end = e;
+    }
+    ASSERT_TRUE(end);
+    EXPECT_EQ(end->kind, EndKind::Stop);
+    EXPECT_EQ(end->address.segment, ProgramAddress::of(where).segment);
+    EXPECT_EQ(end->address.offset, ProgramAddress::of(where).offset);
+    EXPECT_TRUE(t.fake.streams.output.empty()) << "the report waits for the top of the run";
+    t.ends.write_end_report(*end);
     EXPECT_TRUE(std::regex_match(
         t.fake.streams.output,
         std::regex("\r\n\r\nSTOP in module TALWERN  at address [0-9A-F]{4}:[0-9A-F]{4}\r\n")))
@@ -130,9 +134,26 @@ TEST(Ends, AnyKeyDismissesTheKeyPrompt) {
 TEST(Ends, BreakDiscardsKeysAndWritesBreak) {
     Tail t(false);
     t.fake.keys.type("abc");
-    EXPECT_THROW(t.ends.break_program(), ProgramEnd);
+    std::optional<EndKind> end;
+    try {
+        raise_break();
+    } catch (const ProgramEnd& e) {
+        end = e.kind;
+        t.ends.write_end_report(e);
+    }
+    EXPECT_EQ(end, EndKind::Break);
     EXPECT_TRUE(t.fake.keys.keys.empty());
     EXPECT_EQ(t.fake.streams.output, "*Break*");
+}
+
+TEST(Ends, OnlyTheStopAndABreakHaveAnEndReport) {
+    for (EndKind kind : {EndKind::EndOfInput, EndKind::HostClosed}) {
+        Tail t(false);
+        t.fake.keys.type("abc");
+        t.ends.write_end_report(ProgramEnd{kind});
+        EXPECT_TRUE(t.fake.streams.output.empty()) << end_kind_name(kind);
+        EXPECT_EQ(t.fake.keys.keys.size(), 3u) << end_kind_name(kind);
+    }
 }
 
 TEST(Ends, StartFailure) {

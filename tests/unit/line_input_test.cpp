@@ -97,7 +97,7 @@ struct Rig {
     Keyboard keyboard{keys};
     TonePlayer tones{clock, sound};
     Ends ends{*screen, keyboard, tones, streams, clock, display};
-    LineInput input{*screen, keyboard, tones, ends};
+    LineInput input{*screen, keyboard, tones};
 
     Rig() {
         streams.console = true;
@@ -761,6 +761,7 @@ TEST(LineEditor, BreakWritesBehindTheLine) {
             (void)(c.value_editor ? rig.input.read_item("") : rig.input.read_line(""));
         } catch (const ProgramEnd& e) {
             end = e.kind;
+            rig.ends.write_end_report(e);
         }
         EXPECT_EQ(end, EndKind::Break) << c.name;
         EXPECT_EQ(rig.row(c.row).substr(c.column - 1, c.shown.size()), c.shown) << c.name;
@@ -921,6 +922,7 @@ TEST(ReadItem, CtrlCEndsTheProgramNotTheItem) {
         (void)rig.input.read_item("");
     } catch (const ProgramEnd& e) {
         end = e.kind;
+        rig.ends.write_end_report(e);
     }
     EXPECT_EQ(end, EndKind::Break);
     EXPECT_EQ(rig.row(22).substr(39, 24), "New value is:? 12*Break*");

@@ -6,7 +6,7 @@
 #include <cmath>
 #include <vector>
 
-#include "services/ends/fault.hpp"
+#include "services/faults/fault.hpp"
 #include "test_support.hpp"
 
 namespace talwern {

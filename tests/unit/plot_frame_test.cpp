@@ -43,9 +43,9 @@ Pixels start_frame() {
 }
 
 struct Redrawn : testing::ProgramParts {
-    LineInput input{*screen, keyboard, tones, ends};
+    LineInput input{*screen, keyboard, tones};
     PlotParameters parameters;
-    MainCycle cycle{*screen, keyboard, input, tones, ends, parameters};
+    MainCycle cycle{*screen, keyboard, input, tones, parameters};
 };
 
 TEST(FullRedraw, FirstRedrawOfTheStartValues) {

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "services/ends/fault.hpp"
+#include "services/faults/fault.hpp"
 
 namespace talwern {
 namespace {

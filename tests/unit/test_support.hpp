@@ -7,9 +7,9 @@
 #include <optional>
 #include <vector>
 
-#include "services/ends/fault.hpp"
-#include "services/keyboard/key_source.hpp"
-#include "services/screen/display.hpp"
+#include "host/display.hpp"
+#include "host/key_source.hpp"
+#include "services/faults/fault.hpp"
 #include "services/screen/glyphs.hpp"
 #include "services/screen/screen.hpp"
 

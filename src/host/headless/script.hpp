@@ -16,7 +16,7 @@
 #include <string_view>
 #include <vector>
 
-#include "services/keyboard/key_source.hpp"
+#include "host/key_source.hpp"
 
 namespace talwern {
 

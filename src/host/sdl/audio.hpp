@@ -9,9 +9,9 @@
 
 #include <cstdint>
 
+#include "host/host_sound.hpp"
 #include "host/sdl/program_clock.hpp"
 #include "host/sdl/tone_renderer.hpp"
-#include "services/tones/host_sound.hpp"
 
 namespace talwern {
 

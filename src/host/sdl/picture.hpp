@@ -14,7 +14,7 @@
 #include <mutex>
 #include <vector>
 
-#include "services/screen/display.hpp"
+#include "host/display.hpp"
 #include "services/screen/screen.hpp"
 
 namespace talwern {

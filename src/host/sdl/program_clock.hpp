@@ -7,7 +7,7 @@
 #include <chrono>
 #include <cstdint>
 
-#include "services/tones/host_sound.hpp"
+#include "host/host_sound.hpp"
 
 namespace talwern {
 

@@ -13,7 +13,7 @@
 
 #include <string_view>
 
-#include "services/ends/streams.hpp"
+#include "host/streams.hpp"
 
 namespace talwern {
 

@@ -49,16 +49,21 @@ void Ends::write_fault_report(const RunFault& fault) {
     write_located_report(fault.message(), fault.address());
 }
 
-void Ends::stop_program(const Here& where) {
-    write_output(line_end);
-    write_located_report("STOP", ProgramAddress::of(where));
-    throw ProgramEnd{EndKind::Stop};
-}
-
-void Ends::break_program() {
-    keyboard_.discard_keys();
-    write_output("*Break*");
-    throw ProgramEnd{EndKind::Break};
+void Ends::write_end_report(const ProgramEnd& end) {
+    switch (end.kind) {
+        case EndKind::Stop:
+            write_output(line_end);
+            write_located_report("STOP", end.address);
+            break;
+        case EndKind::Break:
+            keyboard_.discard_keys();
+            write_output("*Break*");
+            break;
+        case EndKind::Fault:
+        case EndKind::EndOfInput:
+        case EndKind::StartFailure:
+        case EndKind::HostClosed: break;
+    }
 }
 
 void Ends::end_program(EndKind kind) {

@@ -2,20 +2,21 @@
 //
 // Every end of the program goes through one tail: the beeper silenced, the
 // key prompt where a user sits at the console, the display returned to the
-// mode it had at start. The stop command and a break write their report and
-// then unwind like a fault (ProgramEnd), so that the tail runs at the top of
-// the program run and nowhere else.
+// mode it had at start. The stop command and a break unwind like a fault
+// (ProgramEnd), so that their report and the tail are written at the top of
+// the program run and nowhere else, and the services that raise them need
+// nothing of this one.
 //
 // Reports go to standard output. When that is the console they appear on
 // the screen at the text cursor, in whatever mode the screen is in.
 #pragma once
 #include <string_view>
 
-#include "services/ends/fault.hpp"
-#include "services/ends/streams.hpp"
+#include "host/display.hpp"
+#include "host/host_sound.hpp"
+#include "host/streams.hpp"
+#include "services/faults/fault.hpp"
 #include "services/numbers/numeric.hpp"
-#include "services/screen/display.hpp"
-#include "services/tones/host_sound.hpp"
 
 namespace talwern {
 
@@ -34,13 +35,12 @@ public:
           clock_(clock),
           display_(display) {}
 
-    // The stop command: its report, then the tail.
-    [[noreturn]] void stop_program(const Here& where = Here::current());
-    // Ctrl-C or Ctrl-Break in a line input; the cursor already stands behind the line.
-    [[noreturn]] void break_program();
-
     // The report of a fault, written where reports go.
     void write_fault_report(const RunFault& fault);
+    // The report of the stop command or of a break (the other ends have none).
+    // A break's keys typed ahead are dropped; the cursor already stands
+    // behind the line it ended.
+    void write_end_report(const ProgramEnd& end);
 
     // The common tail, up to the exit: the exit status is 0 for every kind.
     void end_program(EndKind kind);

@@ -3,7 +3,7 @@
 #include <array>
 #include <utility>
 
-#include "services/ends/fault.hpp"
+#include "services/faults/fault.hpp"
 
 namespace talwern {
 

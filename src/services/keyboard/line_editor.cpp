@@ -2,8 +2,7 @@
 
 #include <algorithm>
 
-#include "services/ends/ends.hpp"
-#include "services/ends/fault.hpp"
+#include "services/faults/fault.hpp"
 #include "services/screen/screen.hpp"
 #include "services/tones/tone_player.hpp"
 
@@ -179,7 +178,7 @@ bool LineEditor::act(std::uint8_t editing_code) {
         case code::next_word: next_word(); break;
         case code::insert: insert_ = !insert_; break;
         case code::function_key_line: toggle_function_key_line(); break;
-        case code::break_line: move_to_end(); ends_.break_program();
+        case code::break_line: move_to_end(); raise_break();
         case code::bell:
         case code::form_feed:
         case code::ctrl_pgdn:

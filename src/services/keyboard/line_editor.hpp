@@ -21,15 +21,14 @@ namespace talwern {
 
 class Screen;
 class TonePlayer;
-class Ends;
 
 class LineEditor {
 public:
     static constexpr std::size_t max_length = 255;
     static constexpr std::size_t max_group = 16;
 
-    LineEditor(Screen& screen, Keyboard& keyboard, TonePlayer& tones, Ends& ends)
-        : screen_(screen), keyboard_(keyboard), tones_(tones), ends_(ends) {}
+    LineEditor(Screen& screen, Keyboard& keyboard, TonePlayer& tones)
+        : screen_(screen), keyboard_(keyboard), tones_(tones) {}
 
     // Edits one line from the text cursor until Enter and returns it. The
     // text cursor is left on the cell where it stood when Enter was pressed.
@@ -68,7 +67,6 @@ private:
     Screen& screen_;
     Keyboard& keyboard_;
     TonePlayer& tones_;
-    Ends& ends_;
 
     Text line_;
     std::size_t cursor_ = 0;

@@ -30,7 +30,7 @@ std::optional<Text> take_item(std::string_view line) {
 
 Text LineInput::read_line(std::string_view prompt) {
     screen_.print_text(prompt, false);
-    Text line = LineEditor(screen_, keyboard_, tones_, ends_).edit();
+    Text line = LineEditor(screen_, keyboard_, tones_).edit();
     screen_.new_line();
     return line;
 }
@@ -40,7 +40,7 @@ Text LineInput::read_item(std::string_view prompt) {
         screen_.print_text(prompt, false);
         screen_.put_char('?');
         screen_.put_char(' ');
-        const Text line = LineEditor(screen_, keyboard_, tones_, ends_).edit();
+        const Text line = LineEditor(screen_, keyboard_, tones_).edit();
         screen_.new_line();
         if (auto item = take_item(line)) return *item;
         screen_.new_line();

@@ -14,12 +14,11 @@ namespace talwern {
 
 class Screen;
 class TonePlayer;
-class Ends;
 
 class LineInput {
 public:
-    LineInput(Screen& screen, Keyboard& keyboard, TonePlayer& tones, Ends& ends)
-        : screen_(screen), keyboard_(keyboard), tones_(tones), ends_(ends) {}
+    LineInput(Screen& screen, Keyboard& keyboard, TonePlayer& tones)
+        : screen_(screen), keyboard_(keyboard), tones_(tones) {}
 
     // The edited line as typed, 0 to 255 characters.
     Text read_line(std::string_view prompt);
@@ -30,7 +29,6 @@ private:
     Screen& screen_;
     Keyboard& keyboard_;
     TonePlayer& tones_;
-    Ends& ends_;
 };
 
 // The one item of a line that read_item takes: a quoted text (up to the

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "services/ends/fault.hpp"
+#include "services/faults/fault.hpp"
 
 namespace talwern {
 

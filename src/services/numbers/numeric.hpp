@@ -21,7 +21,7 @@
 #include <optional>
 #include <type_traits>
 
-#include "services/ends/fault.hpp"
+#include "services/faults/fault.hpp"
 
 namespace talwern {
 

@@ -7,7 +7,7 @@
 #include <limits>
 #include <vector>
 
-#include "services/ends/fault.hpp"
+#include "services/faults/fault.hpp"
 
 namespace talwern {
 

@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <cstdlib>
 
-#include "services/ends/fault.hpp"
+#include "services/faults/fault.hpp"
 
 namespace talwern {
 

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <utility>
 
-#include "services/ends/fault.hpp"
+#include "services/faults/fault.hpp"
 #include "services/screen/screen.hpp"
 
 namespace talwern {

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "services/ends/fault.hpp"
+#include "services/faults/fault.hpp"
 #include "services/screen/glyphs.hpp"
 
 namespace talwern {

@@ -20,9 +20,9 @@
 #include <string>
 #include <string_view>
 
-#include "services/ends/fault.hpp"
+#include "host/display.hpp"
+#include "services/faults/fault.hpp"
 #include "services/numbers/numeric.hpp"
-#include "services/screen/display.hpp"
 
 namespace talwern {
 
@@ -88,7 +88,8 @@ public:
         if (mode() == ScreenMode::Text80) [[unlikely]]
             raise_fault(FaultNumber::IllegalFunctionCall, where);
         const PixelPoint p = world_to_pixel(x, y, where);
-        if (p.x >= viewport_.left && p.x <= viewport_.right && p.y >= viewport_.top && p.y <= viewport_.bottom)
+        if (p.x >= viewport_.left && p.x <= viewport_.right && p.y >= viewport_.top &&
+            p.y <= viewport_.bottom)
             set_pixel(p.x, p.y);
     }
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "services/ends/fault.hpp"
+#include "services/faults/fault.hpp"
 
 namespace talwern {
 

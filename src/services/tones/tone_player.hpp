@@ -10,8 +10,8 @@
 #include <cstdint>
 #include <deque>
 
+#include "host/host_sound.hpp"
 #include "services/numbers/numeric.hpp"
-#include "services/tones/host_sound.hpp"
 
 namespace talwern {
 

@@ -1,4 +1,4 @@
-#include "services/ends/fault.hpp"
+#include "services/faults/fault.hpp"
 
 namespace talwern {
 
@@ -35,9 +35,11 @@ std::string_view fault_message(FaultNumber number) {
 
 std::string_view RunFault::message() const { return fault_message(number_); }
 
-void raise_fault(FaultNumber number, const Here& where) {
-    throw RunFault(number, ProgramAddress::of(where));
-}
+void raise_fault(FaultNumber number, const Here& where) { throw RunFault(number, ProgramAddress::of(where)); }
+
+void raise_stop(const Here& where) { throw ProgramEnd{EndKind::Stop, ProgramAddress::of(where)}; }
+
+void raise_break() { throw ProgramEnd{EndKind::Break}; }
 
 std::string_view end_kind_name(EndKind kind) {
     switch (kind) {

@@ -1,4 +1,4 @@
-// src/services/tones/host_sound.hpp
+// src/host/host_sound.hpp
 //
 // The beeper's two halves meet here. The tone player (program code) decides
 // which tone sounds when, counted in player periods of 2048 / 1193182 s on a

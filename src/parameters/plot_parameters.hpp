@@ -1,9 +1,11 @@
-// src/core/parameters.hpp
+// src/parameters/plot_parameters.hpp
 //
 // The seven parameters the user edits, and the three values derived from
 // them. The derived values are recomputed at fixed points of the main cycle,
 // never when a parameter changes: the ticks at every full redraw, the sweep
-// step at every status refresh.
+// step at every status refresh. Each is one division in the extended format,
+// rounded once as it is stored, so every user of the parameters (the main
+// cycle, the benchmarks) takes them from here rather than dividing again.
 #pragma once
 #include <cstdint>
 
@@ -22,5 +24,11 @@ struct PlotParameters {
     double tick_dy = 0;  // (yhigh - ylow) / 40: length of the ticks on the top and bottom edges
     double c_step = 0;   // (xlow - xhigh) / npts: the sweep's step
 };
+
+// The full redraw's: tick_dy, then tick_dx.
+void compute_tick_lengths(PlotParameters& p);
+
+// The status refresh's: c_step. An npts of 0 is a division fault.
+void compute_sweep_step(PlotParameters& p);
 
 }  // namespace talwern

@@ -1,4 +1,4 @@
-// src/services/screen/display.hpp
+// src/host/display.hpp
 //
 // What the Screen needs of the host's display. The pixels and text cells are
 // the Screen's own; a host reads them to present them and only tells

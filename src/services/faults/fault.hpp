@@ -1,4 +1,4 @@
-// src/services/ends/fault.hpp
+// src/services/faults/fault.hpp
 //
 // A fault ends the program: it is thrown where the failing operation runs and
 // caught only at the top of the run, where the report is written and the
@@ -9,9 +9,11 @@
 // source location, so the same statement always reports the same address.
 #pragma once
 #include <cstdint>
-#include <source_location>
 #include <string_view>
 #include <version>
+#if __has_include(<source_location>)
+#include <source_location>
+#endif
 
 namespace talwern {
 
@@ -19,7 +21,7 @@ namespace talwern {
 // std::source_location wherever the compiler provides it; clang before 15
 // lacks the builtin that the standard library's one is made of, and there
 // the older builtins give the two facts a report needs, file and line, just
-// as well.
+// as well. Emscripten's standard library has no <source_location> at all.
 #if defined(__cpp_lib_source_location)
 using Here = std::source_location;
 #else
@@ -74,12 +76,20 @@ private:
 [[nodiscard]] std::string_view fault_message(FaultNumber number);
 
 // The ends other than a fault. They unwind like a fault to the top of the
-// run, which then carries out the common tail for their kind.
+// run, which writes the report of the stop command or of a break there and
+// then carries out the common tail for their kind.
 enum class EndKind : std::uint8_t { Fault, Stop, Break, EndOfInput, StartFailure, HostClosed };
 
 struct ProgramEnd {
     EndKind kind;
+    ProgramAddress address{};  // the stopping statement, which the stop report names
 };
+
+// The stop command's end.
+[[noreturn]] void raise_stop(const Here& where = Here::current());
+
+// Ctrl-C or Ctrl-Break typed in a line input.
+[[noreturn]] void raise_break();
 
 [[nodiscard]] std::string_view end_kind_name(EndKind kind);
 

@@ -1,4 +1,4 @@
-// src/services/ends/streams.hpp
+// src/host/streams.hpp
 //
 // The two standard streams as the program sees them: each is either the
 // console or redirected. Reports go to the screen when standard output is
