@@ -5,7 +5,7 @@
 // status 0, the report of that end on standard output, the beeper silent
 // and the display back in its start mode; or it is stopped as stuck, the
 // headless runner's own stop, which here comes after 20,000 fruitless polls
-// instead of a billion so that no input takes long. All the while the text
+// instead of 2^32 so that no input takes long. All the while the text
 // cursor stays on the grid, and off the full-row column whenever the line
 // editor waits for a key.
 //

@@ -37,6 +37,19 @@ public:
     // since a sweep makes one per iteration.
     virtual KeyRead take_key(bool wait) = 0;
 
+    // Makes up to `count` polls at once, each one what take_key(false) does
+    // when it finds nothing, counted wherever the host counts polls; returns
+    // how many it made. It makes fewer, down to none, when the poll after
+    // them might find a key, end the input or do anything but find nothing:
+    // that one the caller makes with take_key(false). A sweep makes its
+    // polls this way, so a host that can answer "no key for the next k
+    // polls" in one step spares the sweep a call per iterate. Making none is
+    // always right.
+    virtual std::uint64_t take_empty_polls(std::uint64_t count) {
+        (void)count;
+        return 0;
+    }
+
     // Whether a key is in the buffer, without taking it.
     virtual bool key_waiting() = 0;
 

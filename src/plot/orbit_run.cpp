@@ -286,17 +286,18 @@ public:
         const Screen::ColumnPlotter plotter = screen.column_plotter(x);
         const NewPixel* pixel = group->new_pixels.data() + k * group->room();
         const NewPixel* const end = pixel + group->new_pixel_count[k];
+        // The polls up to each new pixel's iterate in one go: a key found by
+        // the pixel's own poll still sees it lit, as plot_point comes first.
         std::int32_t done = 0;
         for (; pixel != end; ++pixel) {
-            for (; done < pixel->iterate; ++done)
-                if (keyboard.poll_key_found()) return stopped(done + 1);
-            const bool key = keyboard.poll_key_found();
-            plotter.plot(pixel->row);
-            if (key) return stopped(++done);
-            ++done;
+            const std::int32_t upto = pixel->iterate + 1;
+            const Keyboard::Polls polls = keyboard.poll_keys(static_cast<std::uint64_t>(upto - done));
+            done += static_cast<std::int32_t>(polls.made);
+            if (done == upto) plotter.plot(pixel->row);
+            if (polls.found) return stopped(done);
         }
-        for (; done < iterates_.all(); ++done)
-            if (keyboard.poll_key_found()) return stopped(done + 1);
+        const Keyboard::Polls polls = keyboard.poll_keys(static_cast<std::uint64_t>(iterates_.all() - done));
+        if (polls.found) return stopped(done + static_cast<std::int32_t>(polls.made));
         if (iterates_.plotted > 0) screen.set_current_point({x, group->last_y[k]});
         return true;
     }

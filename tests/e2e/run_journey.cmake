@@ -1,6 +1,7 @@
 # Runs one journey through talwern-replay and compares what it left with the
 # journey's expected files. Called by CTest as
-#   cmake -DREPLAY=... -DNORMALISE=... -DJOURNEY=<folder> -DWORK=<scratch folder> -P run_journey.cmake
+#   cmake [-DEMULATOR=...] -DREPLAY=... -DNORMALISE=... -DJOURNEY=<folder> -DWORK=<scratch folder> -P run_journey.cmake
+# EMULATOR, a list, is the command that runs the programs of a cross build.
 # The text screen, standard output and the plot area of the picture are
 # first brought into the form the expected files are written in
 # (normalise.cpp); everything else is compared byte for byte.
@@ -25,7 +26,7 @@ endfunction()
 
 # The run's file brought into the expected files' form by the normaliser.
 function(normalise mode name actual)
-  execute_process(COMMAND "${NORMALISE}" ${mode} "${actual}" "${WORK}/actual-${name}"
+  execute_process(COMMAND ${EMULATOR} "${NORMALISE}" ${mode} "${actual}" "${WORK}/actual-${name}"
                   RESULT_VARIABLE status ERROR_VARIABLE problem)
   if(status)
     set(failures "${failures}${name}: ${problem}" PARENT_SCOPE)
@@ -50,7 +51,7 @@ else()
   list(APPEND arguments --keys "${JOURNEY}/keys")
 endif()
 
-execute_process(COMMAND "${REPLAY}" ${arguments} ${input}
+execute_process(COMMAND ${EMULATOR} "${REPLAY}" ${arguments} ${input}
                 OUTPUT_FILE "${WORK}/stdout" ERROR_FILE "${WORK}/stderr" RESULT_VARIABLE status)
 
 set(expected_status 0)

@@ -59,6 +59,19 @@ TEST(SdlKeyQueue, TheCloseOutranksKeysAndTheEnd) {
     EXPECT_FALSE(keys.key_waiting());
 }
 
+TEST(SdlKeyQueue, EmptyPollsInABatchOnlyWhileNothingWaits) {
+    KeyQueue keys(KeyQueue::Discard::KeepsInput);
+    EXPECT_EQ(keys.take_empty_polls(1000), 1000u);
+    keys.push({'a', 30});
+    EXPECT_EQ(keys.take_empty_polls(1000), 0u) << "the poll after a batch finds the key";
+    EXPECT_EQ(keys.take_key(false).key, (PcKey{'a', 30}));
+    EXPECT_EQ(keys.take_empty_polls(5), 5u);
+    keys.end_input();
+    EXPECT_EQ(keys.take_empty_polls(5), 0u) << "the poll after a batch ends the input";
+    keys.close();
+    EXPECT_EQ(keys.take_empty_polls(5), 0u);
+}
+
 TEST(SdlKeyQueue, AWaitingReadWakesForAKeyAndForTheClose) {
     KeyQueue keys(KeyQueue::Discard::DropsKeys);
     KeyRead got;

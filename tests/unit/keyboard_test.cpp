@@ -312,6 +312,7 @@ TEST(TextOperations, TrimLeftAndRight) {
         {"", "", ""},
         {"go", "go", "go"},
         {" \x01", "\x01", " \x01"},
+        {" \xa0\xff ", "\xa0\xff ", " \xa0\xff"},  // codes from 128 up are no blanks
     };
     for (auto [in, left, right] : cases) {
         EXPECT_EQ(trim_left(in), left) << '"' << in << '"';

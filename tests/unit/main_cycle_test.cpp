@@ -191,7 +191,9 @@ TEST(MainCycle, TheHelpPageCostsThePoints) {
 }
 
 TEST(MainCycle, UnknownWordsBlankTheDialogue) {
-    for (const char* word : {"x low\n", "xlow2\n", "\n", "   \n"}) {
+    // Codes from 128 up are letters of their own, never blanks: "go" with one
+    // of them before or behind it is no command word.
+    for (const char* word : {"x low\n", "xlow2\n", "\n", "   \n", "go\xe9\n", "\xa0go\n", "STOP\xff\n"}) {
         Session s({word});
         EXPECT_TRUE(s.ended_by(FaultNumber::InputPastEndOfFile)) << word;
         EXPECT_EQ(s.display.at(20, 40, 39), std::string(39, ' ')) << word;

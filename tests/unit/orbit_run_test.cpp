@@ -32,6 +32,13 @@ struct KeysAtPoll : KeySource {
         }
         return {KeyStatus::None, {}};
     }
+    // Answers runs of empty polls at once, as the hosts do.
+    std::uint64_t take_empty_polls(std::uint64_t count) override {
+        std::uint64_t made = count;
+        if (quiet >= 0) made = polls < quiet ? std::min<std::uint64_t>(count, quiet - polls) : 0;
+        polls += static_cast<long>(made);
+        return made;
+    }
     bool key_waiting() override { return quiet >= 0 && polls >= quiet && !keys.empty(); }
     void discard_keys() override { keys.clear(); }
 };

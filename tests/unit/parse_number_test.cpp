@@ -334,6 +334,19 @@ const Case decimal_mark_cases[] = {
 
 TEST(ParseNumber, DecimalMarks) { expect_cases(decimal_mark_cases); }
 
+// Codes 128 to 255 are no blanks, digits, signs, points, exponent letters,
+// prefixes or marks: each ends the number where it stands, or leaves none.
+// Among them are the codes that a lost eighth bit would turn into "e", "1",
+// "-", "&" and "%", and 160, the code page's no-break space. (The codes are
+// written in octal, whose escapes end after three digits.)
+const Case high_code_cases[] = {
+    {"0.5\351", 0.5}, {"\3515", 0},   {"\2405", 0},     {"1\240000", 1},  {"1\3772", 1},
+    {"1\3453", 1},    {"1e\2003", 1}, {"\261", 0},      {"\2553", 0},     {"\246H10", 0},
+    {"&H1\301", 1},   {"&\267", 0},   {"1.5\245", 1.5}, {"12 \376%", 12},
+};
+
+TEST(ParseNumber, CodesFrom128UpAreNoPartOfANumber) { expect_cases(high_code_cases); }
+
 // A fault names the statement that called for the number, not this service.
 TEST(ParseNumber, FaultCarriesTheCallersPlace) {
     auto address_of = [](std::string_view text, const Here& where) {

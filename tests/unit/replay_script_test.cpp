@@ -405,6 +405,101 @@ TEST(ScriptedKeysStuck, WaitingReadsBreakTheRow) {
     EXPECT_EQ(found.key.character, 'c');
 }
 
+// --- polls in batches ---------------------------------------------------------------
+
+// What a run of polls meets, poll by poll: the keys found, with the poll
+// that found each, the end of the input, or the stop of a stuck run.
+struct PollFound {
+    std::uint64_t poll = 0;
+    KeyStatus status = KeyStatus::None;
+    PcKey key{};
+    friend bool operator==(const PollFound&, const PollFound&) = default;
+};
+struct PollLog {
+    std::vector<PollFound> found;
+    std::uint64_t polls = 0;
+    std::int64_t clock_ns = 0;
+    bool stuck = false;
+    friend bool operator==(const PollLog&, const PollLog&) = default;
+};
+
+// Polls `count` times, or until the input ends, one poll at a time or in
+// batches of up to `batch` as a sweep makes them: empty polls in one go,
+// the poll where a batch ends short on its own.
+PollLog poll_through(std::string_view script, std::uint64_t count, std::uint64_t batch,
+                     std::uint64_t stuck_after = ScriptedKeys::stuck_polls) {
+    ScriptedRun run(script, stuck_after);
+    PollLog log;
+    try {
+        while (log.polls < count) {
+            if (batch > 1) {
+                log.polls += run.keys.take_empty_polls(std::min(batch, count - log.polls));
+                if (log.polls == count) break;
+            }
+            ++log.polls;
+            const KeyRead read = run.poll();
+            if (read.status == KeyStatus::None) continue;
+            log.found.push_back({log.polls, read.status, read.key});
+            if (read.status == KeyStatus::Ended) break;
+        }
+    } catch (const StuckRun&) {
+        log.stuck = true;
+    }
+    log.clock_ns = run.clock.now_ns();
+    return log;
+}
+
+TEST(ScriptedKeysBatches, BatchesFindWhatSinglePollsFind) {
+    // Each pause kind, pauses in a row, a key right at a batch's end, and
+    // runs that end stuck (here after 150000 polls in a row) or run out.
+    const std::string_view scripts[] = {
+        "a{polls 3}b{polls 100}c",
+        "{polls 7}{polls 7}x{polls 0}y",
+        "a{ticks 1}b{ticks 2}c",
+        "{ticks 1}{polls 40}x",
+        "a{idle}b",
+        "{polls 30}x{idle}",
+        "{polls 64}x{polls 63}y{polls 65}z",
+    };
+    for (std::string_view script : scripts) {
+        const PollLog single = poll_through(script, 400'000, 1, 150'000);
+        for (std::uint64_t batch : {2u, 7u, 64u, 1000u, 1'000'000u}) {
+            const PollLog batched = poll_through(script, 400'000, batch, 150'000);
+            EXPECT_EQ(batched.found.size(), single.found.size()) << script << ", batches of " << batch;
+            EXPECT_TRUE(batched == single) << script << ", batches of " << batch << ": " << batched.polls
+                                           << " polls against " << single.polls;
+        }
+    }
+}
+
+TEST(ScriptedKeysBatches, NoBatchWhileAKeyWaitsOrAfterTheEnd) {
+    ScriptedRun run("ab{idle}");
+    EXPECT_EQ(run.keys.take_empty_polls(10), 0u);
+    EXPECT_EQ(run.poll().key.character, 'a');
+    EXPECT_EQ(run.poll().key.character, 'b');
+    EXPECT_EQ(run.keys.take_empty_polls(10), 10u);
+    EXPECT_EQ(run.clock.now_ns(), 12 * VirtualClock::poll_ns) << "each poll of a batch is a microsecond";
+    EXPECT_EQ(run.wait().status, KeyStatus::Ended);
+    EXPECT_EQ(run.keys.take_empty_polls(10), 0u);
+}
+
+TEST(ScriptedKeysStuck, TheLimitIs2To32PollsInARow) {
+    // The largest sweep, 32768 columns of 32767 polls, stays below it.
+    ScriptedRun run("a{idle}b");
+    EXPECT_EQ(run.poll().key.character, 'a');
+    EXPECT_EQ(run.keys.take_empty_polls(32768ULL * 32767), 32768ULL * 32767);
+    EXPECT_EQ(run.keys.take_empty_polls(1ULL << 40), (1ULL << 32) - 1 - 32768ULL * 32767);
+    EXPECT_EQ(run.keys.take_empty_polls(1), 0u) << "the next poll is the one that stops the run";
+    try {
+        (void)run.poll();
+        ADD_FAILURE() << "the 2^32nd empty poll in a row did not stop the run";
+    } catch (const StuckRun& stuck) {
+        const std::string message = stuck.what();
+        EXPECT_NE(message.find("4294967296 key polls in a row"), std::string::npos) << message;
+    }
+    EXPECT_EQ(run.clock.now_ns(), static_cast<std::int64_t>((1ULL << 32) + 1) * VirtualClock::poll_ns);
+}
+
 // --- a tiny program on the scripted keyboard ----------------------------------------------
 
 // The runner's own example: a sweep stopped after 500 polls, then the stop

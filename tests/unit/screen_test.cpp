@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <set>
 #include <string>
 
@@ -331,6 +332,37 @@ TEST(ScreenText, GraphicsCellsAreWholeGlyphs) {
         for (int x = 0; x < 9; ++x) {
             const bool glyph = ((glyph_row('A', r) >> (8 - x)) & 1u) != 0;
             EXPECT_EQ(s.pixel(18 + x, 336 + r), glyph) << "row " << r << " column " << x;
+        }
+    }
+}
+
+// Codes 128 to 255 are characters like the others: each fills its own cell
+// with its own glyph and reads back as the byte it was written as, in both
+// modes, however the compiler treats a plain char.
+TEST(ScreenText, CodesFrom128UpAreTheirOwnCellsAndGlyphs) {
+    std::string high;
+    for (int code = 128; code <= 255; ++code) high.push_back(static_cast<char>(code));
+    for (const ScreenMode mode : {ScreenMode::Text80, ScreenMode::GraphicsHerc}) {
+        FakeDisplay display;
+        const auto screen = std::make_unique<Screen>(display);
+        Screen& s = *screen;
+        s.set_mode(mode);
+        s.locate(1, 1);
+        s.print_text(high, false);  // all of row 1 and 48 cells of row 2
+        EXPECT_EQ(s.text_row(1), high.substr(0, 80));
+        EXPECT_EQ(s.text_row(2).substr(0, 48), high.substr(80));
+        for (int i = 0; i < 128; ++i) {
+            const int row = 1 + i / Screen::columns;
+            const int column = 1 + i % Screen::columns;
+            const auto code = static_cast<std::uint8_t>(128 + i);
+            ASSERT_EQ(s.cell(row, column), code) << "row " << row << " column " << column;
+            for (int y = 0; y < 14; ++y) {
+                for (int x = 0; x < 9; ++x) {
+                    const bool glyph = ((glyph_row(code, y) >> (8 - x)) & 1u) != 0;
+                    ASSERT_EQ(s.shown_pixel(mode, (column - 1) * 9 + x, (row - 1) * 14 + y), glyph)
+                        << "code " << int{code} << " pixel " << x << ", " << y;
+                }
+            }
         }
     }
 }

@@ -90,23 +90,48 @@ KeyRead ScriptedKeys::take_polled() {
     return {KeyStatus::None, {}};
 }
 
-// How many of the next polls would do nothing but count: the buffer is
-// empty, and a {polls N} pause passes only at the poll after its Nth empty
-// one, a stuck run only at the billionth poll in a row; a {ticks N} pause
-// depends on the clock, which more than polls move, so it gets none.
-void ScriptedKeys::grant_quiet_polls() {
+// How many of the next polls would find nothing and do nothing but count,
+// with the counters caught up and the pauses settled: none while a key is
+// in the buffer or once the script has run out; else the polls before the
+// one that ends the pause's hold or the run as stuck. A {polls N} pause
+// lets a key through at the poll after its Nth empty one; a {ticks N}
+// pause at the first poll whose microsecond reaches its end, as far as
+// polls alone move the clock; a stuck run ends at the 2^32nd poll in a row.
+std::uint64_t ScriptedKeys::empty_polls_ahead() const {
+    if (next_ < gate_ || run_out()) return 0;
     const ScriptItem& pause = script_[gate_];
     const std::uint64_t before_stuck = stuck_after_ - polls_in_a_row_ - 1;
     switch (pause.kind) {
-        case ScriptItemKind::Idle: quiet_granted_ = before_stuck; break;
+        case ScriptItemKind::Idle: return before_stuck;
         case ScriptItemKind::Polls:
-            quiet_granted_ =
-                empty_polls_ < pause.count ? std::min(before_stuck, pause.count - empty_polls_) : 0;
-            break;
-        case ScriptItemKind::Ticks:
-        case ScriptItemKind::Key: quiet_granted_ = 0; break;
+            return empty_polls_ < pause.count ? std::min(before_stuck, pause.count - empty_polls_) : 0;
+        case ScriptItemKind::Ticks: {
+            const std::int64_t left_ns = ticks_end_ns_ - clock_.now_ns();
+            if (left_ns <= 0) return 0;
+            const auto quiet = static_cast<std::uint64_t>((left_ns - 1) / VirtualClock::poll_ns);
+            return std::min(before_stuck, quiet);
+        }
+        case ScriptItemKind::Key: break;
     }
+    return 0;
+}
+
+// After a poll that found nothing: the polls to come that take the short
+// path. A {ticks N} pause gets none, since the clock moves with more than
+// polls between two of them (a tone's wait, for one).
+void ScriptedKeys::grant_quiet_polls() {
+    quiet_granted_ = script_[gate_].kind == ScriptItemKind::Ticks ? 0 : empty_polls_ahead();
     quiet_left_ = quiet_granted_;
+}
+
+std::uint64_t ScriptedKeys::take_empty_polls(std::uint64_t count) {
+    catch_up();
+    settle();
+    const std::uint64_t made = std::min(count, empty_polls_ahead());
+    clock_.count_polls(made);
+    empty_polls_ += made;
+    polls_in_a_row_ += made;
+    return made;
 }
 
 void ScriptedKeys::stuck_polling() {

@@ -19,9 +19,10 @@
 //
 // A run cannot get past a pause in two cases, and then it is stopped with
 // StuckRun: a waiting read while a {polls N} pause holds the keys (nothing
-// polls while the program waits), and a billion polls in a row that find
+// polls while the program waits), and 2^32 polls in a row that find
 // nothing (a {idle} that never comes, say, because the program polls on a
-// page that no poll will ever leave).
+// page that no poll will ever leave). The limit lies well above the largest
+// sweep, 32768 columns of 32767 iterates.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -44,12 +45,13 @@ public:
 
 class ScriptedKeys : public KeySource {
 public:
-    static constexpr std::uint64_t stuck_polls = 1'000'000'000;
+    static constexpr std::uint64_t stuck_polls = std::uint64_t{1} << 32;
 
     ScriptedKeys(std::vector<ScriptItem> script, VirtualClock& clock,
                  std::uint64_t stuck_after = stuck_polls);
 
     KeyRead take_key(bool wait) override;
+    std::uint64_t take_empty_polls(std::uint64_t count) override;
     bool key_waiting() override;
     void discard_keys() override;
 
@@ -73,6 +75,7 @@ private:
     KeyRead take_polled();
     [[gnu::noinline]] KeyRead take(bool wait);  // take_key's body; see there
     void grant_quiet_polls();
+    [[nodiscard]] std::uint64_t empty_polls_ahead() const;
     void catch_up();
 
     std::vector<ScriptItem> script_;

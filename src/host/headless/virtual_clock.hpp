@@ -24,6 +24,7 @@ public:
     void key_prompt_pause() override { now_ns_ += key_prompt_pause_ns; }
 
     void count_poll() { now_ns_ += poll_ns; }
+    void count_polls(std::uint64_t polls) { now_ns_ += static_cast<std::int64_t>(polls) * poll_ns; }
     // Moves the clock on to `ns`; a moment already passed leaves it as it is.
     void advance_to(std::int64_t ns) {
         if (ns > now_ns_) now_ns_ = ns;

@@ -32,6 +32,11 @@ public:
     explicit KeyQueue(Discard discard) : discard_(discard) {}
 
     KeyRead take_key(bool wait) override;
+    // With nothing queued and the input neither ended nor closed, every one
+    // of them finds nothing: a key typed meanwhile is found by the poll after.
+    std::uint64_t take_empty_polls(std::uint64_t count) override {
+        return state_.load(std::memory_order_acquire) == 0 ? count : 0;
+    }
     bool key_waiting() override;
     void discard_keys() override;
 
