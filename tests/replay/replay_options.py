@@ -158,6 +158,8 @@ def check_options():
         (["--screen", path("r.png"), "--palette", "red"], "--palette red: give amber, green or white"),
         (["--screen", path("r.png"), "--crop", "all"], '--crop all: the one crop is "plot"'),
         (["--screen", path("r.png"), "--aspect", "--aspect"], "--aspect given twice"),
+        (["--aspect=yes"], "--aspect takes no value"),
+        (["--screen=" + path("r.png"), "--palette=red"], "--palette red: give amber, green or white"),
         (["--scale", "2"], "--scale, --aspect, --palette and --crop shape the --screen picture; give --screen"),
     ]
     for arguments, message in refused:
@@ -199,7 +201,7 @@ def check_pictures(keys, what, plain_size):
         ([], plain_size, 1, False, False, "white"),
         (["--scale", "3", "--palette", "amber"], (2160, plain_size[1] * 3), 3, False, False, "amber"),
         (["--aspect", "--palette", "green"], (720, 540), 1, True, False, "green"),
-        (["--aspect", "--scale", "2"], (1440, 1080), 2, True, False, "white"),
+        (["--aspect", "--scale=2"], (1440, 1080), 2, True, False, "white"),
         (["--crop", "plot"], (630, 266), 1, False, True, "white"),
         # 266 of the plane's rows of the 540 (or 2 x 540) of the whole: 412.76 and 825.5.
         (["--crop", "plot", "--aspect", "--palette", "amber"], (630, 413) if plain_size[1] == 348 else (630, 410),
