@@ -10,6 +10,8 @@
 #include <set>
 
 #include "fake_host.hpp"
+#include "plot/private/orbits_ahead.hpp"
+#include "plot/private/row_conversion.hpp"
 
 namespace talwern {
 namespace {
