@@ -100,7 +100,7 @@ Reference reference_sweep(const SweepRange& range, long stop_after = -1) {
         ++r.columns;
         double x = 0;
         for (int j = 1; j <= range.to; ++j) {
-            x = static_cast<double>(static_cast<long double>(x) * x + c);
+            x = static_cast<double>(static_cast<Extended>(x) * x + c);
             if (std::isinf(x)) {
                 r.faulted = true;
                 return r;

@@ -9,9 +9,11 @@
 // source location, so the same statement always reports the same address.
 #pragma once
 #include <cstdint>
-#include <source_location>
 #include <string_view>
 #include <version>
+#if __has_include(<source_location>)
+#include <source_location>
+#endif
 
 namespace talwern {
 
@@ -19,7 +21,7 @@ namespace talwern {
 // std::source_location wherever the compiler provides it; clang before 15
 // lacks the builtin that the standard library's one is made of, and there
 // the older builtins give the two facts a report needs, file and line, just
-// as well.
+// as well. Emscripten's standard library has no <source_location> at all.
 #if defined(__cpp_lib_source_location)
 using Here = std::source_location;
 #else

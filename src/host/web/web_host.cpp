@@ -1,0 +1,253 @@
+#include "host/web/web_host.hpp"
+
+#include <emscripten.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "core/program.hpp"
+#include "host/host.hpp"
+#include "host/pc_keys/dom_keys.hpp"
+#include "services/tones/tone_player.hpp"
+
+namespace talwern {
+
+namespace {
+
+// --- the page's side (web/talwern-page.js) -----------------------------------
+
+// Gives the page its turn: frames, input, timers. Resolves in the next task.
+EM_ASYNC_JS(void, page_yield, (), { await Module.talwernPage.nextTask(); });
+
+// Until a key has been pushed, or `milliseconds` have passed (0: no limit).
+EM_ASYNC_JS(void, page_wait_for_key, (double milliseconds),
+            { await Module.talwernPage.keyOrTimeout(milliseconds); });
+
+EM_ASYNC_JS(void, page_sleep, (double milliseconds), { await Module.talwernPage.sleep(milliseconds); });
+
+// Until the page asks for a new run.
+EM_ASYNC_JS(void, page_wait_for_restart, (), { await Module.talwernPage.restartRequested(); });
+
+EM_JS(void, page_key_pushed, (), { Module.talwernPage.keyPushed(); });
+EM_JS(void, page_program_state, (int running), { Module.talwernPage.programState(running); });
+EM_JS(void, page_show_plane, (const std::uint8_t* lit, int width, int height),
+      { Module.talwernPage.showPlane(HEAPU8.subarray(lit, lit + width * height), width, height); });
+// A square wave from `start_ms` to `end_ms` of the page's clock (performance.now()).
+EM_JS(void, page_tone, (double start_ms, double end_ms, double frequency_hz),
+      { Module.talwernPage.tone(start_ms, end_ms, frequency_hz); });
+EM_JS(void, page_silence, (), { Module.talwernPage.silence(); });
+EM_JS(void, page_hand_over, (const char* bytes, int size, const char* kind),
+      { Module.talwernPage.handOver(HEAPU8.slice(bytes, bytes + size), UTF8ToString(kind)); });
+
+// --- the host ------------------------------------------------------------------
+
+double now_ms() { return emscripten_get_now(); }
+
+class PageClock final : public HostClock {
+public:
+    std::int64_t now_ns() override { return static_cast<std::int64_t>((now_ms() - start_ms_) * 1e6); }
+    void wait_for_player() override { page_sleep(1); }
+    void key_prompt_pause() override { page_sleep(200); }
+
+    // A moment of the program's clock on the page's.
+    [[nodiscard]] double page_ms(std::int64_t ns) const { return start_ms_ + static_cast<double>(ns) / 1e6; }
+
+private:
+    const double start_ms_ = now_ms();
+};
+
+// The keyboard buffer. The page pushes keys between the program's turns;
+// a poll that finds nothing counts towards the program's turn, and when
+// the turn has run for `slice_ms` the page gets its own.
+class PageKeys final : public KeySource {
+public:
+    KeyRead take_key(bool wait) override {
+        if (wait) {
+            while (keys_.empty()) page_wait_for_key(0);
+            turn_start_ms_ = now_ms();
+        } else if (--polls_until_check_ == 0) {
+            polls_until_check_ = polls_between_checks;
+            if (now_ms() - turn_start_ms_ >= slice_ms) give_turn();
+        }
+        if (keys_.empty()) return {KeyStatus::None, {}};
+        const PcKey key = keys_.front();
+        keys_.pop_front();
+        return {KeyStatus::Key, key};
+    }
+    bool key_waiting() override { return !keys_.empty(); }
+    void discard_keys() override { keys_.clear(); }
+
+    void push(PcKey key) {
+        keys_.push_back(key);
+        page_key_pushed();
+    }
+    void restart() { keys_.clear(); }
+
+private:
+    // Checking the time costs a call out to the page; a sweep polls tens of
+    // millions of times a second, so only every so many polls look.
+    static constexpr std::uint32_t polls_between_checks = 4096;
+    static constexpr double slice_ms = 12;
+
+    void give_turn() {
+        page_yield();
+        turn_start_ms_ = now_ms();
+    }
+
+    std::deque<PcKey> keys_;
+    std::uint32_t polls_until_check_ = polls_between_checks;
+    double turn_start_ms_ = now_ms();
+};
+
+class PageSound final : public ToneSink {
+public:
+    explicit PageSound(PageClock& clock) : clock_(clock) {}
+
+    void tone_accepted(int frequency_hz, std::uint16_t divisor, std::int64_t start_period,
+                       std::uint16_t length_periods) override {
+        if (frequency_hz == 0) return;  // a silent pause
+        page_tone(clock_.page_ms(period_start_ns(start_period)),
+                  clock_.page_ms(period_start_ns(start_period + length_periods)),
+                  static_cast<double>(timer_clock_hz) / divisor);
+    }
+    void silenced() override { page_silence(); }
+    // The console bell: a short tone of its own, as the window's.
+    void bell() override {
+        const double now = now_ms();
+        page_tone(now, now + 125, 800);
+    }
+
+private:
+    PageClock& clock_;
+};
+
+// Reports are written at the console: on the screen, with the key prompt.
+class PageStreams final : public StandardStreams {
+public:
+    [[nodiscard]] bool input_is_console() const override { return true; }
+    [[nodiscard]] bool output_is_console() const override { return true; }
+    void write_output(std::string_view) override {}
+};
+
+// The screen as the page shows it: one byte a pixel, 1 lit. The program's
+// screen is read while it runs; at its end the last picture is kept, which
+// the page shows until the next run.
+class PageDisplay final : public Display {
+public:
+    [[nodiscard]] bool graphics_available() const override { return true; }
+    void final_screen(const Screen& screen) override {
+        draw(screen, false);
+        screen_ = nullptr;
+    }
+
+    void attach(const Screen& screen) { screen_ = &screen; }
+
+    // A frame of the page: the picture goes to the page when it differs
+    // from the one shown last.
+    void frame(bool cursor_on) {
+        if (screen_ != nullptr) draw(*screen_, cursor_on);
+        if (!changed_) return;
+        changed_ = false;
+        page_show_plane(lit_.data(), Screen::width, height_);
+    }
+
+    [[nodiscard]] const std::vector<std::uint8_t>& lit() const { return lit_; }
+    [[nodiscard]] int height() const { return height_; }
+
+private:
+    void draw(const Screen& screen, bool cursor_on) {
+        const ScreenMode mode = screen.mode();
+        const int height = mode == ScreenMode::GraphicsHerc ? Screen::height : Screen::text_height;
+        std::vector<std::uint8_t>& next = next_;
+        next.assign(static_cast<std::size_t>(Screen::width * height), 0);
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < Screen::width; ++x)
+                next[static_cast<std::size_t>(y * Screen::width + x)] =
+                    screen.shown_pixel(mode, x, y) ? 1 : 0;
+        if (mode == ScreenMode::Text80 && cursor_on) {
+            // The monochrome adapter's cursor: scan lines 11 and 12 of the
+            // cell; column 81 (a full row) keeps it in the last cell.
+            const int column = std::clamp(screen.cursor_column(), 1, Screen::columns);
+            const int row = std::clamp(screen.cursor_row(), 1, Screen::rows);
+            for (int line = 11; line <= 12; ++line) {
+                auto* pixels =
+                    &next[static_cast<std::size_t>(((row - 1) * Screen::cell_height + line) * Screen::width +
+                                                   (column - 1) * Screen::cell_width)];
+                std::fill(pixels, pixels + Screen::cell_width, 1);
+            }
+        }
+        if (height != height_ || next != lit_) {
+            lit_.swap(next);
+            height_ = height;
+            changed_ = true;
+        }
+    }
+
+    const Screen* screen_ = nullptr;
+    std::vector<std::uint8_t> lit_, next_;
+    int height_ = 0;
+    bool changed_ = true;
+};
+
+struct Page {
+    PageClock clock;
+    PageKeys keys;
+    PageSound sound{clock};
+    PageStreams streams;
+    PageDisplay display;
+    DomKeyTranslator translator;
+};
+
+Page& page() {
+    static Page the_page;
+    return the_page;
+}
+
+}  // namespace
+
+void run_web_page() {
+    Page& p = page();
+    Host host{p.keys, p.clock, p.sound, p.streams, p.display};
+    for (;;) {
+        p.keys.restart();
+        page_program_state(1);
+        run_talwern(host, [&](const Program& started) { p.display.attach(started.screen()); });
+        page_program_state(0);
+        page_wait_for_restart();
+    }
+}
+
+}  // namespace talwern
+
+// --- what the page calls -------------------------------------------------------------
+
+extern "C" {
+
+// A keydown (or its repeat) of the page. `flags`: 1 Shift, 2 Ctrl, 4 Alt,
+// 8 AltGraph, 16 NumLock, 32 the right Alt key alone held. Returns 1 when
+// the press is the program's, so that the page keeps it from the browser.
+EMSCRIPTEN_KEEPALIVE int talwern_key_down(const char* code, const char* key, const char* layout_key,
+                                          int flags) {
+    using namespace talwern;
+    const DomKeyDown event{.code = code,
+                           .key = key,
+                           .layout_key = layout_key,
+                           .shift = (flags & 1) != 0,
+                           .ctrl = (flags & 2) != 0,
+                           .alt = (flags & 4) != 0,
+                           .alt_graph = (flags & 8) != 0,
+                           .num_lock = (flags & 16) != 0,
+                           .right_alt_held = (flags & 32) != 0};
+    const DomKeys keys = page().translator.key_down(event);
+    for (const PcKey pc_key : keys.keys) page().keys.push(pc_key);
+    return keys.claimed ? 1 : 0;
+}
+
+// An animation frame of the page: the picture goes to the page when it changed.
+EMSCRIPTEN_KEEPALIVE void talwern_frame(int cursor_on) { talwern::page().display.frame(cursor_on != 0); }
+
+}  // extern "C"
