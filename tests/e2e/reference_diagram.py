@@ -1,7 +1,9 @@
 #!/usr/bin/env python3
 """Works out, from the program's rules alone, which pixels of the plot area
 (columns 50 to 500, rows 0 to 222) are lit after a journey, and writes them
-as the journey's expected plot.txt.
+as the journey's expected plot.txt, with the pixel row below the area (row
+223), which nothing may light: a point is drawn only inside the viewport,
+and no text stands in that row's columns.
 
 Each journey that checks its plot has a plot.recipe beside its key script:
 the steps that shape the plot area, one a line, the parameters starting at
@@ -23,7 +25,8 @@ their start values:
                           their cells with them: 14 pixel rows a text row,
                           so the area's pixels move up 14 rows (the recipe's
                           author makes sure that nothing lit comes in from
-                          below the area: no text stands there)
+                          below the area and the row under it: no text
+                          stands there)
 
 Usage:
     reference_diagram.py RECIPE...          write plot.txt beside each recipe
@@ -290,7 +293,7 @@ class Plot:
     def rows(self):
         left, top, right, bottom = VIEWPORT
         lines = []
-        for y in range(top, bottom + 1):
+        for y in range(top, bottom + 2):
             xs = sorted(x for x, row in self.lit if row == y)
             runs = []
             for x in xs:
