@@ -160,7 +160,11 @@ var Module = (function () {
     return pageMs / 1000 + audioOffset;
   }
 
+  const toneLog = [];
+
   function tone(startMs, endMs, frequency) {
+    toneLog.push(frequency);
+    if (toneLog.length > 100) toneLog.shift();
     if (!audio || audio.state !== 'running') return;
     const start = Math.max(audioTime(startMs), audio.currentTime);
     const end = audioTime(endMs);
@@ -208,6 +212,8 @@ var Module = (function () {
       });
     },
     keyOrTimeout(milliseconds) {
+      // The page tells (for its tests, too) when the program waits for a key.
+      if (milliseconds === 0) document.body.dataset.waiting = 'key';
       return new Promise(resolve => {
         keyWaiter = resolve;
         if (milliseconds > 0) setTimeout(resolve, milliseconds);
@@ -216,6 +222,7 @@ var Module = (function () {
     keyPushed() {
       const resume = keyWaiter;
       keyWaiter = null;
+      delete document.body.dataset.waiting;
       if (resume) resume();
     },
     sleep(milliseconds) {
@@ -249,6 +256,8 @@ var Module = (function () {
       }
     },
     frameTimes,
+    toneLog,
+    shownRows: () => (lit === null ? 0 : planeHeight),
   };
 
   function choosePalette() {
