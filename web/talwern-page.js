@@ -77,7 +77,11 @@ var Module = (function () {
     enlarging.drawImage(plane, 0, 0, prescaled.width, prescaled.height);
     const context = canvas.getContext('2d');
     context.imageSmoothingEnabled = true;
-    context.imageSmoothingQuality = 'high';
+    // Enlarged by less than two, the plain linear filter leaves the inside
+    // of every pixel its own colour; made smaller, the better filter
+    // averages the lines it cannot show whole instead of skipping them.
+    const smaller = canvas.width < planeWidth || canvas.height < planeHeight;
+    context.imageSmoothingQuality = smaller ? 'high' : 'low';
     context.drawImage(prescaled, 0, 0, canvas.width, canvas.height);
   }
 
@@ -93,6 +97,23 @@ var Module = (function () {
     if (ready) Module._talwern_frame(Math.floor(time / cursorHalfPeriodMs) % 2 === 0 ? 1 : 0);
     present();
     requestAnimationFrame(animationFrame);
+  }
+
+  // --- calls into the program -------------------------------------------------------
+
+  // The program is called straight through its exports: while it waits,
+  // emscripten's ccall would hand back a promise of the result instead of
+  // the result. Strings go through a buffer of the program's memory, each in
+  // a slot of its own (a key's names are short; longer ones are cut).
+  const slotBytes = 64;
+  let slots = 0;
+
+  function programStrings(...texts) {
+    if (slots === 0) slots = Module._malloc(slotBytes * 4);
+    return texts.map((text, i) => {
+      Module.stringToUTF8(text, slots + i * slotBytes, slotBytes);
+      return slots + i * slotBytes;
+    });
   }
 
   // --- keys ---------------------------------------------------------------------
@@ -122,9 +143,8 @@ var Module = (function () {
         (event.getModifierState('AltGraph') ? 8 : 0) | (event.getModifierState('NumLock') ? 16 : 0) |
         (altHeld.right && !altHeld.left ? 32 : 0);
     const layoutKey = (layoutMap && layoutMap.get(event.code)) || '';
-    const claimed = Module.ccall('talwern_key_down', 'number', ['string', 'string', 'string', 'number'],
-                                 [event.code, event.key, layoutKey, flags]);
-    if (claimed) event.preventDefault();
+    const [code, key, layout] = programStrings(event.code, event.key, layoutKey);
+    if (Module._talwern_key_down(code, key, layout, flags)) event.preventDefault();
   }
 
   function onKeyUp(event) {
@@ -260,16 +280,17 @@ var Module = (function () {
     shownRows: () => (lit === null ? 0 : planeHeight),
   };
 
+  // The palettes are the program's own, as the window's screenshots use them.
   function choosePalette() {
-    palette = palettes[paletteChoice.value] || palettes.amber;
+    if (!ready) return;
+    const [name] = programStrings(paletteChoice.value);
+    const colour = lit => {
+      const rgb = Module._talwern_palette_rgb(name, lit);
+      return [(rgb >> 16) & 255, (rgb >> 8) & 255, rgb & 255];
+    };
+    palette = [colour(1), colour(0)];
     paintPlane();
   }
-
-  const palettes = {
-    amber: [[255, 176, 0], [0, 0, 0]],
-    green: [[51, 255, 102], [0, 0, 0]],
-    white: [[255, 255, 255], [0, 0, 0]],
-  };
 
   canvas.addEventListener('keydown', onKeyDown);
   canvas.addEventListener('keyup', onKeyUp);
@@ -278,11 +299,10 @@ var Module = (function () {
   restartButton.addEventListener('click', () => { requestRestart(); canvas.focus(); });
   paletteChoice.addEventListener('change', () => { choosePalette(); canvas.focus(); });
   saveButton.addEventListener('click', () => {
-    if (ready) Module.ccall('talwern_save_png', null, ['string'], [paletteChoice.value]);
+    if (ready) Module._talwern_save_png(programStrings(paletteChoice.value)[0]);
     canvas.focus();
   });
   window.addEventListener('resize', placeCanvas);
-  choosePalette();
   placeCanvas();
   canvas.focus();
   requestAnimationFrame(animationFrame);
@@ -291,6 +311,7 @@ var Module = (function () {
     talwernPage: page,
     onRuntimeInitialized() {
       ready = true;
+      choosePalette();
     },
     print(text) { console.log(text); },
     printErr(text) { console.warn(text); },

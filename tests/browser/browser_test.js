@@ -101,6 +101,16 @@ async function canvasPicture(page, height) {
 // takes the cursor away when the read ends, and talwern-replay's picture is
 // taken after its last read has ended. `cursor` names that cell
 // ({row, column}, 1-based) where the page waits at a line read.
+// The colour the canvas shows at the centre of a screen pixel.
+function shownColour(page, x, y, height) {
+  return page.evaluate((x, y, height) => {
+    const canvas = document.getElementById('screen');
+    const column = Math.floor((x + 0.5) * canvas.width / 720);
+    const row = Math.floor((y + 0.5) * canvas.height / height);
+    return Array.from(canvas.getContext('2d').getImageData(column, row, 1, 1).data.slice(0, 3));
+  }, x, y, height);
+}
+
 function expectSamePicture(actual, expected, what, cursor = null) {
   assert.equal(actual.height, expected.height, `${what}: the screen's mode`);
   const inCursor = i => cursor !== null && Math.floor(i % width / 9) === cursor.column - 1 &&
@@ -157,6 +167,23 @@ async function journey(page) {
   const prompt = {row: 21, column: 55};
   expectSamePicture(await canvasPicture(page, 348), replayPicture('go', script + '{idle}'), '«go»', prompt);
   assert.equal(await page.evaluate(() => Module.talwernPage.toneLog.at(-1)), 1193182 / 17045, 'the 70 Hz tone');
+
+  // The palettes colour what the canvas shows; the PNG is the screen at 4:3.
+  const litPixel = replayPicture('go', script + '{idle}').lit.indexOf(1);
+  await page.select('#palette', 'green');
+  await page.evaluate(() => new Promise(resolve => requestAnimationFrame(() => requestAnimationFrame(resolve))));
+  assert.deepEqual(await shownColour(page, litPixel % width, Math.floor(litPixel / width), 348), [0x33, 0xFF, 0x33],
+                   'a lit pixel in green');
+  await page.select('#palette', 'amber');
+  const png = await page.evaluate(() => new Promise(resolve => {
+    Module.talwernPage.handOver = (bytes, kind) => resolve({kind, head: Array.from(bytes.slice(0, 24))});
+    document.getElementById('save').click();
+  }));
+  assert.equal(png.kind, 'png');
+  const head = Buffer.from(png.head);
+  assert.equal(head.toString('latin1', 1, 4), 'PNG', 'a PNG file');
+  assert.deepEqual([head.readUInt32BE(16), head.readUInt32BE(20)], [720, 540], 'the PNG at 4:3');
+  await page.focus('#screen');
 
   // A long sweep, stopped by a key: the 60 Hz tone, and the prompt again.
   await type(page, 'npts\n1000\nto\n32767\n');

@@ -2,16 +2,16 @@
 
 #include <emscripten.h>
 
-#include <algorithm>
 #include <cstdint>
-#include <cstring>
 #include <deque>
 #include <string>
-#include <vector>
+#include <utility>
 
 #include "core/program.hpp"
 #include "host/host.hpp"
 #include "host/pc_keys/dom_keys.hpp"
+#include "host/picture/picture.hpp"
+#include "host/picture/png.hpp"
 #include "services/tones/tone_player.hpp"
 
 namespace talwern {
@@ -133,14 +133,14 @@ public:
     void write_output(std::string_view) override {}
 };
 
-// The screen as the page shows it: one byte a pixel, 1 lit. The program's
-// screen is read while it runs; at its end the last picture is kept, which
-// the page shows until the next run.
+// The screen as the page shows it. The program's screen is read while it
+// runs; at its end the last picture is kept, which the page shows until the
+// next run.
 class PageDisplay final : public Display {
 public:
     [[nodiscard]] bool graphics_available() const override { return true; }
     void final_screen(const Screen& screen) override {
-        draw(screen, false);
+        show(plane_of(screen));
         screen_ = nullptr;
     }
 
@@ -149,47 +149,24 @@ public:
     // A frame of the page: the picture goes to the page when it differs
     // from the one shown last.
     void frame(bool cursor_on) {
-        if (screen_ != nullptr) draw(*screen_, cursor_on);
+        if (screen_ != nullptr) show(plane_of(*screen_, cursor_on));
         if (!changed_) return;
         changed_ = false;
-        page_show_plane(lit_.data(), Screen::width, height_);
+        page_show_plane(shown_.lit.data(), shown_.width, shown_.height);
     }
 
-    [[nodiscard]] const std::vector<std::uint8_t>& lit() const { return lit_; }
-    [[nodiscard]] int height() const { return height_; }
+    // What the page shows now.
+    [[nodiscard]] const Plane& shown() const { return shown_; }
 
 private:
-    void draw(const Screen& screen, bool cursor_on) {
-        const ScreenMode mode = screen.mode();
-        const int height = mode == ScreenMode::GraphicsHerc ? Screen::height : Screen::text_height;
-        std::vector<std::uint8_t>& next = next_;
-        next.assign(static_cast<std::size_t>(Screen::width * height), 0);
-        for (int y = 0; y < height; ++y)
-            for (int x = 0; x < Screen::width; ++x)
-                next[static_cast<std::size_t>(y * Screen::width + x)] =
-                    screen.shown_pixel(mode, x, y) ? 1 : 0;
-        if (mode == ScreenMode::Text80 && cursor_on) {
-            // The monochrome adapter's cursor: scan lines 11 and 12 of the
-            // cell; column 81 (a full row) keeps it in the last cell.
-            const int column = std::clamp(screen.cursor_column(), 1, Screen::columns);
-            const int row = std::clamp(screen.cursor_row(), 1, Screen::rows);
-            for (int line = 11; line <= 12; ++line) {
-                auto* pixels =
-                    &next[static_cast<std::size_t>(((row - 1) * Screen::cell_height + line) * Screen::width +
-                                                   (column - 1) * Screen::cell_width)];
-                std::fill(pixels, pixels + Screen::cell_width, 1);
-            }
-        }
-        if (height != height_ || next != lit_) {
-            lit_.swap(next);
-            height_ = height;
-            changed_ = true;
-        }
+    void show(Plane plane) {
+        if (plane.height == shown_.height && plane.lit == shown_.lit) return;
+        shown_ = std::move(plane);
+        changed_ = true;
     }
 
     const Screen* screen_ = nullptr;
-    std::vector<std::uint8_t> lit_, next_;
-    int height_ = 0;
+    Plane shown_;
     bool changed_ = true;
 };
 
@@ -249,5 +226,24 @@ EMSCRIPTEN_KEEPALIVE int talwern_key_down(const char* code, const char* key, con
 
 // An animation frame of the page: the picture goes to the page when it changed.
 EMSCRIPTEN_KEEPALIVE void talwern_frame(int cursor_on) { talwern::page().display.frame(cursor_on != 0); }
+
+// The colour of a palette ("amber", "green", "white"), lit or dark, as
+// 0xRRGGBB; amber for a name it does not know.
+EMSCRIPTEN_KEEPALIVE int talwern_palette_rgb(const char* name, int lit) {
+    using namespace talwern;
+    const PaletteColours colours = palette_colours(palette_named(name).value_or(Palette::Amber));
+    return static_cast<int>(argb(lit != 0 ? colours.lit : colours.dark) & 0xFFFFFFu);
+}
+
+// Hands the page a PNG of the screen as it shows it: in the palette, at
+// the 4:3 shape.
+EMSCRIPTEN_KEEPALIVE void talwern_save_png(const char* palette_name) {
+    using namespace talwern;
+    const Plane& shown = page().display.shown();
+    if (shown.lit.empty()) return;
+    const std::string png = png_file(render(shown, palette_named(palette_name).value_or(Palette::Amber),
+                                            Framing{.scale = 1, .aspect = true}));
+    page_hand_over(png.data(), static_cast<int>(png.size()), "png");
+}
 
 }  // extern "C"
