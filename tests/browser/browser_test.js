@@ -138,10 +138,22 @@ function shownRows(page) {
   return page.evaluate(() => Module.talwernPage.shownRows());
 }
 
-// Until the program waits for a key and the page has drawn what it shows.
+// Until the program waits for a key and the canvas shows the screen it
+// waits with.
 async function untilWaitingForKey(page, timeout = 60000) {
-  await page.waitForFunction(() => document.body.dataset.waiting === 'key', {timeout});
-  await page.evaluate(() => new Promise(resolve => requestAnimationFrame(() => requestAnimationFrame(resolve))));
+  await page.waitForFunction(() => document.body.dataset.waiting === 'key' && document.body.dataset.shown === 'settled',
+                             {timeout});
+}
+
+// Until the program has ended and the canvas shows its last screen.
+async function untilEnded(page) {
+  await page.waitForFunction(() => document.body.dataset.program === 'ended' && document.body.dataset.shown === 'settled');
+}
+
+// Until the canvas has been drawn anew.
+async function untilPainted(page) {
+  const paints = await page.evaluate(() => Module.talwernPage.paints());
+  await page.waitForFunction(before => Module.talwernPage.paints() > before, {}, paints);
 }
 
 async function type(page, keys) {
@@ -170,8 +182,9 @@ async function journey(page) {
 
   // The palettes colour what the canvas shows; the PNG is the screen at 4:3.
   const litPixel = replayPicture('go', script + '{idle}').lit.indexOf(1);
+  const painted = untilPainted(page);
   await page.select('#palette', 'green');
-  await page.evaluate(() => new Promise(resolve => requestAnimationFrame(() => requestAnimationFrame(resolve))));
+  await painted;
   assert.deepEqual(await shownColour(page, litPixel % width, Math.floor(litPixel / width), 348), [0x33, 0xFF, 0x33],
                    'a lit pixel in green');
   await page.select('#palette', 'amber');
@@ -209,8 +222,7 @@ async function journey(page) {
   await type(page, 'stop\n');
   await untilWaitingForKey(page);
   await type(page, 'x');
-  await page.waitForFunction(() => document.body.dataset.program === 'ended');
-  await page.evaluate(() => new Promise(resolve => requestAnimationFrame(() => requestAnimationFrame(resolve))));
+  await untilEnded(page);
   expectSamePicture(await canvasPicture(page, 348), replayPicture('stop', script + 'stop\n', ['--console']),
                     '«stop»');
 
