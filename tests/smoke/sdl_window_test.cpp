@@ -2,8 +2,10 @@
 // help page's waiting polls, and the recording of a session as a key
 // script that replays the program's reads exactly.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <chrono>
+#include <filesystem>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -14,6 +16,7 @@
 #include "host/headless/virtual_clock.hpp"
 #include "host/sdl/key_queue.hpp"
 #include "host/sdl/options.hpp"
+#include "host/sdl/screenshot.hpp"
 #include "host/sdl/session_recorder.hpp"
 
 namespace talwern {
@@ -261,6 +264,55 @@ TEST(WindowRecording, EachKeyIsInTheFileAtOnce) {
     FileRecorder nowhere(::testing::TempDir() + "/no-such-folder/x.keys", no_error);
     EXPECT_FALSE(nowhere.is_open());
     EXPECT_NE(no_error.find("cannot write "), std::string::npos) << no_error;
+}
+
+// --- screenshots -----------------------------------------------------------------------------------
+
+Plane small_plane() {
+    Plane plane;
+    plane.width = 720;
+    plane.height = 348;
+    plane.lit.assign(720 * 348, 0);
+    plane.lit[5] = 1;
+    return plane;
+}
+
+// Two screenshots in the same second get names of their own, and a folder
+// that cannot take them is one line, not a crash; nothing is left half
+// written.
+TEST(WindowScreenshot, NamedByTheSecondNeverOverwritten) {
+    const std::string folder = ::testing::TempDir() + "/talwern-screenshots";
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    const Plane plane = small_plane();
+    std::tm moment{};
+    moment.tm_year = 2026 - 1900;
+    moment.tm_mon = 11;
+    moment.tm_mday = 22;
+    moment.tm_hour = 8;
+    moment.tm_min = 15;
+    moment.tm_sec = 7;
+    moment.tm_isdst = -1;
+    const std::time_t when = std::mktime(&moment);
+    const std::string base = folder + "/talwern-20261222-081507";
+    EXPECT_EQ(
+        save_screenshot(plane, plane, Palette::Amber, when, folder),
+        "talwern: screenshot saved: " + base + ".png (as shown) and " + base + "-plane.png (the plane)");
+    EXPECT_EQ(
+        save_screenshot(plane, plane, Palette::Green, when, folder),
+        "talwern: screenshot saved: " + base + "-2.png (as shown) and " + base + "-2-plane.png (the plane)");
+    for (const std::string name : {".png", "-plane.png", "-2.png", "-2-plane.png"})
+        EXPECT_GT(std::filesystem::file_size(base + name), 8u) << name;
+
+    const std::string nowhere = folder + "/no-such-folder";
+    const std::string line = save_screenshot(plane, plane, Palette::Amber, when, nowhere);
+    EXPECT_EQ(line, "talwern: screenshot not saved: cannot write " + nowhere +
+                        "/talwern-20261222-081507.png: No such file or directory");
+    EXPECT_EQ(save_screenshot(Plane{}, plane, Palette::Amber, when, folder),
+              "talwern: no screenshot: nothing is shown yet");
+    std::size_t files = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(folder)) ++files;
+    EXPECT_EQ(files, 4u);
 }
 
 }  // namespace
