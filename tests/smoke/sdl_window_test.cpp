@@ -2,7 +2,6 @@
 // help page's waiting polls, and the recording of a session as a key
 // script that replays the program's reads exactly.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <chrono>
 #include <filesystem>
