@@ -10,7 +10,7 @@
 #include <chrono>
 #include <vector>
 
-#include "bare_chain.hpp"
+#include "chain_limit.hpp"
 #include "headless_parts.hpp"
 #include "pinned.hpp"
 #include "plot/orbit_run.hpp"

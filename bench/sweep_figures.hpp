@@ -11,7 +11,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "bare_chain.hpp"
+#include "chain_limit.hpp"
 #include "parameters/plot_parameters.hpp"
 #include "services/numbers/numeric.hpp"
 

@@ -126,7 +126,7 @@ private:
     // The rest of a poll that found more than nothing.
     Text poll_key_after(KeyRead read);
     // next_key's handling of one answer of the host; nothing means ask again.
-    std::optional<Next> take_answer(const KeyRead& read, bool wait);
+    static std::optional<Next> take_answer(const KeyRead& read, bool wait);
 
     KeySource& source_;
     std::optional<PcKey> look_ahead_;

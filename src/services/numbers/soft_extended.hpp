@@ -210,10 +210,12 @@ public:
     friend SoftExtended times_power_of_two(SoftExtended value, int power) {
         if (value.significand_ == 0 || value.exponent_ >= special_exponent) return value;
         // Far enough either way, the result is an infinity or rounds to 0.
+        constexpr std::int32_t lowest = 2 * least_exponent;
+        constexpr std::int32_t highest = 2 * max_exponent;
         const std::int64_t exponent = std::int64_t{value.exponent_} + power;
-        const std::int32_t clamped = exponent < 2 * least_exponent ? 2 * least_exponent
-                                     : exponent > 2 * max_exponent ? 2 * max_exponent
-                                                                   : static_cast<std::int32_t>(exponent);
+        const std::int32_t clamped = exponent < lowest    ? lowest
+                                     : exponent > highest ? highest
+                                                          : static_cast<std::int32_t>(exponent);
         return finish(value.negative_, clamped, Wide{value.significand_} << 64);
     }
     // The e of 2^(e-1) <= |value| < 2^e; 0 for a zero.

@@ -216,7 +216,7 @@ private:
     void draw_row_25();
     void write_cell(int row, int column, std::uint8_t character);
     void scroll_up();
-    void draw_segment(PixelPoint a, PixelPoint b);
+    void draw_segment(PixelPoint p, PixelPoint q);
     void clear_pixels(int left, int top, int right, int bottom);
     void set_cursor(int row, int column) {
         cursor_row_.store(row, std::memory_order_relaxed);

@@ -1,4 +1,4 @@
-// bench/bare_chain.hpp
+// bench/chain_limit.hpp
 //
 // The limit that the sweep is measured against: one orbit as a bare chain
 // of x87 multiply, add and store to double, x = (double)((long double)x *
