@@ -105,6 +105,11 @@ public:
         return polls;
     }
 
+    // Polls until a poll finds a key, and returns it as poll_key does. The
+    // program does nothing else meanwhile, and the host knows it, so it may
+    // block instead of answering each poll at once.
+    Text poll_until_key();
+
     // Whether a key is waiting in the slot or the buffer.
     bool key_waiting();
 

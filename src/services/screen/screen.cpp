@@ -35,6 +35,7 @@ void Screen::set_mode(ScreenMode mode, const Here& where) {
 
 void Screen::switch_mode(ScreenMode mode) {
     mode_.store(mode, std::memory_order_relaxed);
+    changed();
     blank_whole_screen();
     reset_graphics_state();
     display_.mode_switched(mode);
@@ -49,6 +50,7 @@ void Screen::reset_graphics_state() {
 void Screen::blank_whole_screen() {
     clear_pixels(0, 0, width - 1, height - 1);
     for (auto& cell : cells_) cell.store(blank, std::memory_order_relaxed);
+    changed();
     draw_row_25();
     set_cursor(1, 1);
 }
@@ -125,6 +127,7 @@ void Screen::clear_pixels(int left, int top, int right, int bottom) {
         auto* row = &pixels_[static_cast<std::size_t>(y * width)];
         for (int x = left; x <= right; ++x) row[x].store(0, std::memory_order_relaxed);
     }
+    changed();
 }
 
 // --- text ----------------------------------------------------------------
@@ -151,15 +154,17 @@ void Screen::put_char(std::uint8_t character) {
 void Screen::write_cell(int row, int column, std::uint8_t character) {
     cells_[static_cast<std::size_t>((row - 1) * columns + column - 1)].store(character,
                                                                              std::memory_order_relaxed);
-    if (mode() != ScreenMode::GraphicsHerc) return;
-    const int left = (column - 1) * cell_width;
-    for (int r = 0; r < cell_rows_shown(row); ++r) {
-        const std::uint16_t bits = glyph_row(character, r);
-        auto* line = &pixels_[static_cast<std::size_t>((cell_top(row) + r) * width + left)];
-        for (int x = 0; x < cell_width; ++x)
-            line[x].store(static_cast<std::uint8_t>((bits >> (cell_width - 1 - x)) & 1u),
-                          std::memory_order_relaxed);
+    if (mode() == ScreenMode::GraphicsHerc) {
+        const int left = (column - 1) * cell_width;
+        for (int r = 0; r < cell_rows_shown(row); ++r) {
+            const std::uint16_t bits = glyph_row(character, r);
+            auto* line = &pixels_[static_cast<std::size_t>((cell_top(row) + r) * width + left)];
+            for (int x = 0; x < cell_width; ++x)
+                line[x].store(static_cast<std::uint8_t>((bits >> (cell_width - 1 - x)) & 1u),
+                              std::memory_order_relaxed);
+        }
     }
+    changed();
 }
 
 void Screen::new_line() {
@@ -181,6 +186,7 @@ void Screen::scroll_up() {
     for (int column = 0; column < columns; ++column)
         cells_[static_cast<std::size_t>((scroll_bottom - 1) * columns + column)].store(
             blank, std::memory_order_relaxed);
+    changed();
     if (mode() != ScreenMode::GraphicsHerc) return;
     const std::size_t moved = static_cast<std::size_t>((scroll_bottom - 1) * cell_height * width);
     const std::size_t shift = static_cast<std::size_t>(cell_height * width);
@@ -213,6 +219,7 @@ void Screen::invert_cell(int row, int column, bool lower_half) {
         for (int x = 0; x < cell_width; ++x)
             line[x].store(line[x].load(std::memory_order_relaxed) ^ 1u, std::memory_order_relaxed);
     }
+    changed();
 }
 
 void Screen::set_function_key_line(bool on) {

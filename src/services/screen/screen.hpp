@@ -7,7 +7,9 @@
 //
 // A host presents the pixels and cells while the program writes them, from
 // another thread; they are relaxed atomic bytes, so the presenter never
-// needs a lock and a byte store costs what a plain one does.
+// needs a lock and a byte store costs what a plain one does. A change
+// counter, moved on after every change to what the screen shows, lets a host
+// present only when there is something new to see.
 //
 // Besides the pixels, every text cell remembers the character code last
 // written into it, so that the text on the screen can be read back without
@@ -136,16 +138,21 @@ public:
     class ColumnPlotter {
     public:
         void plot(std::uint32_t row_offset) const {
-            if (row_offset < rows_) top_[row_offset * width].store(1, std::memory_order_relaxed);
+            if (row_offset < rows_) {
+                top_[row_offset * width].store(1, std::memory_order_relaxed);
+                screen_->changed();
+            }
         }
 
     private:
         friend class Screen;
+        Screen* screen_ = nullptr;
         std::atomic<std::uint8_t>* top_ = nullptr;  // the column's pixel in the viewport's top row
         std::uint32_t rows_ = 0;                    // 0 for a column outside the viewport
     };
     [[nodiscard]] ColumnPlotter column_plotter(std::int32_t x) {
         ColumnPlotter plotter;
+        plotter.screen_ = this;
         if (x >= viewport_.left && x <= viewport_.right) {
             plotter.top_ = &pixels_[static_cast<std::size_t>(viewport_.top * width + x)];
             plotter.rows_ = static_cast<std::uint32_t>(viewport_.bottom - viewport_.top + 1);
@@ -199,9 +206,21 @@ public:
     // Lights one pixel; the caller has checked it lies on the plane.
     void set_pixel(int x, int y) {
         pixels_[static_cast<std::size_t>(y * width + x)].store(1, std::memory_order_relaxed);
+        changed();
     }
 
+    // Moves on after every change to the pixels, the cells, the mode or the
+    // cursor, once the change is made: a host that reads the count, then
+    // the screen, sees at least the changes counted. Only the program's
+    // thread writes the screen, so a load and a store make the step, not a
+    // locked read-modify-write.
+    [[nodiscard]] std::uint32_t change_count() const { return changes_.load(std::memory_order_acquire); }
+
 private:
+    void changed() {
+        changes_.store(changes_.load(std::memory_order_relaxed) + 1, std::memory_order_release);
+    }
+
     // Without a window a world coordinate is a pixel offset from the origin.
     [[nodiscard]] AxisMapping viewport_columns() const {
         return {0, 1, viewport_.left, viewport_.right - viewport_.left + 1};
@@ -221,6 +240,7 @@ private:
     void set_cursor(int row, int column) {
         cursor_row_.store(row, std::memory_order_relaxed);
         cursor_column_.store(column, std::memory_order_relaxed);
+        changed();
     }
 
     Display& display_;
@@ -230,6 +250,7 @@ private:
     std::array<std::atomic<std::uint8_t>, columns * rows> cells_{};
     std::atomic<int> cursor_row_{1};
     std::atomic<int> cursor_column_{1};
+    std::atomic<std::uint32_t> changes_{0};
     Viewport viewport_{};
     WorldWindow window_{};
     PixelPoint current_point_{360, 174};
