@@ -62,12 +62,12 @@ OrbitsAhead::~OrbitsAhead() {
 }
 
 bool OrbitsAhead::deal(std::uint64_t& sequence, std::array<double, ColumnBatch::most_columns>& c,
-                       std::size_t& count, bool& last) {
+                       std::size_t most, std::size_t& count, bool& last) {
     const std::lock_guard lock(dealer_);
     if (values_ended_) return false;
     sequence = dealt_++;
     count = 0;
-    while (count < c.size() && values_.passes()) {
+    while (count < most && values_.passes()) {
         c[count++] = values_.value();
         const double next = static_cast<double>(values_.next_sum());
         if (!std::isfinite(next)) {
@@ -95,7 +95,7 @@ void OrbitsAhead::work() {
     std::size_t count = 0;
     bool last = false;
     std::uint64_t sequence = 0;
-    while (!quit_.load(std::memory_order_relaxed) && deal(sequence, c, count, last)) {
+    while (!quit_.load(std::memory_order_relaxed) && deal(sequence, c, c.size(), count, last)) {
         Slot& slot = *slots_[sequence % slots_.size()];
         if (!wait_for(slot, 2 * sequence)) return;
         ColumnBatch& batch = slot.batch;
@@ -110,13 +110,18 @@ void OrbitsAhead::work() {
     }
 }
 
+// The sweep computes a batch on its own thread between two of its polls; a
+// host that gets its turn only at a poll (the browser's page) waits that
+// long, so batches there are short: eight columns fill the lanes.
+constexpr std::size_t inline_columns = 8;
+
 void OrbitsAhead::compute_here(Slot& slot) {
     std::array<double, ColumnBatch::most_columns> c{};
     std::uint64_t sequence = 0;
     ColumnBatch& batch = slot.batch;
     batch.count = 0;
     batch.last = true;
-    if (!deal(sequence, c, batch.count, batch.last)) return;
+    if (!deal(sequence, c, inline_columns, batch.count, batch.last)) return;
     for (std::size_t i = 0; i < batch.count; ++i) batch.columns[i].c = c[i];
     compute_columns(batch, geometry_, quit_);
 }
