@@ -5,6 +5,7 @@
 // picture, its text cells, the event log. Everything that can be wrong with
 // the command line or the script is found before the program starts, so a
 // run either happens whole or not at all.
+#include <cctype>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -17,7 +18,8 @@
 #include <string_view>
 
 #include "host/headless/headless_host.hpp"
-#include "png_picture.hpp"
+#include "host/picture/png.hpp"
+#include "version.hpp"
 
 namespace talwern {
 namespace {
@@ -26,40 +28,119 @@ constexpr int usage_exit_status = 2;
 
 constexpr std::string_view usage =
     "usage: talwern-replay [--keys FILE] [--screen FILE] [--text FILE] [--log FILE]\n"
-    "                      [--console] [--no-graphics]\n";
+    "                      [--console] [--no-graphics]\n"
+    "                      [--scale N] [--aspect] [--palette amber|green|white] [--crop plot]\n"
+    "       talwern-replay --help | --version\n";
 
-// A reason to exit with status 2, with its one-line message.
+constexpr std::string_view description =
+    "Runs TALWERN with keys from a key script (standard input without --keys)\n"
+    "and writes what the run leaves: --screen the picture (.png or .pbm),\n"
+    "--text the 25 rows of text cells, --log the event log.\n"
+    "The picture options shape --screen: --scale N enlarges it N times (1 to 8),\n"
+    "--aspect stretches it to the 4:3 shape of the monitor, --palette colours a\n"
+    "PNG (white by default), --crop plot keeps the plot and its labels only.\n";
+
+constexpr int largest_scale = 8;
+
+// A reason to exit with status 2, with its one-line message; a fault of the
+// command line itself is followed by the usage.
 struct UsageError {
     std::string message;
+    bool show_usage = false;
 };
+
+UsageError bad_option(std::string message) { return {std::move(message), true}; }
+
+enum class PictureFormat { Png, Pbm };
 
 struct CommandLine {
     std::optional<std::string> keys, screen, text, log;
     bool console = false;
     bool no_graphics = false;
     bool help = false;
+    bool version = false;
+    std::optional<std::string> scale, palette, crop;
+    bool aspect = false;
 };
 
 CommandLine parse_command_line(int argc, char** argv) {
     CommandLine line;
-    const std::map<std::string_view, std::optional<std::string>*> with_file{
-        {"--keys", &line.keys}, {"--screen", &line.screen}, {"--text", &line.text}, {"--log", &line.log}};
-    const std::map<std::string_view, bool*> switches{
-        {"--console", &line.console}, {"--no-graphics", &line.no_graphics}, {"--help", &line.help}};
+    const std::map<std::string_view, std::optional<std::string>*> with_value{
+        {"--keys", &line.keys},   {"--screen", &line.screen},   {"--text", &line.text}, {"--log", &line.log},
+        {"--scale", &line.scale}, {"--palette", &line.palette}, {"--crop", &line.crop}};
+    const std::map<std::string_view, bool*> switches{{"--console", &line.console},
+                                                     {"--no-graphics", &line.no_graphics},
+                                                     {"--aspect", &line.aspect},
+                                                     {"--help", &line.help},
+                                                     {"--version", &line.version}};
     for (int i = 1; i < argc; ++i) {
         const std::string_view option = argv[i];
-        if (const auto found = with_file.find(option); found != with_file.end()) {
-            if (found->second->has_value()) throw UsageError{std::string(option) + " given twice"};
-            if (i + 1 == argc) throw UsageError{std::string(option) + " needs a file name"};
+        if (const auto found = with_value.find(option); found != with_value.end()) {
+            if (found->second->has_value()) throw bad_option(std::string(option) + " given twice");
+            if (i + 1 == argc) throw bad_option(std::string(option) + " needs a value");
             *found->second = argv[++i];
         } else if (const auto flag = switches.find(option); flag != switches.end()) {
-            if (*flag->second) throw UsageError{std::string(option) + " given twice"};
+            if (*flag->second) throw bad_option(std::string(option) + " given twice");
             *flag->second = true;
         } else {
-            throw UsageError{"unknown option " + std::string(option)};
+            throw bad_option("unknown option " + std::string(option));
         }
     }
     return line;
+}
+
+// What the picture options ask for, checked before anything runs.
+struct PictureOptions {
+    PictureFormat format = PictureFormat::Pbm;
+    Framing framing;
+    Palette palette = Palette::White;
+};
+
+bool ends_with_folded(std::string_view name, std::string_view ending) {
+    if (name.size() < ending.size()) return false;
+    name.remove_prefix(name.size() - ending.size());
+    for (std::size_t i = 0; i < ending.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(name[i])) != ending[i]) return false;
+    return true;
+}
+
+PictureOptions picture_options(const CommandLine& line) {
+    PictureOptions picture;
+    if (!line.screen) {
+        if (line.scale || line.aspect || line.palette || line.crop)
+            throw bad_option(
+                "--scale, --aspect, --palette and --crop shape the --screen picture; give --screen");
+        return picture;
+    }
+    if (ends_with_folded(*line.screen, ".png"))
+        picture.format = PictureFormat::Png;
+    else if (ends_with_folded(*line.screen, ".pbm"))
+        picture.format = PictureFormat::Pbm;
+    else
+        throw UsageError{"--screen " + *line.screen + ": unknown picture type; name it .png or .pbm"};
+    if (line.scale) {
+        const std::string& text = *line.scale;
+        const bool digits =
+            !text.empty() && text.size() <= 2 && text.find_first_not_of("0123456789") == std::string::npos;
+        const int scale = digits ? std::stoi(text) : 0;
+        if (scale < 1 || scale > largest_scale)
+            throw bad_option("--scale " + text + ": give a whole number from 1 to " +
+                             std::to_string(largest_scale));
+        picture.framing.scale = scale;
+    }
+    picture.framing.aspect = line.aspect;
+    if (line.crop) {
+        if (*line.crop != "plot") throw bad_option("--crop " + *line.crop + ": the one crop is \"plot\"");
+        picture.framing.crop = true;
+    }
+    if (line.palette) {
+        const std::optional<Palette> palette = palette_named(*line.palette);
+        if (!palette) throw bad_option("--palette " + *line.palette + ": give amber, green or white");
+        if (picture.format == PictureFormat::Pbm)
+            throw UsageError{"--palette " + *line.palette + ": a PBM picture has no colours; name it .png"};
+        picture.palette = *palette;
+    }
+    return picture;
 }
 
 std::string read_all(std::FILE* file) {
@@ -108,34 +189,49 @@ private:
     std::ofstream stream_;
 };
 
-bool names_png(const std::string& path) { return path.ends_with(".png"); }
+std::string picture_file(const ScreenSnapshot& screen, const PictureOptions& picture) {
+    const Plane plane = framed(plane_of(screen), picture.framing);
+    return picture.format == PictureFormat::Png ? png_file(coloured(plane, picture.palette))
+                                                : pbm_file(plane);
+}
 
 // Writes the outputs; false (with a message) when one could not be written.
-bool write_outputs(const ReplayResult& result, OutputFile& screen, OutputFile& text, OutputFile& log) {
+bool write_outputs(const ReplayResult& result, const PictureOptions& picture, OutputFile& screen,
+                   OutputFile& text, OutputFile& log) {
     bool written = true;
     const auto report = [&](const OutputFile& file) {
         std::cerr << "talwern-replay: cannot write " << file.path() << "\n";
         written = false;
     };
-    if (screen.wanted()) {
-        std::optional<std::string> picture =
-            names_png(screen.path()) ? png_picture(result.screen) : std::optional{pbm_image(result.screen)};
-        if (!picture || !screen.write(*picture)) report(screen);
-    }
+    if (screen.wanted() && !screen.write(picture_file(result.screen, picture))) report(screen);
     if (text.wanted() && !text.write(text_lines(result.screen))) report(text);
     if (log.wanted() && !log.write(result.log)) report(log);
     return written;
 }
 
+// A script that runs out while a sweep polls ends the program at that poll,
+// an end that is easy to take for a finished run. Only a sweep polls with
+// the graphics mode on (the help page is in the text mode).
+bool ran_out_in_a_sweep(const ReplayResult& result) {
+    return result.outcome && result.outcome->kind == EndKind::EndOfInput &&
+           result.screen.mode == ScreenMode::GraphicsHerc;
+}
+
 int replay(int argc, char** argv) {
     ReplayOptions options;
+    PictureOptions picture;
     std::optional<OutputFile> screen, text, log;
     try {
         const CommandLine line = parse_command_line(argc, argv);
         if (line.help) {
-            std::cout << usage;
+            std::cout << usage << description;
             return 0;
         }
+        if (line.version) {
+            std::cout << "talwern-replay " << program_version << "\n";
+            return 0;
+        }
+        picture = picture_options(line);
         const std::string script = read_script(line.keys);
         try {
             options.script = parse_key_script(script);
@@ -149,6 +245,7 @@ int replay(int argc, char** argv) {
         log.emplace(line.log);
     } catch (const UsageError& error) {
         std::cerr << "talwern-replay: " << error.message << "\n";
+        if (error.show_usage) std::cerr << usage;
         return usage_exit_status;
     }
 
@@ -164,7 +261,10 @@ int replay(int argc, char** argv) {
     if (output_error != 0)
         std::cerr << "talwern-replay: standard output took no report: " << std::strerror(output_error)
                   << "\n";
-    if (!write_outputs(result, *screen, *text, *log)) return usage_exit_status;
+    if (ran_out_in_a_sweep(result))
+        std::cerr << "talwern-replay: the key script ran out during a sweep, which ended the program there;"
+                     " end the script with {idle} to let the sweep finish\n";
+    if (!write_outputs(result, picture, *screen, *text, *log)) return usage_exit_status;
     if (result.exit_status == stuck_exit_status)
         std::cerr << "talwern-replay: stopped as stuck: " << result.stuck << "\n";
     return result.exit_status;

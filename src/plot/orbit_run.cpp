@@ -52,7 +52,7 @@ double next_iterate(double x, double c) { return static_cast<double>(static_cast
 // The row offset of a point as plot_point converts it, from the iterate
 // rounded to single, not yet cut to 32 bits: a value past them is where
 // plot_point faults.
-long long row_offset(float y, const Screen::AxisMapping& rows) { return std::llrint(rows.scaled(y)); }
+long long row_offset(float y, const Screen::AxisMapping& rows) { return round_to_integer(rows.scaled(y)); }
 
 // The pixel row of a point as an offset from the viewport's top, `span`
 // for one outside the viewport; `outside` learns whether the offset passed

@@ -59,7 +59,13 @@ TEST(ReplayHostFaults, AReportThatStandardOutputCannotTakeIsLostAndSaidSo) {
             EXPECT_TRUE(log.ends_with(std::string(end.end) + "\n")) << what << ": log\n" << log;
             const std::string message =
                 "talwern-replay: standard output took no report: " + std::string(output.reason) + "\n";
-            EXPECT_EQ(result.err, end.writes_report ? message : "") << what;
+            // "go" and no more: the script runs out at the sweep's first poll.
+            const std::string ran_out = end.writes_report
+                                            ? ""
+                                            : "talwern-replay: the key script ran out during a sweep, "
+                                              "which ended the program there; end the script with "
+                                              "{idle} to let the sweep finish\n";
+            EXPECT_EQ(result.err, (end.writes_report ? message : "") + ran_out) << what;
         }
     }
 }

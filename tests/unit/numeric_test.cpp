@@ -37,7 +37,8 @@ TEST(Numeric, StoreRoundsOnceFromExtended) {
     // 1 + 2^-53 + 2^-62 is above the halfway point between 1 and the next
     // double only in extended precision; a store rounds it up, while two
     // separate double additions would have rounded the 2^-53 away first.
-    const Extended sum = 1.0L + std::ldexp(1.0L, -53) + std::ldexp(1.0L, -62);
+    const Extended sum =
+        Extended{1} + times_power_of_two(Extended{1}, -53) + times_power_of_two(Extended{1}, -62);
     EXPECT_EQ(store_double(sum), 1.0 + DBL_EPSILON);
 }
 
@@ -56,7 +57,7 @@ TEST(Numeric, SingleFaultsPastTheSingleRange) {
 TEST(Numeric, DivisionFaults) {
     EXPECT_EQ(fault_of([] { (void)divide(-2.25, 0); }), FaultNumber::DivisionByZero);
     EXPECT_EQ(fault_of([] { (void)divide(0, 0); }), FaultNumber::Overflow);
-    EXPECT_EQ(divide(-2.25, 150), -2.25L / 150);
+    EXPECT_EQ(static_cast<double>(divide(-2.25, 150)), -0.015);
 }
 
 TEST(Numeric, FaultAddressFollowsTheRaisingStatement) {

@@ -97,7 +97,7 @@ Reference reference_sweep(const SweepRange& range, long stop_after = -1) {
         ++r.columns;
         double x = 0;
         for (int j = 1; j <= range.to; ++j) {
-            x = static_cast<double>(static_cast<long double>(x) * x + c);
+            x = static_cast<double>(static_cast<Extended>(x) * x + c);
             if (std::isinf(x)) {
                 r.faulted = true;
                 return r;
@@ -474,9 +474,8 @@ struct ExpectedRow {
     bool past_32_bits;
 };
 ExpectedRow expected_row(float y, const Screen::AxisMapping& rows) {
-    const long double offset = std::nearbyint((static_cast<long double>(y) - rows.edge) * rows.scale);
-    if (!(offset >= -2147483648.0L && offset <= 2147483647.0L))
-        return {static_cast<std::uint16_t>(rows.span), true};
+    const std::int64_t offset = round_to_integer((static_cast<Extended>(y) - rows.edge) * rows.scale);
+    if (!(offset >= INT32_MIN && offset <= INT32_MAX)) return {static_cast<std::uint16_t>(rows.span), true};
     const bool inside = offset >= 0 && offset < rows.span;
     return {static_cast<std::uint16_t>(inside ? static_cast<int>(offset) : rows.span), false};
 }

@@ -40,6 +40,7 @@ ReplayResult run_replay(ReplayOptions options, const std::function<void(std::str
         const ProgramOutcome outcome =
             run_talwern(host, [&](const Program& program) { screen = &program.screen(); });
         result.exit_status = outcome.exit_status;
+        result.outcome = outcome;
         log.add("end " + end_line(outcome));
     } catch (const StuckRun& stuck) {
         result.exit_status = stuck_exit_status;

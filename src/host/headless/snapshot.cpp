@@ -23,22 +23,15 @@ ScreenSnapshot take_snapshot(const Screen& screen) {
     return snapshot;
 }
 
-std::string pbm_image(const ScreenSnapshot& snapshot) {
-    std::string image =
-        "P4\n" + std::to_string(snapshot.width) + " " + std::to_string(snapshot.height) + "\n";
-    const int row_bytes = (snapshot.width + 7) / 8;
-    for (int y = 0; y < snapshot.height; ++y) {
-        for (int byte = 0; byte < row_bytes; ++byte) {
-            unsigned bits = 0;
-            for (int bit = 0; bit < 8; ++bit) {
-                const int x = byte * 8 + bit;
-                if (x < snapshot.width && snapshot.pixel(x, y)) bits |= 0x80u >> bit;
-            }
-            image.push_back(static_cast<char>(bits));
-        }
-    }
-    return image;
+Plane plane_of(const ScreenSnapshot& snapshot) {
+    Plane plane;
+    plane.width = snapshot.width;
+    plane.height = snapshot.height;
+    plane.lit.assign(snapshot.lit.begin(), snapshot.lit.end());
+    return plane;
 }
+
+std::string pbm_image(const ScreenSnapshot& snapshot) { return pbm_file(plane_of(snapshot)); }
 
 std::string text_lines(const ScreenSnapshot& snapshot) {
     std::string text;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "host/display.hpp"
+#include "host/picture/picture.hpp"
 #include "services/screen/screen.hpp"
 
 namespace talwern {
@@ -30,6 +31,9 @@ struct ScreenSnapshot {
 };
 
 [[nodiscard]] ScreenSnapshot take_snapshot(const Screen& screen);
+
+// The picture of the snapshot, for framing and colouring.
+[[nodiscard]] Plane plane_of(const ScreenSnapshot& snapshot);
 
 // Binary PBM (P4): 1 for a lit pixel, rows packed from the most significant bit.
 [[nodiscard]] std::string pbm_image(const ScreenSnapshot& snapshot);

@@ -9,11 +9,8 @@
 // Each helper takes the caller's source location, so that a fault reports
 // the statement of the program that stored the value, not this file.
 //
-// The stores a sweep makes for every iterate are inline: a rounding x87
-// store and a test of the result, with the fault out of line. Rounding to an
-// integer is one fistp in the default rounding mode (nearest, ties to even),
-// which the program never changes; the build's -fno-math-errno lets llrint
-// become that instruction.
+// The stores a sweep makes for every iterate are inline: a rounding store
+// and a test of the result, with the fault out of line.
 #pragma once
 #include <cmath>
 #include <cstdint>
@@ -22,12 +19,10 @@
 #include <type_traits>
 
 #include "services/faults/fault.hpp"
+#include "services/numbers/extended.hpp"
 
 namespace talwern {
 
-using Extended = long double;
-static_assert(std::numeric_limits<Extended>::digits == 64,
-              "TALWERN needs the 80-bit extended format (64-bit significand) for its arithmetic");
 static_assert(std::numeric_limits<double>::is_iec559 && std::numeric_limits<float>::is_iec559,
               "TALWERN needs IEEE doubles and singles");
 
@@ -59,7 +54,7 @@ static_assert(std::numeric_limits<double>::is_iec559 && std::numeric_limits<floa
            value <= std::numeric_limits<std::int32_t>::max();
 }
 [[nodiscard]] inline std::optional<std::int32_t> round_to_int32(Extended value) {
-    const long long rounded = std::llrint(value);
+    const long long rounded = round_to_integer(value);
     if (!fits_int32(rounded)) [[unlikely]]
         return std::nullopt;
     return static_cast<std::int32_t>(rounded);

@@ -180,7 +180,7 @@ Extended scale_exactly(std::uint64_t digits, std::int64_t power) {
             ++significand;
         }
     }
-    return std::ldexp(static_cast<Extended>(significand), dropped - shift);
+    return times_power_of_two(static_cast<Extended>(significand), dropped - shift);
 }
 
 int decimal_length(std::uint64_t value) {

@@ -44,10 +44,20 @@ void drop_trailing_zeros(std::string& digits) {
 
 // 10^exponent for 0 <= exponent < 512, the whole range a finite double can
 // need. The factors up to 10^16 are exact, and so is every product up to
-// 10^27; beyond, each factor is a correctly rounded literal and the product
-// stays within a few units of the 64th bit.
+// 10^27; beyond, each factor is correctly rounded to 64 bits and the
+// product stays within a few units of the 64th bit.
 Extended power_of_ten(int exponent) {
-    static constexpr Extended squares[] = {1e1L, 1e2L, 1e4L, 1e8L, 1e16L, 1e32L, 1e64L, 1e128L, 1e256L};
+    static const Extended squares[] = {
+        10,
+        100,
+        10'000,
+        100'000'000,
+        10'000'000'000'000'000ULL,
+        times_power_of_two(Extended{0x9DC5'ADA8'2B70'B59EULL}, 106 - 63),
+        times_power_of_two(Extended{0xC278'1F49'FFCF'A6D5ULL}, 212 - 63),
+        times_power_of_two(Extended{0x93BA'47C9'80E9'8CE0ULL}, 425 - 63),
+        times_power_of_two(Extended{0xAA7E'EBFB'9DF9'DE8EULL}, 850 - 63),
+    };
     Extended power = 1;
     for (std::size_t bit = 0; exponent != 0; ++bit, exponent >>= 1) {
         if ((exponent & 1) != 0) power *= squares[bit];
@@ -62,22 +72,20 @@ Extended scaled_by_ten(Extended magnitude, int point) {
 
 DecimalForm double_form(double value) {
     if (value == 0) return zero_form(false);
-    const Extended magnitude = std::fabs(static_cast<Extended>(value));
+    const Extended magnitude = magnitude_of(static_cast<Extended>(value));
 
     // 2^(e-1) <= magnitude < 2^e. The estimate starts at or below the true
     // point position, so the search only ever climbs.
-    int binary_exponent = 0;
-    (void)std::frexp(magnitude, &binary_exponent);
-    int point = static_cast<int>(std::floor((binary_exponent - 1) * 0.30103));
+    int point = static_cast<int>(std::floor((binary_exponent(magnitude) - 1) * 0.30103));
     Extended scaled = scaled_by_ten(magnitude, point);
     while (scaled >= 1) scaled = scaled_by_ten(magnitude, ++point);
 
     // Just below 1 the rounding would carry into a 17th digit; such a value
     // is 1 x 10^point, so it moves one decade up first.
-    const Extended carry_threshold = 1 - std::ldexp(static_cast<Extended>(half_unit), -64);
+    const Extended carry_threshold = 1 - times_power_of_two(static_cast<Extended>(half_unit), -64);
     if (scaled >= carry_threshold) scaled = scaled_by_ten(magnitude, ++point);
 
-    const auto fraction = static_cast<std::uint64_t>(std::ldexp(scaled, 64));
+    const auto fraction = static_cast<std::uint64_t>(times_power_of_two(scaled, 64));
     auto rounded = static_cast<std::uint64_t>(
         ((static_cast<Wide>(fraction) + half_unit) * ten_to_the_form_digits) >> 64);
 

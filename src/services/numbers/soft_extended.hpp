@@ -1,0 +1,356 @@
+// src/services/numbers/soft_extended.hpp
+//
+// The 80-bit extended format in software, for processors whose long double
+// is something else: a 64-bit significand, the x87's 15-bit exponent range
+// with its denormals, and every operation rounded to nearest with ties to
+// even, so that each result is the one the x87 gives, bit for bit. Values
+// convert to double and single with one rounding, as an x87 store does.
+//
+// A value is sign, significand and exponent, value = significand ×
+// 2^(exponent − 63), with the significand's top bit set. A denormal of the
+// format is kept normalised too, its exponent below the format's least;
+// only the rounding of a result into that range knows where its last place
+// lies. Zero has a significand of 0 and an exponent far below every other
+// value's, infinity and NaN one far above, so that the common operations
+// need no test for them: a result whose exponent leaves the format's normal
+// range goes to one out-of-line function that handles every rare case.
+//
+// The operations are forced inline and round without branches: an orbit's
+// iterate is a short chain of them, and a mispredicted branch there costs
+// as much as the rest of the chain.
+#pragma once
+#include <bit>
+#include <concepts>
+#include <cstdint>
+#include <cstring>
+#include <type_traits>
+
+#if defined(__GNUC__) || defined(__clang__)
+#define TALWERN_ALWAYS_INLINE [[gnu::always_inline]] inline
+#define TALWERN_NOINLINE [[gnu::noinline]]
+#else
+#define TALWERN_ALWAYS_INLINE inline
+#define TALWERN_NOINLINE
+#endif
+
+namespace talwern {
+
+class SoftExtended {
+public:
+    __extension__ typedef unsigned __int128 Wide;
+
+    // The format's exponents: normal values from 2^-16382 to just below
+    // 2^16384, denormals down to 2^-16445.
+    static constexpr std::int32_t max_exponent = 16383;
+    static constexpr std::int32_t min_exponent = -16382;
+    static constexpr std::int32_t least_exponent = min_exponent - 63;
+    // Zero's and the specials' exponents: any sum or difference of two
+    // exponents with one of these in it stays outside the normal range.
+    static constexpr std::int32_t zero_exponent = -(1 << 18);
+    static constexpr std::int32_t special_exponent = 1 << 20;
+    static constexpr std::uint64_t top_bit = std::uint64_t{1} << 63;
+    // The NaN an invalid operation gives: the x87's "indefinite".
+    static constexpr std::uint64_t indefinite = top_bit | (top_bit >> 1);
+
+    constexpr SoftExtended() = default;
+
+    // Every integer of up to 64 bits is exact.
+    template <std::integral Integer>
+    constexpr SoftExtended(Integer value) {  // NOLINT(google-explicit-constructor): widening is exact
+        bool negative = false;
+        if constexpr (std::is_signed_v<Integer>) negative = value < 0;
+        // The magnitude of the most negative value is its own unsigned form.
+        const std::uint64_t magnitude = negative ? std::uint64_t{0} - static_cast<std::uint64_t>(value)
+                                                 : static_cast<std::uint64_t>(value);
+        *this = from_integer(negative, magnitude);
+    }
+
+    // Doubles and singles are exact too.
+    TALWERN_ALWAYS_INLINE SoftExtended(double value) {  // NOLINT(google-explicit-constructor)
+        std::uint64_t bits;
+        std::memcpy(&bits, &value, sizeof bits);
+        negative_ = static_cast<std::uint32_t>(bits >> 63);
+        const auto biased = static_cast<std::int32_t>((bits >> 52) & 0x7FF);
+        const std::uint64_t fraction = bits & ((std::uint64_t{1} << 52) - 1);
+        if (static_cast<std::uint32_t>(biased - 1) < 0x7FE) [[likely]] {
+            significand_ = (fraction << 11) | top_bit;
+            exponent_ = biased - 1023;
+        } else {
+            from_unusual_binary(biased == 0, fraction << 11, -1022);
+        }
+    }
+    TALWERN_ALWAYS_INLINE SoftExtended(float value) {  // NOLINT(google-explicit-constructor)
+        std::uint32_t bits;
+        std::memcpy(&bits, &value, sizeof bits);
+        negative_ = bits >> 31;
+        const auto biased = static_cast<std::int32_t>((bits >> 23) & 0xFF);
+        const std::uint64_t fraction = bits & ((std::uint32_t{1} << 23) - 1);
+        if (static_cast<std::uint32_t>(biased - 1) < 0xFE) [[likely]] {
+            significand_ = (fraction << 40) | top_bit;
+            exponent_ = biased - 127;
+        } else {
+            from_unusual_binary(biased == 0, fraction << 40, -126);
+        }
+    }
+
+    // Rounded once, to nearest with ties to even; past the format's range
+    // an infinity, below it a subnormal or a zero of the value's sign.
+    TALWERN_ALWAYS_INLINE explicit operator double() const {
+        return to_binary<double, std::uint64_t, 52, 1023>();
+    }
+    TALWERN_ALWAYS_INLINE explicit operator float() const {
+        return to_binary<float, std::uint32_t, 23, 127>();
+    }
+
+    // Toward zero, as C++ converts; the value must fit.
+    explicit operator std::uint64_t() const {
+        if (exponent_ < 0) return 0;
+        return significand_ >> (63 - exponent_);
+    }
+    explicit operator std::int64_t() const {
+        const auto magnitude = static_cast<std::uint64_t>(magnitude_of(*this));
+        return static_cast<std::int64_t>(negative_ ? std::uint64_t{0} - magnitude : magnitude);
+    }
+
+    TALWERN_ALWAYS_INLINE friend SoftExtended operator-(SoftExtended value) {
+        value.negative_ ^= 1;
+        return value;
+    }
+
+    TALWERN_ALWAYS_INLINE friend SoftExtended operator*(SoftExtended a, SoftExtended b) {
+        const std::uint32_t negative = a.negative_ ^ b.negative_;
+        const Wide product = Wide{a.significand_} * b.significand_;
+        // Two normalised significands make a product whose top bit is bit
+        // 127 or bit 126; in the second case it moves up by one.
+        const auto high = static_cast<std::uint64_t>(product >> 64);
+        const auto top = static_cast<std::uint32_t>(high >> 63);
+        const Wide normalised = product << (top ^ 1);
+        const std::int32_t exponent = a.exponent_ + b.exponent_ + static_cast<std::int32_t>(top);
+        if (!in_fast_range(exponent)) [[unlikely]]
+            return multiply_slowly(a, b);
+        return rounded(negative, exponent, normalised);
+    }
+
+    TALWERN_ALWAYS_INLINE friend SoftExtended operator+(SoftExtended a, SoftExtended b) {
+        // The larger magnitude first; a zero's exponent puts it last.
+        const bool swap =
+            (b.exponent_ > a.exponent_) | ((b.exponent_ == a.exponent_) & (b.significand_ > a.significand_));
+        const SoftExtended large = swap ? b : a;
+        const SoftExtended small = swap ? a : b;
+
+        // The smaller significand below the larger one's, in a window of 128
+        // bits: what falls out of it at the bottom only ever counts as one
+        // sticky bit, which stays far below the bit that rounding looks at.
+        const auto distance = static_cast<std::uint32_t>(large.exponent_ - small.exponent_);
+        const std::uint32_t shift = distance < 127 ? distance : 127;
+        const Wide aligned_small = (Wide{small.significand_} << 64) >> shift;
+        const std::uint32_t lost_bits = shift > 64 ? shift - 64 : 0;
+        const std::uint64_t lost_mask = (std::uint64_t{1} << (lost_bits & 63)) - 1;
+        const Wide sticky = (small.significand_ & lost_mask) != 0 ? 1 : 0;
+        const Wide aligned_large = Wide{large.significand_} << 64;
+
+        std::int32_t exponent = large.exponent_;
+        Wide sum;
+        if (a.negative_ == b.negative_) {
+            sum = aligned_large + (aligned_small | sticky);
+            // A carry out of the window: the sum moves down a place, keeping
+            // the bit it loses as a sticky bit.
+            const bool carry = sum < aligned_large;
+            const auto carried = static_cast<std::uint32_t>(carry);
+            sum = ((sum >> carried) | (sum & carried)) | (Wide{carried} << 127);
+            exponent += static_cast<std::int32_t>(carried);
+        } else {
+            sum = aligned_large - (aligned_small | sticky);
+            if (sum == 0) [[unlikely]]
+                return cancelled(a, b);
+            const int leading = leading_zeros(sum);
+            sum <<= leading;
+            exponent -= leading;
+        }
+        if (!in_fast_range(exponent)) [[unlikely]]
+            return add_slowly(a, b, large.negative_, exponent, sum);
+        return rounded(large.negative_, exponent, sum);
+    }
+
+    TALWERN_ALWAYS_INLINE friend SoftExtended operator-(SoftExtended a, SoftExtended b) { return a + -b; }
+
+    friend SoftExtended operator/(SoftExtended a, SoftExtended b) { return divide(a, b); }
+
+    SoftExtended& operator+=(SoftExtended other) { return *this = *this + other; }
+    SoftExtended& operator-=(SoftExtended other) { return *this = *this - other; }
+    SoftExtended& operator*=(SoftExtended other) { return *this = *this * other; }
+    SoftExtended& operator/=(SoftExtended other) { return *this = *this / other; }
+
+    // Ordered as numbers: -0 equals +0, and a NaN is unordered.
+    friend bool operator==(SoftExtended a, SoftExtended b) {
+        if (a.is_nan() || b.is_nan()) return false;
+        if ((a.significand_ | b.significand_) == 0) return true;
+        return a.negative_ == b.negative_ && a.exponent_ == b.exponent_ && a.significand_ == b.significand_;
+    }
+    friend bool operator<(SoftExtended a, SoftExtended b) {
+        if (a.is_nan() || b.is_nan() || (a.significand_ | b.significand_) == 0) return false;
+        if (a.negative_ != b.negative_) return a.negative_ != 0;
+        const bool smaller =
+            a.exponent_ != b.exponent_ ? a.exponent_ < b.exponent_ : a.significand_ < b.significand_;
+        const bool larger =
+            a.exponent_ != b.exponent_ ? a.exponent_ > b.exponent_ : a.significand_ > b.significand_;
+        return a.negative_ != 0 ? larger : smaller;
+    }
+    friend bool operator>(SoftExtended a, SoftExtended b) { return b < a; }
+    friend bool operator<=(SoftExtended a, SoftExtended b) { return a < b || a == b; }
+    friend bool operator>=(SoftExtended a, SoftExtended b) { return b < a || a == b; }
+
+    // |value|.
+    friend SoftExtended magnitude_of(SoftExtended value) {
+        value.negative_ = 0;
+        return value;
+    }
+    // value × 2^power, rounded where the result is a denormal; an infinity
+    // past the range.
+    friend SoftExtended times_power_of_two(SoftExtended value, int power) {
+        if (value.significand_ == 0 || value.exponent_ >= special_exponent) return value;
+        // Far enough either way, the result is an infinity or rounds to 0.
+        const std::int64_t exponent = std::int64_t{value.exponent_} + power;
+        const std::int32_t clamped = exponent < 2 * least_exponent ? 2 * least_exponent
+                                     : exponent > 2 * max_exponent ? 2 * max_exponent
+                                                                   : static_cast<std::int32_t>(exponent);
+        return finish(value.negative_, clamped, Wide{value.significand_} << 64);
+    }
+    // The e of 2^(e-1) <= |value| < 2^e; 0 for a zero.
+    friend int binary_exponent(SoftExtended value) {
+        return value.significand_ == 0 ? 0 : static_cast<int>(value.exponent_) + 1;
+    }
+    // Nearest, ties to even, as the x87's fistp: the integer indefinite,
+    // INT64_MIN, for a NaN, an infinity or a value past the 64-bit range.
+    friend std::int64_t round_to_integer(SoftExtended value) {
+        constexpr std::int64_t indefinite_integer = INT64_MIN;
+        if (value.exponent_ >= 63) return indefinite_integer;
+        if (value.exponent_ < -1) return 0;  // below one half, zero included
+        std::uint64_t whole = 0;
+        std::uint64_t rest = value.significand_;  // the fraction, from its top bit down
+        if (value.exponent_ >= 0) {
+            const auto fraction_bits = static_cast<std::uint32_t>(63 - value.exponent_);
+            whole = value.significand_ >> fraction_bits;
+            rest = value.significand_ << (64 - fraction_bits);
+        }
+        whole += round_up(whole, rest);
+        // A magnitude of 2^63 fits only as the negative number, which is the
+        // indefinite value anyway.
+        return static_cast<std::int64_t>(value.negative_ != 0 ? std::uint64_t{0} - whole : whole);
+    }
+
+    [[nodiscard]] bool is_nan() const { return exponent_ == special_exponent && significand_ != top_bit; }
+    [[nodiscard]] bool is_negative() const { return negative_ != 0; }
+
+    // The parts, for tests: significand, exponent as the x87 keeps it
+    // (biased, 0 for zero and the denormals), sign.
+    struct Parts {
+        std::uint64_t significand;
+        std::uint16_t biased_exponent;
+        bool negative;
+    };
+    [[nodiscard]] Parts parts() const;
+    [[nodiscard]] static SoftExtended from_parts(Parts parts);
+
+private:
+    static constexpr SoftExtended from_integer(bool negative, std::uint64_t magnitude) {
+        SoftExtended result;
+        result.negative_ = negative ? 1 : 0;
+        if (magnitude == 0) return result;
+        const int leading = std::countl_zero(magnitude);
+        result.significand_ = magnitude << leading;
+        result.exponent_ = 63 - leading;
+        return result;
+    }
+
+    // A double's or single's zero, subnormal, infinity or NaN; the fraction
+    // already stands at the top of 64 bits, below the leading bit's place.
+    void from_unusual_binary(bool zero_or_subnormal, std::uint64_t fraction, std::int32_t least_normal);
+
+    static constexpr bool in_fast_range(std::int32_t exponent) {
+        // One below the greatest exponent, so that a carry of the rounding
+        // cannot leave the range unseen.
+        return static_cast<std::uint32_t>(exponent - min_exponent) <
+               static_cast<std::uint32_t>(max_exponent - min_exponent);
+    }
+
+    // Whether to add one to `kept`, given the bits below it from the top:
+    // the first decides unless it is a tie, which goes to even.
+    TALWERN_ALWAYS_INLINE static std::uint64_t round_up(std::uint64_t kept, std::uint64_t below) {
+        const std::uint64_t half = below >> 63;
+        const std::uint64_t more = (below << 1) != 0 ? 1 : 0;
+        return half & (more | kept);
+    }
+
+    // A normalised 128-bit significand rounded to 64 bits; the exponent
+    // lies in the fast range, and a carry moves it up by one at most.
+    TALWERN_ALWAYS_INLINE static SoftExtended rounded(std::uint32_t negative, std::int32_t exponent,
+                                                      Wide wide) {
+        const auto high = static_cast<std::uint64_t>(wide >> 64);
+        const std::uint64_t sum = high + round_up(high, static_cast<std::uint64_t>(wide));
+        // Only all ones can carry, and then the sum is 0: the significand
+        // becomes the top bit alone and the exponent grows by one.
+        const std::uint64_t carry = sum == 0 ? 1 : 0;
+        SoftExtended result;
+        result.significand_ = sum | (carry << 63);
+        result.exponent_ = exponent + static_cast<std::int32_t>(carry);
+        result.negative_ = negative;
+        return result;
+    }
+
+    static constexpr int leading_zeros(Wide value) {
+        const auto high = static_cast<std::uint64_t>(value >> 64);
+        return high != 0 ? std::countl_zero(high) : 64 + std::countl_zero(static_cast<std::uint64_t>(value));
+    }
+
+    // The rounding of a result, normalised in 128 bits or zero, whatever
+    // its exponent: a denormal rounds at its own last place, and a
+    // magnitude that rounds past the greatest finite value is an infinity.
+    TALWERN_NOINLINE static SoftExtended finish(std::uint32_t negative, std::int32_t exponent, Wide wide);
+    TALWERN_NOINLINE static SoftExtended multiply_slowly(SoftExtended a, SoftExtended b);
+    // a + b whose sum, formed as for finite values, left the normal range:
+    // an infinity or NaN took part, or the result is past the range or a
+    // denormal or zero.
+    TALWERN_NOINLINE static SoftExtended add_slowly(SoftExtended a, SoftExtended b, std::uint32_t negative,
+                                                    std::int32_t exponent, Wide sum);
+    // The result of an operation with a NaN or infinity in it, or nothing
+    // when there is none.
+    static bool special_sum(SoftExtended a, SoftExtended b, SoftExtended& result);
+    // a + b where the significands cancelled exactly: +0 unless both were -0,
+    // and a NaN for infinities of opposite signs.
+    TALWERN_NOINLINE static SoftExtended cancelled(SoftExtended a, SoftExtended b);
+    static SoftExtended divide(SoftExtended a, SoftExtended b);
+    static SoftExtended special(std::uint32_t negative, std::uint64_t significand);
+    static SoftExtended zero(std::uint32_t negative);
+
+    template <class Binary, class Bits, int fraction_bits, int bias>
+    TALWERN_ALWAYS_INLINE Binary to_binary() const {
+        constexpr int dropped = 63 - fraction_bits;
+        Bits bits;
+        if (static_cast<std::uint32_t>(exponent_ - (1 - bias)) < static_cast<std::uint32_t>(2 * bias))
+            [[likely]] {
+            const std::uint64_t kept = significand_ >> dropped;
+            const std::uint64_t rest = significand_ << (64 - dropped);
+            // The leading bit adds one to the biased exponent, and so does a
+            // carry of the rounding into a new leading place: past the
+            // greatest exponent that makes the bits of the infinity.
+            const std::uint64_t sum = kept + round_up(kept, rest);
+            bits = static_cast<Bits>((std::uint64_t(exponent_ + bias - 1) << fraction_bits) + sum);
+        } else {
+            bits = static_cast<Bits>(unusual_binary_bits(fraction_bits, bias));
+        }
+        bits |= static_cast<Bits>(Bits{negative_} << (sizeof(Bits) * 8 - 1));
+        Binary value;
+        std::memcpy(&value, &bits, sizeof value);
+        return value;
+    }
+    // The bits without the sign of a zero, subnormal, infinity or NaN, or
+    // of a value past the binary format's range.
+    [[nodiscard]] std::uint64_t unusual_binary_bits(int fraction_bits, int bias) const;
+
+    std::uint64_t significand_ = 0;
+    std::int32_t exponent_ = zero_exponent;
+    std::uint32_t negative_ = 0;
+};
+
+}  // namespace talwern

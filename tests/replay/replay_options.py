@@ -1,0 +1,253 @@
+#!/usr/bin/env python3
+"""talwern-replay's own options: --help, --version, the refusals of a bad
+command line, and the picture options checked against the plain picture.
+
+The plain 720 x 348 PBM of a run is what the end-to-end journeys check
+against the program's rules; here each framed picture of the same run is
+decoded independently (PNG through Python's zlib, every chunk's CRC and the
+stream's Adler-32 checked) and compared pixel for pixel with what the plain
+picture gives: every pixel repeated N times for --scale N, rows sampled at
+their centres for the 4:3 stretch, the plot with its labels (text rows 1
+to 19, columns 1 to 70) for --crop plot, and the palette's two colours.
+
+usage: replay_options.py REPLAY VERSION WORK_FOLDER [EMULATOR...]
+"""
+import os
+import shutil
+import struct
+import subprocess
+import sys
+import zlib
+
+REPLAY, VERSION, WORK = sys.argv[1:4]
+EMULATOR = sys.argv[4:]
+failures = []
+
+BLACK = (0, 0, 0)
+COLOURS = {"white": (255, 255, 255), "amber": (0xFF, 0xB0, 0x00), "green": (0x33, 0xFF, 0x33)}
+
+
+# "0" and "1" to the bytes 0 and 1.
+BITS = bytes.maketrans(b"01", b"\x00\x01")
+
+
+def as_rgb(bits, lit, dark):
+    """A row of 0 and 1 bytes in two colours (dark holds no byte 1)."""
+    return bits.replace(b"\x00", dark).replace(b"\x01", lit)
+
+
+def fail(what):
+    failures.append(what)
+    print("FAIL:", what, file=sys.stderr)
+
+
+def run(arguments, keys=""):
+    return subprocess.run(EMULATOR + [REPLAY] + arguments, input=keys.encode(), capture_output=True, timeout=60)
+
+
+def path(name):
+    return os.path.join(WORK, name)
+
+
+def read_pbm(name):
+    data = open(name, "rb").read()
+    fields = data.split(b"\n", 2)
+    assert fields[0] == b"P4", name
+    width, height = map(int, fields[1].split())
+    bits = fields[2]
+    row_bytes = (width + 7) // 8
+    assert len(bits) == row_bytes * height, name
+    rows = []
+    for y in range(height):
+        row = bits[y * row_bytes:(y + 1) * row_bytes]
+        bits_text = "".join(format(byte, "08b") for byte in row)[:width]
+        rows.append(bits_text.encode().translate(BITS))
+    return width, height, rows
+
+
+def read_png(name):
+    """The pixels of an 8-bit grey or RGB PNG as rows of (r, g, b)."""
+    data = open(name, "rb").read()
+    assert data[:8] == b"\x89PNG\r\n\x1a\n", name + ": no PNG signature"
+    at, idat, header = 8, b"", None
+    while at < len(data):
+        (length,) = struct.unpack(">I", data[at:at + 4])
+        kind = data[at + 4:at + 8]
+        body = data[at + 8:at + 8 + length]
+        (crc,) = struct.unpack(">I", data[at + 8 + length:at + 12 + length])
+        assert zlib.crc32(kind + body) == crc, "%s: bad CRC in %s" % (name, kind)
+        if kind == b"IHDR":
+            header = struct.unpack(">IIBBBBB", body)
+        elif kind == b"IDAT":
+            idat += body
+        at += 12 + length
+        if kind == b"IEND":
+            break
+    assert at == len(data), name + ": bytes after IEND"
+    width, height, depth, colour, _, _, interlace = header
+    assert depth == 8 and colour in (0, 2) and interlace == 0, name + ": unexpected format %s" % (header,)
+    channels = 3 if colour == 2 else 1
+    raw = zlib.decompress(idat)  # checks the Adler-32
+    stride = width * channels
+    assert len(raw) == (stride + 1) * height, name
+    rows, previous = [], bytearray(stride)
+    for y in range(height):
+        kind = raw[y * (stride + 1)]
+        line = bytearray(raw[y * (stride + 1) + 1:(y + 1) * (stride + 1)])
+        for i in range(stride if kind != 0 else 0):
+            a = line[i - channels] if i >= channels else 0
+            b, c = previous[i], previous[i - channels] if i >= channels else 0
+            if kind == 1:
+                line[i] = (line[i] + a) & 255
+            elif kind == 2:
+                line[i] = (line[i] + b) & 255
+            elif kind == 3:
+                line[i] = (line[i] + (a + b) // 2) & 255
+            elif kind == 4:
+                p = a + b - c
+                pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
+                line[i] = (line[i] + (a if pa <= pb and pa <= pc else b if pb <= pc else c)) & 255
+        previous = line
+        if channels == 1:
+            rows.append(bytes(line).replace(b"\xff", b"\xff" * 3).replace(b"\x00", b"\x00" * 3))
+            assert len(rows[-1]) == width * 3, name + ": grey other than black and white"
+        else:
+            rows.append(bytes(line))
+    return width, height, rows
+
+
+def expected_rows(plain, scale, aspect, crop, palette):
+    """The framed picture worked out from the plain one, as RGB rows."""
+    width, height, rows = plain
+    left, top, shown_w, shown_h = (0, 0, 70 * 9, 19 * 14) if crop else (0, 0, width, height)
+    out_h = shown_h * scale
+    if aspect:
+        # The whole plane becomes 3/4 of its width high; a crop its share.
+        out_h = int(shown_h * scale * width * 3 / (4 * height) + 0.5)
+    lit = bytes(COLOURS[palette]) * scale
+    dark = bytes(BLACK) * scale
+    out, made = [], {}
+    for y in range(out_h):
+        source = top + int((y + 0.5) * shown_h / out_h)
+        if source not in made:
+            made[source] = as_rgb(rows[source][left:left + shown_w], lit, dark)
+        out.append(made[source])
+    return shown_w * scale, out_h, out
+
+
+def check_options():
+    help_run = run(["--help"])
+    if help_run.returncode != 0 or not help_run.stdout.startswith(b"usage: talwern-replay") or help_run.stderr:
+        fail("--help: status %d, stdout %r, stderr %r" % (help_run.returncode, help_run.stdout[:40], help_run.stderr))
+    for option in [b"--scale N", b"--aspect", b"--palette", b"--crop plot", b"--version"]:
+        if option not in help_run.stdout:
+            fail("--help does not mention %s" % option.decode())
+    version = run(["--version"])
+    if (version.returncode, version.stdout, version.stderr) != (0, ("talwern-replay %s\n" % VERSION).encode(), b""):
+        fail("--version: status %d, stdout %r, stderr %r" % (version.returncode, version.stdout, version.stderr))
+
+    # A fault of the command line: one line naming it, then the usage.
+    usage = help_run.stdout.split(b"\nRuns ")[0] + b"\n"
+    refused = [
+        (["--bogus"], "unknown option --bogus"),
+        (["-h"], "unknown option -h"),
+        (["--scale"], "--scale needs a value"),
+        (["--screen", path("r.png"), "--scale", "0"], "--scale 0: give a whole number from 1 to 8"),
+        (["--screen", path("r.png"), "--scale", "9"], "--scale 9: give a whole number from 1 to 8"),
+        (["--screen", path("r.png"), "--scale", "2x"], "--scale 2x: give a whole number from 1 to 8"),
+        (["--screen", path("r.png"), "--palette", "red"], "--palette red: give amber, green or white"),
+        (["--screen", path("r.png"), "--crop", "all"], '--crop all: the one crop is "plot"'),
+        (["--screen", path("r.png"), "--aspect", "--aspect"], "--aspect given twice"),
+        (["--scale", "2"], "--scale, --aspect, --palette and --crop shape the --screen picture; give --screen"),
+    ]
+    for arguments, message in refused:
+        result = run(arguments, "go\n{idle}")
+        want = ("talwern-replay: %s\n" % message).encode() + usage
+        if result.returncode != 2 or result.stderr != want or result.stdout:
+            fail("%s: status %d, stderr %r" % (arguments, result.returncode, result.stderr))
+
+    # A name the runner cannot tell the type of is refused, and nothing is written.
+    for name, message in [
+        ("shot.jpg", "--screen %s: unknown picture type; name it .png or .pbm"),
+        ("shot", "--screen %s: unknown picture type; name it .png or .pbm"),
+        ("shot.png.txt", "--screen %s: unknown picture type; name it .png or .pbm"),
+    ]:
+        result = run(["--screen", path(name), "--log", path(name + ".log")], "go\n{idle}")
+        want = ("talwern-replay: " + message % path(name) + "\n").encode()
+        if result.returncode != 2 or result.stderr != want:
+            fail("--screen %s: status %d, stderr %r" % (name, result.returncode, result.stderr))
+        if os.path.exists(path(name)) or os.path.exists(path(name + ".log")):
+            fail("--screen %s: a refused run wrote a file" % name)
+    result = run(["--screen", path("p.pbm"), "--palette", "green"], "go\n{idle}")
+    if result.returncode != 2 or result.stderr != b"talwern-replay: --palette green: a PBM picture has no colours; name it .png\n":
+        fail("--palette with a PBM: status %d, stderr %r" % (result.returncode, result.stderr))
+
+
+def check_pictures(keys, what, plain_size):
+    plain_name = path(what + "-plain.pbm")
+    result = run(["--screen", plain_name], keys)
+    if result.returncode != 0:
+        fail("%s: the plain run exited %d: %r" % (what, result.returncode, result.stderr))
+        return
+    plain = read_pbm(plain_name)
+    if plain[:2] != plain_size:
+        fail("%s: the plain picture is %d x %d" % ((what,) + plain[:2]))
+        return
+
+    # (options, the size worked out by hand, scale, aspect, crop, palette)
+    cases = [
+        ([], plain_size, 1, False, False, "white"),
+        (["--scale", "3", "--palette", "amber"], (2160, plain_size[1] * 3), 3, False, False, "amber"),
+        (["--aspect", "--palette", "green"], (720, 540), 1, True, False, "green"),
+        (["--aspect", "--scale", "2"], (1440, 1080), 2, True, False, "white"),
+        (["--crop", "plot"], (630, 266), 1, False, True, "white"),
+        # 266 of the plane's rows of the 540 (or 2 x 540) of the whole: 412.76 and 825.5.
+        (["--crop", "plot", "--aspect", "--palette", "amber"], (630, 413) if plain_size[1] == 348 else (630, 410),
+         1, True, True, "amber"),
+    ]
+    for number, (options, size, scale, aspect, crop, palette) in enumerate(cases):
+        for kind in ["png", "PNG", "pbm"]:
+            if kind != "png" and number not in (1, 3, 4):
+                continue
+            if kind == "pbm" and palette != "white":
+                options = [o for o in options if o not in ("--palette", palette)]
+            name = path("%s-%d.%s" % (what, number, kind))
+            run_result = run(["--screen", name] + options, keys)
+            label = "%s %s (%s)" % (what, " ".join(options), kind)
+            if run_result.returncode != 0:
+                fail("%s: exited %d: %r" % (label, run_result.returncode, run_result.stderr))
+                continue
+            width, height, rows = expected_rows(plain, scale, aspect, crop, palette if kind != "pbm" else "white")
+            if (width, height) != size:
+                fail("%s: the expectation is %d x %d, not %d x %d" % ((label, width, height) + size))
+            if kind == "pbm":
+                got_w, got_h, bits = read_pbm(name)
+                got = [as_rgb(row, bytes(COLOURS["white"]), bytes(BLACK)) for row in bits]
+            else:
+                got_w, got_h, got = read_png(name)
+            if (got_w, got_h) != size:
+                fail("%s: %d x %d, expected %d x %d" % ((label, got_w, got_h) + size))
+                continue
+            for y in range(height):
+                if got[y] != rows[y]:
+                    x = next(i for i in range(len(rows[y])) if got[y][i] != rows[y][i]) // 3
+                    fail("%s: first difference at (%d, %d)" % (label, x, y))
+                    break
+
+
+def main():
+    shutil.rmtree(WORK, ignore_errors=True)
+    os.makedirs(WORK)
+    check_options()
+    # The default diagram in the graphics mode; the help page's last screen
+    # (the script runs out there) in the text mode.
+    check_pictures("go\n{idle}", "graphics", (720, 348))
+    check_pictures("help\n", "text", (720, 350))
+    if failures:
+        print("%d failures" % len(failures), file=sys.stderr)
+        return 1
+    print("all picture options and refusals as expected")
+    return 0
+
+
+sys.exit(main())
