@@ -74,11 +74,20 @@ CommandLine parse_command_line(int argc, char** argv) {
                                                      {"--help", &line.help},
                                                      {"--version", &line.version}};
     for (int i = 1; i < argc; ++i) {
-        const std::string_view option = argv[i];
+        std::string_view option = argv[i];
+        // A value may also follow its option after "=", as in --scale=2.
+        std::optional<std::string_view> attached;
+        if (const auto equals = option.find('=');
+            option.starts_with("--") && equals != std::string_view::npos) {
+            attached = option.substr(equals + 1);
+            option = option.substr(0, equals);
+        }
         if (const auto found = with_value.find(option); found != with_value.end()) {
             if (found->second->has_value()) throw bad_option(std::string(option) + " given twice");
-            if (i + 1 == argc) throw bad_option(std::string(option) + " needs a value");
-            *found->second = argv[++i];
+            if (!attached && i + 1 == argc) throw bad_option(std::string(option) + " needs a value");
+            *found->second = attached ? std::string(*attached) : std::string(argv[++i]);
+        } else if (attached && switches.contains(option)) {
+            throw bad_option(std::string(option) + " takes no value");
         } else if (const auto flag = switches.find(option); flag != switches.end()) {
             if (*flag->second) throw bad_option(std::string(option) + " given twice");
             *flag->second = true;

@@ -8,8 +8,8 @@
 #include <memory>
 #include <optional>
 
-#include "parameters/plot_parameters.hpp"
 #include "host/host.hpp"
+#include "parameters/plot_parameters.hpp"
 #include "services/ends/ends.hpp"
 #include "services/keyboard/keyboard.hpp"
 #include "services/keyboard/line_input.hpp"

@@ -5,9 +5,9 @@
 //   normalise stream IN OUT  standard output: each carriage return spelt \r
 //   normalise plot IN OUT    the picture of the graphics screen (binary PBM,
 //                            720 x 348): the lit pixels of the plot area,
-//                            columns 50 to 500 and rows 0 to 222, one line a
-//                            row, "y: a b-c ...", the form reference_diagram.py
-//                            writes
+//                            columns 50 to 500 and rows 0 to 222, and of the
+//                            row below it, one line a row, "y: a b-c ...",
+//                            the form reference_diagram.py writes
 // The first two mask report locations (" at address 1F3A:0C93" reads
 // " at address XXXX:XXXX"), which move whenever the sources do.
 #include <cctype>
@@ -68,9 +68,10 @@ std::string stream(const std::string& in) {
 }
 
 // The plot area holds no text, so its pixels are the frame, the ticks and
-// the plotted points alone.
+// the plotted points alone. The row below it is dark, unless a point was
+// drawn one row past the viewport's bottom edge.
 bool plot_area(const std::string& in, std::string& out) {
-    constexpr int width = 720, height = 348, left = 50, top = 0, right = 500, bottom = 222;
+    constexpr int width = 720, height = 348, left = 50, top = 0, right = 500, bottom = 223;
     const std::string header = "P4\n" + std::to_string(width) + " " + std::to_string(height) + "\n";
     constexpr std::size_t row_bytes = (width + 7) / 8;
     if (in.compare(0, header.size(), header) != 0 || in.size() != header.size() + row_bytes * height) {

@@ -1,7 +1,9 @@
 #!/usr/bin/env python3
 """Works out, from the program's rules alone, which pixels of the plot area
 (columns 50 to 500, rows 0 to 222) are lit after a journey, and writes them
-as the journey's expected plot.txt.
+as the journey's expected plot.txt, with the pixel row below the area (row
+223), which nothing may light: a point is drawn only inside the viewport,
+and no text stands in that row's columns.
 
 Each journey that checks its plot has a plot.recipe beside its key script:
 the steps that shape the plot area, one a line, the parameters starting at
@@ -23,19 +25,20 @@ their start values:
                           their cells with them: 14 pixel rows a text row,
                           so the area's pixels move up 14 rows (the recipe's
                           author makes sure that nothing lit comes in from
-                          below the area: no text stands there)
+                          below the area and the row under it: no text
+                          stands there)
 
 Usage:
     reference_diagram.py RECIPE...          write plot.txt beside each recipe
     reference_diagram.py --check RECIPE...  compare with the plot.txt there
 
 Nothing here comes from the program: the arithmetic is done exactly with
-fractions and rounded where the rules round. Intermediates of an expression
+fractions and rounded where the program's stores round. Intermediates of an expression
 are held with a 64-bit significand (extended precision) and rounded to a
 double at a store and to a single when handed to a drawing operation. For
 every rounding to a pixel the tool also works the value out exactly and in
 plain double arithmetic and stops when the three disagree: such a pixel
-would depend on a precision the rules leave open. Any other store that
+would depend on the precision of an intermediate that no store fixes. Any other store that
 would come out differently through extended precision than rounded once to
 a double (a loop variable, a step, a scale) stops it too.
 
@@ -43,7 +46,7 @@ An iterate x*x + c is formed in extended precision (the product rounded to
 64 bits, then the sum) and rounded to a double when stored. Where that sum
 lands exactly halfway between two doubles, the result is one unit off the
 exact x*x + c rounded once (a double-rounding tie); the default sweep has
-twelve such iterates. The tool follows the extended path, as the rules do,
+twelve such iterates. The tool follows the extended path, as the program does,
 carries a once-rounded orbit beside it, and lists on standard error every
 iterate where the two paths part and every plotted pixel at which the two
 orbits differ, so that a reader who computes the diagram the simple way
@@ -70,7 +73,7 @@ START_VALUES = {
 
 
 class Ambiguous(Exception):
-    """A result that the rules do not fix to one pixel or one value."""
+    """A result that the stores' roundings do not fix to one pixel or one value."""
 
 
 def round_to_bits(value, bits):
@@ -290,7 +293,7 @@ class Plot:
     def rows(self):
         left, top, right, bottom = VIEWPORT
         lines = []
-        for y in range(top, bottom + 1):
+        for y in range(top, bottom + 2):
             xs = sorted(x for x, row in self.lit if row == y)
             runs = []
             for x in xs:
@@ -352,7 +355,7 @@ def main(arguments):
             with open(expected_path, "w", encoding="ascii") as output:
                 output.write(text)
     if differing:
-        raise SystemExit("not what the rules give: " + ", ".join(differing))
+        raise SystemExit("not what the recipe gives: " + ", ".join(differing))
 
 
 if __name__ == "__main__":

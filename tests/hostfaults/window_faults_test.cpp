@@ -18,9 +18,8 @@
 #include <string_view>
 #include <thread>
 
-#include "process.hpp"
-
 #include "../report_text.hpp"
+#include "process.hpp"
 
 namespace talwern::hostfaults {
 namespace {
@@ -37,8 +36,6 @@ const std::string scratch = TALWERN_HOSTFAULTS_WORK;
 constexpr std::string_view window_name = "^TALWERN$";
 constexpr std::string_view no_display_line_start = "talwern: no display could be opened (";
 constexpr std::string_view no_display_line_end = "); the graphics mode is not available\n";
-
-
 
 ProcessResult tool(const std::vector<std::string>& arguments, const std::string& folder) {
     ProcessRun run;

@@ -10,6 +10,10 @@ picture gives: every pixel repeated N times for --scale N, rows sampled at
 their centres for the 4:3 stretch, the plot with its labels (text rows 1
 to 19, columns 1 to 70) for --crop plot, and the palette's two colours.
 
+The README's zoom recipe (docs/period-3-window.keys) is run too: in its
+first step every column of the period-3 window lights at most three points
+inside the frame, and the chaos to the left of it many more.
+
 usage: replay_options.py REPLAY VERSION WORK_FOLDER [EMULATOR...]
 """
 import os
@@ -158,6 +162,8 @@ def check_options():
         (["--screen", path("r.png"), "--palette", "red"], "--palette red: give amber, green or white"),
         (["--screen", path("r.png"), "--crop", "all"], '--crop all: the one crop is "plot"'),
         (["--screen", path("r.png"), "--aspect", "--aspect"], "--aspect given twice"),
+        (["--aspect=yes"], "--aspect takes no value"),
+        (["--screen=" + path("r.png"), "--palette=red"], "--palette red: give amber, green or white"),
         (["--scale", "2"], "--scale, --aspect, --palette and --crop shape the --screen picture; give --screen"),
     ]
     for arguments, message in refused:
@@ -199,7 +205,7 @@ def check_pictures(keys, what, plain_size):
         ([], plain_size, 1, False, False, "white"),
         (["--scale", "3", "--palette", "amber"], (2160, plain_size[1] * 3), 3, False, False, "amber"),
         (["--aspect", "--palette", "green"], (720, 540), 1, True, False, "green"),
-        (["--aspect", "--scale", "2"], (1440, 1080), 2, True, False, "white"),
+        (["--aspect", "--scale=2"], (1440, 1080), 2, True, False, "white"),
         (["--crop", "plot"], (630, 266), 1, False, True, "white"),
         # 266 of the plane's rows of the 540 (or 2 x 540) of the whole: 412.76 and 825.5.
         (["--crop", "plot", "--aspect", "--palette", "amber"], (630, 413) if plain_size[1] == 348 else (630, 410),
@@ -235,6 +241,32 @@ def check_pictures(keys, what, plain_size):
                     break
 
 
+def check_zoom_recipe():
+    recipe = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "docs", "period-3-window.keys")
+    keys = open(recipe).read()
+    first_step = keys[:keys.index("{idle}") + len("{idle}")]
+    result = run(["--screen", path("period-3.pbm"), "--log", path("period-3.log")], first_step)
+    log = open(path("period-3.log")).read()
+    if result.returncode != 0 or log != "mode graphics\ntone 70 33\nsilence\nmode text\nend fault 62\n":
+        fail("the zoom recipe's first step: status %d, log %r" % (result.returncode, log))
+        return
+    _, _, rows = read_pbm(path("period-3.pbm"))
+    # c from -1.8 (pixel column 50) to -1.74 (500) in 450 steps; x from -2
+    # (row 222) to 2 (row 0). Rows 8 to 214 lie clear of the frame and its
+    # ticks. The 3-cycle lives from c = -1.75 to its doubling near -1.768,
+    # columns 290 to 410; left of c = -1.79 (column 125) is chaos.
+    def lit_inside(column):
+        return sum(rows[y][column] for y in range(8, 215))
+
+    for column in range(300, 401):
+        if not 1 <= lit_inside(column) <= 3:
+            fail("the zoom recipe: column %d lights %d points, not a 3-cycle" % (column, lit_inside(column)))
+            break
+    chaotic = [column for column in range(55, 121) if lit_inside(column) > 20]
+    if len(chaotic) < 60:
+        fail("the zoom recipe: only %d columns of chaos left of the window" % len(chaotic))
+
+
 def main():
     shutil.rmtree(WORK, ignore_errors=True)
     os.makedirs(WORK)
@@ -243,6 +275,7 @@ def main():
     # (the script runs out there) in the text mode.
     check_pictures("go\n{idle}", "graphics", (720, 348))
     check_pictures("help\n", "text", (720, 350))
+    check_zoom_recipe()
     if failures:
         print("%d failures" % len(failures), file=sys.stderr)
         return 1

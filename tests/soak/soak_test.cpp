@@ -85,7 +85,6 @@ struct Session {
     Expected expected;
 };
 
-
 std::string fixed6(double value) {
     char text[32];
     std::snprintf(text, sizeof text, "%9.6f", value);
@@ -350,7 +349,6 @@ std::vector<std::string> lines_of(const std::string& text) {
     if (start < text.size()) lines.push_back(text.substr(start));
     return lines;
 }
-
 
 // Runs talwern-replay; its exit status, or -1 when it did not exit.
 int run_replay(const std::filesystem::path& folder, bool console) {

@@ -218,28 +218,22 @@ TEST(NextKey, WaitingReadPassesOverDroppedKeys) {
     ScriptedKeys source;
     source.keys = {testing::pc_key::extended(1), testing::pc_key::extended(255), {'q', 16}};
     Keyboard keyboard(source);
-    const auto next = keyboard.next_key(true);
-    ASSERT_TRUE(next.event.has_value());
-    EXPECT_EQ(*next.event, (KeyEvent{KeyKind::Character, 'q', 16}));
+    EXPECT_EQ(keyboard.next_key(true), Keyboard::Next(KeyEvent{KeyKind::Character, 'q', 16}));
 }
 
 TEST(NextKey, ReadThatDoesNotWaitReportsADroppedKeyAsNothing) {
     ScriptedKeys source;
     source.keys = {testing::pc_key::extended(1), {'q', 16}};
     Keyboard keyboard(source);
-    const auto first = keyboard.next_key(false);
-    EXPECT_FALSE(first.event.has_value());
-    EXPECT_EQ(first.absence, KeyAbsence::NoneWaiting);
-    EXPECT_EQ(keyboard.next_key(false).event, (KeyEvent{KeyKind::Character, 'q', 16}));
+    EXPECT_EQ(keyboard.next_key(false), Keyboard::Next(KeyAbsence::NoneWaiting));
+    EXPECT_EQ(keyboard.next_key(false), Keyboard::Next(KeyEvent{KeyKind::Character, 'q', 16}));
 }
 
 TEST(NextKey, EndOfInputIsReportedToTheWaitingRead) {
     ScriptedKeys source;
     source.after_last = KeyStatus::Ended;
     Keyboard keyboard(source);
-    const auto next = keyboard.next_key(true);
-    EXPECT_FALSE(next.event.has_value());
-    EXPECT_EQ(next.absence, KeyAbsence::InputEnded);
+    EXPECT_EQ(keyboard.next_key(true), Keyboard::Next(KeyAbsence::InputEnded));
     EXPECT_FALSE(keyboard.key_waiting());
 }
 
@@ -251,8 +245,8 @@ TEST(LookAheadSlot, TheKeySeenWaitingComesOutFirst) {
     EXPECT_EQ(source.keys.size(), 1u) << "the first key sits in the slot";
     EXPECT_TRUE(keyboard.key_waiting());
     EXPECT_EQ(source.keys.size(), 1u) << "asking again takes nothing more";
-    EXPECT_EQ(keyboard.next_key(true).event, (KeyEvent{KeyKind::Character, 'a', 30}));
-    EXPECT_EQ(keyboard.next_key(true).event, (KeyEvent{KeyKind::Character, 'b', 48}));
+    EXPECT_EQ(keyboard.next_key(true), Keyboard::Next(KeyEvent{KeyKind::Character, 'a', 30}));
+    EXPECT_EQ(keyboard.next_key(true), Keyboard::Next(KeyEvent{KeyKind::Character, 'b', 48}));
     EXPECT_FALSE(keyboard.key_waiting());
 }
 
@@ -274,7 +268,7 @@ TEST(LookAheadSlot, DroppedKeysNeverCountAsWaiting) {
     EXPECT_TRUE(source.keys.empty()) << "the dropped keys were passed over";
     source.keys = {testing::pc_key::extended(1), {'c', 46}};
     EXPECT_TRUE(keyboard.key_waiting());
-    EXPECT_EQ(keyboard.next_key(false).event, (KeyEvent{KeyKind::Character, 'c', 46}));
+    EXPECT_EQ(keyboard.next_key(false), Keyboard::Next(KeyEvent{KeyKind::Character, 'c', 46}));
 }
 
 TEST(LookAheadSlot, DiscardEmptiesSlotAndBuffer) {

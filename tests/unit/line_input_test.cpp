@@ -935,9 +935,9 @@ TEST(ControlTable, EditingCodesOfTypedControlCharacters) {
     for (int c = 1; c < 32; ++c) {
         const auto code = control_editing_code(static_cast<std::uint8_t>(c));
         if (c == 27) {
-            EXPECT_EQ(code, std::optional<std::uint8_t>(21)) << "Esc";
+            EXPECT_EQ(code, std::optional(EditingCode::EraseLine)) << "Esc";
         } else if (std::find(editing.begin(), editing.end(), c) != editing.end()) {
-            EXPECT_EQ(code, std::optional<std::uint8_t>(c)) << c;
+            EXPECT_EQ(code, std::optional(static_cast<EditingCode>(c))) << c;
         } else {
             EXPECT_FALSE(code.has_value()) << c << " is typed into the line";
         }

@@ -5,6 +5,8 @@
 // fault "Input past end of file", at a key poll the end of input.
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <cstring>
 #include <regex>
 #include <string>
 
@@ -202,32 +204,90 @@ TEST(MainCycle, UnknownWordsBlankTheDialogue) {
     }
 }
 
-TEST(MainCycle, EveryCommandRow) {
-    struct Case {
-        const char* word;
-        const char* label;  // on row 20 while the editor waits, or "" for none
-    };
-    const Case cases[] = {
-        {"xl\n", "Modifying Xlow"},     {"xmax\n", "Modifying Xhigh"},  {"yl\n", "Modifying Ylow"},
-        {"yhigh\n", "Modifying Yhigh"}, {"number\n", "Modifying npts"}, {"to\n", "Modifying TO"},
-        {"from\n", "Modifying FROM"},
-    };
-    for (const Case& c : cases) {
-        Session s({c.word});
-        EXPECT_EQ(s.display.at(20, 40, std::string_view(c.label).size()), c.label) << c.word;
-        EXPECT_EQ(s.display.at(22, 40, 15), "New value is:? ") << c.word;
+// The rows' keywords as the guide lists them, with what each row does that
+// a user can see: an edit's label and the old value of its parameter while
+// the editor waits, a sweep's points and its tone, the stop report, a
+// redraw's empty plot, the help page's two mode switches.
+enum class Effect { Edit, Run, Stop, Redraw, Help };
+struct KeywordRow {
+    std::initializer_list<const char*> keywords;
+    Effect effect;
+    const char* label = "";
+    const char* old_value = "";
+};
+const KeywordRow keyword_rows[] = {
+    {{"xl", "xlo", "xlow", "xmin"}, Effect::Edit, "Modifying Xlow", "old value = -2.000000"},
+    {{"xh", "xhi", "xhigh", "xmax"}, Effect::Edit, "Modifying Xhigh", "old value =  0.250000"},
+    {{"yl", "ylo", "ylow", "ymin"}, Effect::Edit, "Modifying Ylow", "old value = -4.000000"},
+    {{"yh", "yhi", "yhigh", "ymax"}, Effect::Edit, "Modifying Yhigh", "old value =  4.000000"},
+    {{"go", "start", "begin", "plot", "graph", "run", "execute"}, Effect::Run},
+    {{"end", "quit", "finish", "stop"}, Effect::Stop},
+    {{"n", "num", "npt", "npts", "number"}, Effect::Edit, "Modifying npts", "old value = %150.000000"},
+    {{"to", "until", "last"}, Effect::Edit, "Modifying TO", "old value = 75.000000"},
+    {{"from", "first"}, Effect::Edit, "Modifying FROM", "old value = 50.000000"},
+    {{"clear", "cls", "new"}, Effect::Redraw},
+    {{"help", "?"}, Effect::Help},
+};
+
+// The word as typed: as listed, or in capitals between blanks, which the
+// prompt folds and trims away.
+std::string typed_as(std::string_view keyword, bool shouted) {
+    std::string word(keyword);
+    if (!shouted) return word + "\n";
+    for (char& c : word) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return "  " + word + " \n";
+}
+
+void expect_effect(const KeywordRow& row, const std::string& word) {
+    switch (row.effect) {
+        case Effect::Edit: {
+            Session s({word});
+            EXPECT_TRUE(s.ended_by(FaultNumber::InputPastEndOfFile)) << word;
+            EXPECT_EQ(s.display.at(20, 40, 39),
+                      std::string(row.label).append(39 - std::strlen(row.label), ' '))
+                << word;
+            EXPECT_EQ(s.display.at(21, 40, std::strlen(row.old_value)), row.old_value) << word;
+            EXPECT_EQ(s.display.at(22, 40, 15), "New value is:? ") << word;
+            break;
+        }
+        case Effect::Run: {
+            Session s({word});
+            EXPECT_GT(s.points(), 500u) << word;
+            EXPECT_EQ(s.sound.events, (std::vector<std::string>{"tone 70 33", "silence"})) << word;
+            EXPECT_TRUE(s.ended_by(FaultNumber::InputPastEndOfFile)) << word;
+            break;
+        }
+        case Effect::Stop: {
+            Session s({word});
+            EXPECT_EQ(s.outcome.kind, EndKind::Stop) << word;
+            break;
+        }
+        case Effect::Redraw: {
+            Session s({"go\n", word});
+            EXPECT_EQ(s.points(), 0u) << word;
+            EXPECT_EQ(s.display.switches.size(), 2u) << word << ": the redraw switches no mode";
+            EXPECT_TRUE(s.ended_by(FaultNumber::InputPastEndOfFile)) << word;
+            break;
+        }
+        case Effect::Help: {
+            Session s({word + "x"});  // the page polls: its key is typed ahead
+            EXPECT_EQ(s.display.switches,
+                      (std::vector<ScreenMode>{ScreenMode::GraphicsHerc, ScreenMode::Text80,
+                                               ScreenMode::GraphicsHerc, ScreenMode::Text80}))
+                << word;
+            EXPECT_TRUE(s.ended_by(FaultNumber::InputPastEndOfFile)) << word;
+            break;
+        }
     }
-    for (const char* word : {"cls\n", "new\n", "clear\n"}) {
-        Session s({"go\n", word});
-        EXPECT_EQ(s.points(), 0u) << word;
+}
+
+TEST(MainCycle, EveryKeywordOfEveryRow) {
+    for (const KeywordRow& row : keyword_rows) {
+        for (const char* keyword : row.keywords) {
+            expect_effect(row, typed_as(keyword, false));
+            expect_effect(row, typed_as(keyword, true));
+        }
     }
-    for (const char* word : {"start\n", "begin\n", "plot\n", "graph\n", "run\n", "execute\n"}) {
-        Session s({word});
-        EXPECT_GT(s.points(), 500u) << word;
-        EXPECT_EQ(s.sound.events.front(), "tone 70 33") << word;
-    }
-    Session help({"?\nx"});
-    EXPECT_EQ(help.display.switches.size(), 4u);
 }
 
 TEST(MainCycle, BreakAtThePromptAfterGo) {

@@ -69,8 +69,7 @@ struct SweepRange {
     int to = 75;
 };
 
-// How the rules say a sweep ends on the start window, worked out apart
-// from the program.
+// How a sweep on the start window ends, worked out apart from the program.
 struct Reference {
     Pixels lit;
     long columns = 0;  // passes of the outer loop begun
@@ -79,8 +78,8 @@ struct Reference {
     std::optional<std::pair<int, int>> last_point;  // the last plotted point's pixel
 };
 
-// The diagram as the rules give it, computed apart from the program: c
-// walks down from xhigh by repeated addition of (xlow - xhigh) / npts while
+// The diagram of the stepped loop and the store roundings, computed apart
+// from the program: c walks down from xhigh by repeated addition of (xlow - xhigh) / npts while
 // it stays at or above xlow; each orbit starts at 0 and each iterate is
 // formed in extended precision and rounded to double (an iterate past the
 // double range is the Overflow fault, before its poll); after each iterate
@@ -372,7 +371,8 @@ TEST(OrbitRun, LaterColumnsEscapeAtTheirOwnIterate) {
     // The sweep reaches below -2 after many columns: the first orbit that
     // escapes, in a group of columns computed ahead, faults at its own
     // iterate, in its store or in the plotting of a point past the pixel
-    // range, whichever the rules reach first, with the points before drawn.
+    // range, whichever comes first in the iterate's order, with the points
+    // before drawn.
     // The last two plot nothing: the escape shows only in the store.
     for (const SweepRange range :
          {SweepRange{.xlow = -2.2}, SweepRange{.xlow = -2.6, .from = 0, .to = 20},

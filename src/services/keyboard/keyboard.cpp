@@ -14,7 +14,7 @@ enum class ExtendedKind : std::uint8_t { Dropped, Editing, Function, Refused };
 
 struct ExtendedKey {
     ExtendedKind kind = ExtendedKind::Dropped;
-    std::uint8_t code = 0;  // the editing code
+    EditingCode code{};  // of an Editing key
 };
 
 constexpr std::uint8_t ctrl_break_scan = 0;
@@ -24,25 +24,25 @@ constexpr std::uint8_t f12_scan = 134;
 constexpr std::array<ExtendedKey, 256> extended_keys = [] {
     std::array<ExtendedKey, 256> table{};
     auto set_range = [&table](int first, int last, ExtendedKind kind) {
-        for (int scan = first; scan <= last; ++scan) table[static_cast<std::size_t>(scan)] = {kind, 0};
+        for (int scan = first; scan <= last; ++scan) table[static_cast<std::size_t>(scan)] = {kind, {}};
     };
     // The cursor and editing keys give the code of the control character
     // that does the same job in the line editor.
-    constexpr std::pair<int, std::uint8_t> editing[] = {
-        {ctrl_break_scan, 3},  // Ctrl-Break
-        {115, 2},              // Ctrl-Left
-        {117, 5},              // Ctrl-End
-        {116, 6},              // Ctrl-Right
-        {71, 11},              // Home
-        {119, 12},             // Ctrl-Home
-        {79, 14},              // End
-        {82, 18},              // Ins
-        {118, 26},             // Ctrl-PgDn
-        {77, 28},              // Right
-        {75, 29},              // Left
-        {72, 30},              // Up
-        {80, 31},              // Down
-        {83, 127},             // Del
+    constexpr std::pair<int, EditingCode> editing[] = {
+        {ctrl_break_scan, EditingCode::Break},  // Ctrl-Break
+        {115, EditingCode::PreviousWord},       // Ctrl-Left
+        {117, EditingCode::EraseToEnd},         // Ctrl-End
+        {116, EditingCode::NextWord},           // Ctrl-Right
+        {71, EditingCode::Home},                // Home
+        {119, EditingCode::FormFeed},           // Ctrl-Home
+        {79, EditingCode::End},                 // End
+        {82, EditingCode::Insert},              // Ins
+        {118, EditingCode::CtrlPgDn},           // Ctrl-PgDn
+        {77, EditingCode::Right},               // Right
+        {75, EditingCode::Left},                // Left
+        {72, EditingCode::Up},                  // Up
+        {80, EditingCode::Down},                // Down
+        {83, EditingCode::Delete},              // Del
     };
     for (auto [scan, code] : editing) table[static_cast<std::size_t>(scan)] = {ExtendedKind::Editing, code};
 
@@ -65,7 +65,8 @@ constexpr std::array<ExtendedKey, 256> extended_keys = [] {
 }();
 
 bool is_ctrl_break(const KeyEvent& event) {
-    return event.kind == KeyKind::Editing && event.code == 3 && event.scan == ctrl_break_scan;
+    return event.kind == KeyKind::Editing && event.editing_code() == EditingCode::Break &&
+           event.scan == ctrl_break_scan;
 }
 
 }  // namespace
@@ -74,7 +75,8 @@ std::optional<KeyEvent> translate_key(PcKey key) {
     if (key.character != 0) return KeyEvent{KeyKind::Character, key.character, key.scan};
     const ExtendedKey& entry = extended_keys[key.scan];
     switch (entry.kind) {
-        case ExtendedKind::Editing: return KeyEvent{KeyKind::Editing, entry.code, key.scan};
+        case ExtendedKind::Editing:
+            return KeyEvent{KeyKind::Editing, static_cast<std::uint8_t>(entry.code), key.scan};
         case ExtendedKind::Function: return KeyEvent{KeyKind::Function, 0, key.scan};
         case ExtendedKind::Refused: return KeyEvent{KeyKind::Refused, 0, key.scan};
         case ExtendedKind::Dropped: break;
@@ -103,16 +105,16 @@ KeyRead Keyboard::take_look_ahead() {
 std::optional<Keyboard::Next> Keyboard::take_answer(const KeyRead& read, bool wait) {
     switch (read.status) {
         case KeyStatus::Key:
-            if (const auto event = translate_key(read.key)) return Next{event, KeyAbsence::NoneWaiting};
+            if (const auto event = translate_key(read.key)) return Next{*event};
             break;
         case KeyStatus::None: break;
-        case KeyStatus::Ended: return Next{std::nullopt, KeyAbsence::InputEnded};
+        case KeyStatus::Ended: return Next{KeyAbsence::InputEnded};
         case KeyStatus::Closed: throw ProgramEnd{EndKind::HostClosed};
     }
     // A waiting read keeps asking until a key comes; a dropped key makes a
     // read that does not wait find nothing.
     if (wait) return std::nullopt;
-    return Next{};
+    return Next{KeyAbsence::NoneWaiting};
 }
 
 Text Keyboard::poll_look_ahead() { return poll_key_after(take_look_ahead()); }
@@ -120,11 +122,11 @@ Text Keyboard::poll_look_ahead() { return poll_key_after(take_look_ahead()); }
 Text Keyboard::poll_key_after(KeyRead read) {
     for (;;) {
         const Next next = *take_answer(read, false);
-        if (!next.event) {
-            if (next.absence == KeyAbsence::InputEnded) throw ProgramEnd{EndKind::EndOfInput};
+        if (const auto* absence = std::get_if<KeyAbsence>(&next)) {
+            if (*absence == KeyAbsence::InputEnded) throw ProgramEnd{EndKind::EndOfInput};
             return {};
         }
-        const KeyEvent& event = *next.event;
+        const KeyEvent& event = std::get<KeyEvent>(next);
         // Ctrl-Break is taken and dropped here, so it does not stop a sweep;
         // Ctrl-C, the character 3, does.
         if (!is_ctrl_break(event)) {

@@ -14,8 +14,10 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <variant>
 
 #include "host/key_source.hpp"
+#include "services/keyboard/editing_code.hpp"
 
 namespace talwern {
 
@@ -29,6 +31,9 @@ struct KeyEvent {
     std::uint8_t code = 0;  // the character or editing code; 0 for function and refused keys
     std::uint8_t scan = 0;  // the key's scan code (0 for a plain character typed from redirected input)
     friend bool operator==(KeyEvent, KeyEvent) = default;
+
+    // The code of an Editing event.
+    [[nodiscard]] EditingCode editing_code() const { return static_cast<EditingCode>(code); }
 };
 
 // The KeyEvent of one PC key, or nothing for a key that is dropped.
@@ -45,13 +50,11 @@ class Keyboard {
 public:
     explicit Keyboard(KeySource& source) : source_(source) {}
 
-    // The next translated key. A waiting call returns a key or InputEnded; a
-    // call that does not wait may also return NoneWaiting. Keys with no
-    // meaning are dropped on the way. The host's close ends the program here.
-    struct Next {
-        std::optional<KeyEvent> event;
-        KeyAbsence absence = KeyAbsence::NoneWaiting;
-    };
+    // The next translated key, or why there is none. A waiting call returns
+    // a key or InputEnded; a call that does not wait may also return
+    // NoneWaiting. Keys with no meaning are dropped on the way. The host's
+    // close ends the program here.
+    using Next = std::variant<KeyEvent, KeyAbsence>;
     Next next_key(bool wait);
 
     // The empty text when no key is waiting, else the key as one character

@@ -10,50 +10,25 @@ namespace talwern {
 
 namespace {
 
-namespace code {
-constexpr std::uint8_t previous_word = 2;
-constexpr std::uint8_t break_line = 3;
-constexpr std::uint8_t erase_to_end = 5;
-constexpr std::uint8_t next_word = 6;
-constexpr std::uint8_t bell = 7;
-constexpr std::uint8_t backspace = 8;
-constexpr std::uint8_t tab = 9;
-constexpr std::uint8_t line_feed = 10;
-constexpr std::uint8_t home = 11;
-constexpr std::uint8_t form_feed = 12;
-constexpr std::uint8_t enter = 13;
-constexpr std::uint8_t end = 14;
-constexpr std::uint8_t insert = 18;
-constexpr std::uint8_t function_key_line = 20;
-constexpr std::uint8_t erase_line = 21;
-constexpr std::uint8_t ctrl_pgdn = 26;
-constexpr std::uint8_t escape = 27;
-constexpr std::uint8_t right = 28;
-constexpr std::uint8_t left = 29;
-constexpr std::uint8_t up = 30;
-constexpr std::uint8_t down = 31;
-constexpr std::uint8_t del = 127;
-}  // namespace code
-
 constexpr int full_row_column = Screen::columns + 1;
 constexpr std::size_t tab_width = 8;
 
 // Every code that moves the cursor by itself, erases, or ends the line
 // leaves insert mode; the deletions that keep the cursor's place and the
 // Tab, Ins and Ctrl-T keys keep it.
-bool leaves_insert_mode(std::uint8_t editing_code) {
+bool leaves_insert_mode(EditingCode editing_code) {
     switch (editing_code) {
-        case code::enter:
-        case code::erase_line:
-        case code::erase_to_end:
-        case code::home:
-        case code::end:
-        case code::left:
-        case code::right:
-        case code::previous_word:
-        case code::next_word:
-        case code::break_line:
-        case code::line_feed: return true;
+        case EditingCode::Enter:
+        case EditingCode::EraseLine:
+        case EditingCode::EraseToEnd:
+        case EditingCode::Home:
+        case EditingCode::End:
+        case EditingCode::Left:
+        case EditingCode::Right:
+        case EditingCode::PreviousWord:
+        case EditingCode::NextWord:
+        case EditingCode::Break:
+        case EditingCode::LineFeed: return true;
         default: return false;
     }
 }
@@ -80,28 +55,29 @@ private:
 
 }  // namespace
 
-std::optional<std::uint8_t> control_editing_code(std::uint8_t character) {
-    switch (character) {
-        case code::escape: return code::erase_line;
-        case code::previous_word:
-        case code::break_line:
-        case code::erase_to_end:
-        case code::next_word:
-        case code::bell:
-        case code::backspace:
-        case code::tab:
-        case code::line_feed:
-        case code::home:
-        case code::form_feed:
-        case code::enter:
-        case code::end:
-        case code::insert:
-        case code::function_key_line:
-        case code::erase_line:
-        case code::right:
-        case code::left:
-        case code::up:
-        case code::down: return character;
+std::optional<EditingCode> control_editing_code(std::uint8_t character) {
+    const auto code = static_cast<EditingCode>(character);
+    switch (code) {
+        case EditingCode::Escape: return EditingCode::EraseLine;
+        case EditingCode::PreviousWord:
+        case EditingCode::Break:
+        case EditingCode::EraseToEnd:
+        case EditingCode::NextWord:
+        case EditingCode::Bell:
+        case EditingCode::Backspace:
+        case EditingCode::Tab:
+        case EditingCode::LineFeed:
+        case EditingCode::Home:
+        case EditingCode::FormFeed:
+        case EditingCode::Enter:
+        case EditingCode::End:
+        case EditingCode::Insert:
+        case EditingCode::FunctionKeyLine:
+        case EditingCode::EraseLine:
+        case EditingCode::Right:
+        case EditingCode::Left:
+        case EditingCode::Up:
+        case EditingCode::Down: return code;
         default: return std::nullopt;
     }
 }
@@ -126,8 +102,10 @@ Text LineEditor::edit() {
             const CursorMark mark(screen_, insert_);
             next = keyboard_.next_key(true);
         }
-        if (!next.event) raise_fault(FaultNumber::InputPastEndOfFile);
-        const KeyEvent event = *next.event;
+        // A waiting read finds nothing only at the end of a redirected input.
+        const auto* found = std::get_if<KeyEvent>(&next);
+        if (found == nullptr) raise_fault(FaultNumber::InputPastEndOfFile);
+        const KeyEvent event = *found;
 
         if (event.kind == KeyKind::Character) {
             const auto editing = event.code < 32 ? control_editing_code(event.code) : std::nullopt;
@@ -144,7 +122,7 @@ Text LineEditor::edit() {
         type_pending();
         switch (event.kind) {
             case KeyKind::Editing:
-                if (act(event.code)) return end_line();
+                if (act(event.editing_code())) return end_line();
                 break;
             case KeyKind::Function:
                 if (!is_plain_function_key(event)) tones_.beep();
@@ -155,35 +133,35 @@ Text LineEditor::edit() {
     }
 }
 
-bool LineEditor::act(std::uint8_t editing_code) {
+bool LineEditor::act(EditingCode editing_code) {
     if (leaves_insert_mode(editing_code)) insert_ = false;
     switch (editing_code) {
-        case code::enter: return true;
-        case code::backspace: backspace(); break;
-        case code::del: delete_under_cursor(); break;
-        case code::tab: type_group(Text(tab_width - cursor_ % tab_width, ' ')); break;
-        case code::erase_line: erase_line(); break;
-        case code::erase_to_end: erase_to_end(); break;
-        case code::home: move_home(); break;
-        case code::end: move_to_end(); break;
-        case code::left: step_left(); break;
-        case code::right:
+        case EditingCode::Enter: return true;
+        case EditingCode::Backspace: backspace(); break;
+        case EditingCode::Delete: delete_under_cursor(); break;
+        case EditingCode::Tab: type_group(Text(tab_width - cursor_ % tab_width, ' ')); break;
+        case EditingCode::EraseLine: erase_line(); break;
+        case EditingCode::EraseToEnd: erase_to_end(); break;
+        case EditingCode::Home: move_home(); break;
+        case EditingCode::End: move_to_end(); break;
+        case EditingCode::Left: step_left(); break;
+        case EditingCode::Right:
             if (cursor_ < line_.size()) {
                 step_right();
             } else {
                 type_group(" ");
             }
             break;
-        case code::previous_word: previous_word(); break;
-        case code::next_word: next_word(); break;
-        case code::insert: insert_ = !insert_; break;
-        case code::function_key_line: toggle_function_key_line(); break;
-        case code::break_line: move_to_end(); raise_break();
-        case code::bell:
-        case code::form_feed:
-        case code::ctrl_pgdn:
-        case code::up:
-        case code::down: tones_.beep(); break;
+        case EditingCode::PreviousWord: previous_word(); break;
+        case EditingCode::NextWord: next_word(); break;
+        case EditingCode::Insert: insert_ = !insert_; break;
+        case EditingCode::FunctionKeyLine: toggle_function_key_line(); break;
+        case EditingCode::Break: move_to_end(); raise_break();
+        case EditingCode::Bell:
+        case EditingCode::FormFeed:
+        case EditingCode::CtrlPgDn:
+        case EditingCode::Up:
+        case EditingCode::Down: tones_.beep(); break;
         default: break;
     }
     return false;

@@ -15,6 +15,7 @@
 #include <optional>
 #include <string_view>
 
+#include "services/keyboard/editing_code.hpp"
 #include "services/keyboard/keyboard.hpp"
 
 namespace talwern {
@@ -44,7 +45,7 @@ private:
     };
 
     // Acts on one editing code; true when the line has ended.
-    bool act(std::uint8_t code);
+    bool act(EditingCode code);
     void type_pending();
     void type_group(std::string_view group);
     void redraw(const Change& change);
@@ -76,7 +77,7 @@ private:
 
 // The editing code that a typed control character (1 to 31) stands for, or
 // nothing when it is typed into the line like a letter.
-[[nodiscard]] std::optional<std::uint8_t> control_editing_code(std::uint8_t character);
+[[nodiscard]] std::optional<EditingCode> control_editing_code(std::uint8_t character);
 
 // Whether a character belongs to a word for the word moves: letters and digits.
 [[nodiscard]] bool is_word_character(char character);
