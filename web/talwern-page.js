@@ -14,38 +14,32 @@ var Module = (function () {
 
   // --- the screen ------------------------------------------------------------
 
-  // The screen's own pixels, one canvas pixel each, in the palette's colours.
+  // The screen's own pixels, one canvas pixel each, in the palette's
+  // colours as the program hands them over.
   const plane = document.createElement('canvas');
-  // The same enlarged by whole factors without smoothing, so that the last
-  // step to the shown size, which smooths, only softens the edges of pixels
-  // and never loses a line when the screen is shown small.
-  const prescaled = document.createElement('canvas');
-  let lit = null;
+  plane.width = 720;
+  plane.height = 348;
+  let shown = false;
   let planeWidth = 720;
   let planeHeight = 348;
-  let palette = null;  // [lit rgb, dark rgb]
   let repaint = false;
 
-  function paintPlane() {
-    if (lit === null || palette === null) return;
-    plane.width = planeWidth;
-    plane.height = planeHeight;
-    const context = plane.getContext('2d');
-    const image = context.createImageData(planeWidth, planeHeight);
-    const pixels = image.data;
-    const [on, off] = palette;
-    for (let i = 0, j = 0; i < lit.length; i++, j += 4) {
-      const colour = lit[i] ? on : off;
-      pixels[j] = colour[0];
-      pixels[j + 1] = colour[1];
-      pixels[j + 2] = colour[2];
-      pixels[j + 3] = 255;
+  function showPlane(colours, width, height, x, y, w, h) {
+    if (width !== plane.width || height !== plane.height) {
+      plane.width = width;
+      plane.height = height;
     }
-    context.putImageData(image, 0, 0);
+    planeWidth = width;
+    planeHeight = height;
+    plane.getContext('2d').putImageData(new ImageData(colours, width, height), 0, 0, x, y, w, h);
+    shown = true;
     repaint = true;
   }
 
-  // The canvas fills the largest 4:3 rectangle of its box, in device pixels.
+  // The canvas fills the largest 4:3 rectangle of its box.
+  let deviceWidth = 1;
+  let deviceHeight = 1;
+
   function placeCanvas() {
     const width = box.clientWidth;
     const height = box.clientHeight;
@@ -60,39 +54,79 @@ var Module = (function () {
     canvas.style.left = Math.floor((width - shownWidth) / 2) + 'px';
     canvas.style.top = Math.floor((height - shownHeight) / 2) + 'px';
     const ratio = window.devicePixelRatio || 1;
-    canvas.width = Math.max(1, Math.round(shownWidth * ratio));
-    canvas.height = Math.max(1, Math.round(shownHeight * ratio));
+    deviceWidth = Math.max(1, Math.round(shownWidth * ratio));
+    deviceHeight = Math.max(1, Math.round(shownHeight * ratio));
     repaint = true;
   }
 
+  let paints = 0;
+
   function present() {
-    if (!repaint || lit === null) return;
+    if (!repaint || !shown) return;
     repaint = false;
-    const across = Math.max(1, Math.floor(canvas.width / planeWidth));
-    const down = Math.max(1, Math.floor(canvas.height / planeHeight));
-    prescaled.width = planeWidth * across;
-    prescaled.height = planeHeight * down;
-    const enlarging = prescaled.getContext('2d');
-    enlarging.imageSmoothingEnabled = false;
-    enlarging.drawImage(plane, 0, 0, prescaled.width, prescaled.height);
+    paints++;
+    const enlarged = deviceWidth >= planeWidth && deviceHeight >= planeHeight;
+    // Enlarged, the canvas holds the screen by whole factors, without
+    // smoothing, and the browser stretches it the rest of the way (less than
+    // twice) with its linear filter, which leaves the inside of every pixel
+    // its own colour. Made smaller, the better filter averages the lines it
+    // cannot show whole instead of skipping them.
+    const width = enlarged ? planeWidth * Math.floor(deviceWidth / planeWidth) : deviceWidth;
+    const height = enlarged ? planeHeight * Math.floor(deviceHeight / planeHeight) : deviceHeight;
+    if (canvas.width !== width || canvas.height !== height) {
+      canvas.width = width;
+      canvas.height = height;
+    }
     const context = canvas.getContext('2d');
-    context.imageSmoothingEnabled = true;
+    context.imageSmoothingEnabled = !enlarged;
     context.imageSmoothingQuality = 'high';
-    context.drawImage(prescaled, 0, 0, canvas.width, canvas.height);
+    context.drawImage(plane, 0, 0, width, height);
   }
 
   // The monochrome adapter's cursor blinks every 16 frames of its 50 Hz.
   const cursorHalfPeriodMs = 160;
   const frameTimes = [];
   let lastFrame = null;
+  const paintIntervalMs = 40;
+  let lastPaint = -Infinity;
 
   function animationFrame(time) {
     if (lastFrame !== null) frameTimes.push(time - lastFrame);
     if (frameTimes.length > 600) frameTimes.shift();
     lastFrame = time;
-    if (ready) Module._talwern_frame(Math.floor(time / cursorHalfPeriodMs) % 2 === 0 ? 1 : 0);
-    present();
+    // The screen is drawn anew at most every `paintIntervalMs`: a sweep
+    // changes it in every frame, and drawing the canvas costs the sweep
+    // time that it grows visibly enough without.
+    if (ready && time - lastPaint >= paintIntervalMs) {
+      Module._talwern_frame(Math.floor(time / cursorHalfPeriodMs) % 2 === 0 ? 1 : 0);
+      if (repaint) {
+        lastPaint = time;
+      } else {
+        // Nothing new to show since the program began to wait or ended:
+        // the canvas shows the screen it waits or ended with (the page's
+        // tests look for this).
+        document.body.dataset.shown = 'settled';
+      }
+      present();
+    }
     requestAnimationFrame(animationFrame);
+  }
+
+  // --- calls into the program -------------------------------------------------------
+
+  // The program is called straight through its exports: while it waits,
+  // emscripten's ccall would hand back a promise of the result instead of
+  // the result. Strings go through a buffer of the program's memory, each in
+  // a slot of its own (a key's names are short; longer ones are cut).
+  const slotBytes = 64;
+  let slots = 0;
+
+  function programStrings(...texts) {
+    if (slots === 0) slots = Module._malloc(slotBytes * 4);
+    return texts.map((text, i) => {
+      Module.stringToUTF8(text, slots + i * slotBytes, slotBytes);
+      return slots + i * slotBytes;
+    });
   }
 
   // --- keys ---------------------------------------------------------------------
@@ -122,9 +156,8 @@ var Module = (function () {
         (event.getModifierState('AltGraph') ? 8 : 0) | (event.getModifierState('NumLock') ? 16 : 0) |
         (altHeld.right && !altHeld.left ? 32 : 0);
     const layoutKey = (layoutMap && layoutMap.get(event.code)) || '';
-    const claimed = Module.ccall('talwern_key_down', 'number', ['string', 'string', 'string', 'number'],
-                                 [event.code, event.key, layoutKey, flags]);
-    if (claimed) event.preventDefault();
+    const [code, key, layout] = programStrings(event.code, event.key, layoutKey);
+    if (Module._talwern_key_down(code, key, layout, flags)) event.preventDefault();
   }
 
   function onKeyUp(event) {
@@ -160,7 +193,11 @@ var Module = (function () {
     return pageMs / 1000 + audioOffset;
   }
 
+  const toneLog = [];
+
   function tone(startMs, endMs, frequency) {
+    toneLog.push(frequency);
+    if (toneLog.length > 100) toneLog.shift();
     if (!audio || audio.state !== 'running') return;
     const start = Math.max(audioTime(startMs), audio.currentTime);
     const end = audioTime(endMs);
@@ -208,6 +245,11 @@ var Module = (function () {
       });
     },
     keyOrTimeout(milliseconds) {
+      // The page tells (for its tests, too) when the program waits for a key.
+      if (milliseconds === 0) {
+        document.body.dataset.waiting = 'key';
+        delete document.body.dataset.shown;
+      }
       return new Promise(resolve => {
         keyWaiter = resolve;
         if (milliseconds > 0) setTimeout(resolve, milliseconds);
@@ -216,6 +258,8 @@ var Module = (function () {
     keyPushed() {
       const resume = keyWaiter;
       keyWaiter = null;
+      delete document.body.dataset.waiting;
+      delete document.body.dataset.shown;
       if (resume) resume();
     },
     sleep(milliseconds) {
@@ -230,13 +274,9 @@ var Module = (function () {
       status.textContent = running ? 'Running: click the screen and type.' :
                                      'The program has ended. Enter or “Start again” runs it anew.';
       document.body.dataset.program = running ? 'running' : 'ended';
+      delete document.body.dataset.shown;
     },
-    showPlane(bytes, width, height) {
-      lit = bytes.slice();
-      planeWidth = width;
-      planeHeight = height;
-      paintPlane();
-    },
+    showPlane,
     tone,
     silence,
     handOver(bytes, kind) {
@@ -249,18 +289,15 @@ var Module = (function () {
       }
     },
     frameTimes,
+    toneLog,
+    shownRows: () => (shown ? planeHeight : 0),
+    paints: () => paints,
   };
 
+  // The palettes are the program's own, as the window's screenshots use them.
   function choosePalette() {
-    palette = palettes[paletteChoice.value] || palettes.amber;
-    paintPlane();
+    if (ready) Module._talwern_set_palette(programStrings(paletteChoice.value)[0]);
   }
-
-  const palettes = {
-    amber: [[255, 176, 0], [0, 0, 0]],
-    green: [[51, 255, 102], [0, 0, 0]],
-    white: [[255, 255, 255], [0, 0, 0]],
-  };
 
   canvas.addEventListener('keydown', onKeyDown);
   canvas.addEventListener('keyup', onKeyUp);
@@ -269,11 +306,10 @@ var Module = (function () {
   restartButton.addEventListener('click', () => { requestRestart(); canvas.focus(); });
   paletteChoice.addEventListener('change', () => { choosePalette(); canvas.focus(); });
   saveButton.addEventListener('click', () => {
-    if (ready) Module.ccall('talwern_save_png', null, ['string'], [paletteChoice.value]);
+    if (ready) Module._talwern_save_png();
     canvas.focus();
   });
   window.addEventListener('resize', placeCanvas);
-  choosePalette();
   placeCanvas();
   canvas.focus();
   requestAnimationFrame(animationFrame);
@@ -282,6 +318,7 @@ var Module = (function () {
     talwernPage: page,
     onRuntimeInitialized() {
       ready = true;
+      choosePalette();
     },
     print(text) { console.log(text); },
     printErr(text) { console.warn(text); },

@@ -7,9 +7,12 @@
 #include <functional>
 #include <limits>
 #include <optional>
+#include <random>
 #include <set>
 
 #include "fake_host.hpp"
+#include "plot/private/orbits_ahead.hpp"
+#include "plot/private/row_conversion.hpp"
 
 namespace talwern {
 namespace {
@@ -167,23 +170,41 @@ TEST(OrbitRun, CompleteSweepOfTheStartValues) {
 }
 
 // Polls inside the first column (before, at and after from), at the ends of
-// columns and of the groups of columns that are computed together, and at
-// the sweep's very last iterate, then every 97th poll across the sweep.
-std::vector<long> stopping_polls() {
-    std::vector<long> polls = {1,   2,   25,   50,   51,   52,    74,    75,    76,    150,   151,  599,
-                               600, 601, 1200, 1201, 5555, 11250, 11251, 11300, 11301, 11324, 11325};
-    for (long poll = 97; poll <= 151 * 75; poll += 97) polls.push_back(poll);
+// columns and of the batches of 32 columns that the workers compute (2400
+// polls each), and at the sweep's very last iterate, then every 97th poll
+// across the sweep for the ways that start few threads.
+std::vector<long> stopping_polls(bool every_97th) {
+    std::vector<long> polls = {1,    2,    25,    50,    51,    52,    74,    75,   76,
+                               150,  151,  2399,  2400,  2401,  2475,  4800,  4801, 5555,
+                               9600, 9601, 11250, 11251, 11300, 11301, 11324, 11325};
+    if (every_97th)
+        for (long poll = 97; poll <= 151 * 75; poll += 97) polls.push_back(poll);
     return polls;
 }
 
-// Both ways of running a sweep: computing ahead, and the plain loop.
-enum class Way { Ahead, Plainly };
+// The ways of running a sweep: computing ahead on the machine's workers,
+// on one or three, or on the sweep's own thread as a host without threads
+// does; and the plain loop.
+enum class Way { Ahead, OneWorker, ThreeWorkers, OwnThread, Plainly };
 constexpr Way both_ways[] = {Way::Ahead, Way::Plainly};
+constexpr Way all_ways[] = {Way::Ahead, Way::OneWorker, Way::ThreeWorkers, Way::OwnThread, Way::Plainly};
+std::string name_of(Way way) {
+    switch (way) {
+        case Way::Ahead: return "computed ahead";
+        case Way::OneWorker: return "one worker";
+        case Way::ThreeWorkers: return "three workers";
+        case Way::OwnThread: return "on the sweep's thread";
+        case Way::Plainly: break;
+    }
+    return "plainly";
+}
 void run_sweep(Sweep& s, Way way) {
-    if (way == Way::Ahead) {
-        s.run();
-    } else {
-        s.run_plainly();
+    switch (way) {
+        case Way::Ahead: s.run(); break;
+        case Way::OneWorker: run_orbits_ahead(*s.plot.screen, s.keyboard, s.tones, s.parameters, 1); break;
+        case Way::ThreeWorkers: run_orbits_ahead(*s.plot.screen, s.keyboard, s.tones, s.parameters, 3); break;
+        case Way::OwnThread: run_orbits_ahead(*s.plot.screen, s.keyboard, s.tones, s.parameters, 0); break;
+        case Way::Plainly: s.run_plainly(); break;
     }
 }
 
@@ -197,10 +218,9 @@ TEST(OrbitRun, ThePlainLoopDrawsTheSameDiagram) {
 }
 
 TEST(OrbitRun, AKeyStopsTheSweepWithinOneIterate) {
-    for (const Way way : both_ways) {
-        for (long stop_at : stopping_polls()) {
-            const std::string at = (way == Way::Ahead ? "computed ahead" : "plainly") +
-                                   std::string(", stopped at poll ") + std::to_string(stop_at);
+    for (const Way way : all_ways) {
+        for (long stop_at : stopping_polls(way == Way::OneWorker || way == Way::Plainly)) {
+            const std::string at = name_of(way) + ", stopped at poll " + std::to_string(stop_at);
             Sweep s;
             s.stop_at(stop_at);
             run_sweep(s, way);
@@ -218,14 +238,15 @@ TEST(OrbitRun, AKeyStopsTheSweepWithinOneIterate) {
 TEST(OrbitRun, LongOrbitsStopAtTheirPoll) {
     // 32767 iterates a column: a stop in the first iterate, around from, at
     // the last iterate of a column and the first of the next, at the end of
-    // the first group of columns computed together, and at the last poll.
+    // the first batch of columns computed together, in a chaotic column, and
+    // at the last poll; on the machine's workers and on one.
     const SweepRange range{.to = 32767};
     for (long stop_at :
-         {1L, 50L, 51L, 32767L, 32768L, 8L * 32767, 8L * 32767 + 1, 20L * 32767 + 4321, 151L * 32767}) {
+         {1L, 50L, 51L, 32767L, 32768L, 32L * 32767, 32L * 32767 + 1, 140L * 32767 + 4321, 151L * 32767}) {
         Sweep s;
         set_range(s, range);
         s.stop_at(stop_at);
-        s.run();
+        run_sweep(s, stop_at % 2 == 0 ? Way::Ahead : Way::OneWorker);
         const Reference expected = reference_sweep(range, stop_at);
         EXPECT_EQ(lit_pixels(*s.plot.screen), expected.lit) << "stopped at poll " << stop_at;
         EXPECT_EQ(s.keys.polls, stop_at);
@@ -466,31 +487,49 @@ TEST(OrbitRun, OtherWindowsPlotAsThePlainLoop) {
         for (long stop_at : {-1L, 51L, 3000L}) expect_same_as_plain(window, {.from = 50, .to = 75}, stop_at);
 }
 
-// The row of a point by the rule as the program keeps it: the offset from
-// the edge times the scale in extended precision, rounded to nearest with
-// ties to even; outside the viewport's rows it is the span.
+// The row of a point as plot_point converts it: the offset from the edge
+// times the scale in extended precision, rounded to nearest with ties to
+// even, where a value past 32 bits faults; outside the viewport's rows it
+// is the span.
 struct ExpectedRow {
     std::uint16_t row;
     bool past_32_bits;
 };
 ExpectedRow expected_row(float y, const Screen::AxisMapping& rows) {
-    const std::int64_t offset = round_to_integer((static_cast<Extended>(y) - rows.edge) * rows.scale);
-    if (!(offset >= INT32_MIN && offset <= INT32_MAX)) return {static_cast<std::uint16_t>(rows.span), true};
+    const std::optional<std::int32_t> pixel = rows.pixel(y);
+    if (!pixel) return {static_cast<std::uint16_t>(rows.span), true};
+    const std::int32_t offset = *pixel - rows.origin;
     const bool inside = offset >= 0 && offset < rows.span;
-    return {static_cast<std::uint16_t>(inside ? static_cast<int>(offset) : rows.span), false};
+    return {static_cast<std::uint16_t>(inside ? offset : rows.span), false};
+}
+
+// Each way of converting a run of points ahead: the one the sweep uses, the
+// portable one, and SSE2's where it is built.
+using RowsOf = bool (*)(const float*, std::size_t, const Screen::AxisMapping&, std::uint16_t*);
+const std::vector<std::pair<const char*, RowsOf>>& conversions() {
+    static const std::vector<std::pair<const char*, RowsOf>> all = {
+        {"rows_of", &rows_of},
+        {"portable", &rows_of_portable},
+#if TALWERN_ROWS_SSE2
+        {"SSE2", &rows_of_sse2},
+#endif
+    };
+    return all;
 }
 
 void expect_rows(const std::vector<float>& ys, const Screen::AxisMapping& rows, const std::string& what) {
-    std::vector<std::uint16_t> out(ys.size(), 0xABCD);
-    const bool past = rows_of(ys.data(), ys.size(), rows, out.data());
-    bool expected_past = false;
-    for (std::size_t i = 0; i < ys.size(); ++i) {
-        const ExpectedRow expected = expected_row(ys[i], rows);
-        expected_past = expected_past || expected.past_32_bits;
-        EXPECT_EQ(out[i], expected.row)
-            << what << ": y = " << ys[i] << " (" << std::hexfloat << ys[i] << std::defaultfloat << ")";
+    for (const auto& [name, convert] : conversions()) {
+        std::vector<std::uint16_t> out(ys.size(), 0xABCD);
+        const bool past = convert(ys.data(), ys.size(), rows, out.data());
+        bool expected_past = false;
+        for (std::size_t i = 0; i < ys.size(); ++i) {
+            const ExpectedRow expected = expected_row(ys[i], rows);
+            expected_past = expected_past || expected.past_32_bits;
+            EXPECT_EQ(out[i], expected.row) << name << ", " << what << ": y = " << ys[i] << " ("
+                                            << std::hexfloat << ys[i] << std::defaultfloat << ")";
+        }
+        EXPECT_EQ(past, expected_past) << name << ", " << what;
     }
-    EXPECT_EQ(past, expected_past) << what;
 }
 
 TEST(OrbitRows, RoundAsPlotPointDoes) {
@@ -533,6 +572,42 @@ TEST(OrbitRows, RoundAsPlotPointDoes) {
         for (std::size_t i = 0; i < count; ++i) run.push_back(3.9f - static_cast<float>(i) * 1.7f);
         expect_rows(run, start_rows, "run of " + std::to_string(count));
     }
+}
+
+TEST(OrbitRows, NextToAHalfPixel) {
+    // Points whose offsets lie within 2^-40 or so of a half, where the
+    // double conversion rounds one way and the extended one the other:
+    // an edge that needs all of a double's bits, near 1, and points so
+    // small that subtracting them from it rounds in double precision
+    // (|y| under half the edge's last place) but not in extended. The
+    // crossing D = h / scale of a half h lies between edge - y and edge,
+    // so the extended offset lies below h and the double one, h plus
+    // (edge - D) * scale, above it; with D's significand near 1 and h's
+    // near 2, the double one often lies a whole unit past h.
+    std::mt19937_64 random(20260522);
+    std::uniform_real_distribution<double> unit(0, 1);
+    std::vector<std::pair<Screen::AxisMapping, std::vector<float>>> cases;
+    long crossings = 0;
+    for (int trial = 0; trial < 400; ++trial) {
+        const long double half = 180 + trial % 42 + 0.5L;
+        const double scale = static_cast<double>(half / (1 + unit(random) / 16));
+        const long double crossing = half / scale;
+        const double edge = static_cast<double>(crossing);
+        const Screen::AxisMapping rows{edge, -scale, 0, 223};
+        std::vector<float> ys;
+        float y = static_cast<float>((edge - crossing) * (1 + 1.0L / 64));
+        for (int step = 0; step < 3; ++step) y = std::nextafter(y, -1.0f);
+        for (int step = 0; step < 7; ++step, y = std::nextafter(y, 1.0f)) {
+            ys.push_back(y);
+            // The double conversion alone, with no guard but the half itself.
+            const double offset = (static_cast<double>(y) - rows.edge) * rows.scale;
+            const double rounded = std::nearbyint(offset);
+            if (std::fabs(offset - rounded) < 0.5 && rounded != expected_row(y, rows).row) ++crossings;
+        }
+        cases.emplace_back(rows, ys);
+    }
+    ASSERT_GT(crossings, 20) << "the construction makes points where double precision alone rounds wrongly";
+    for (const auto& [rows, ys] : cases) expect_rows(ys, rows, "edge " + std::to_string(rows.edge));
 }
 
 }  // namespace

@@ -7,11 +7,14 @@
 #include <cstring>
 #include <deque>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/program.hpp"
 #include "host/host.hpp"
 #include "host/pc_keys/dom_keys.hpp"
+#include "host/picture/picture.hpp"
+#include "host/picture/png.hpp"
 #include "services/tones/tone_player.hpp"
 
 namespace talwern {
@@ -34,8 +37,13 @@ EM_ASYNC_JS(void, page_wait_for_restart, (), { await Module.talwernPage.restartR
 
 EM_JS(void, page_key_pushed, (), { Module.talwernPage.keyPushed(); });
 EM_JS(void, page_program_state, (int running), { Module.talwernPage.programState(running); });
-EM_JS(void, page_show_plane, (const std::uint8_t* lit, int width, int height),
-      { Module.talwernPage.showPlane(HEAPU8.subarray(lit, lit + width * height), width, height); });
+// The screen's colours, `width` x `height` pixels of four bytes, of which
+// the rectangle at (x, y) of w x h changed.
+EM_JS(void, page_show_plane,
+      (const std::uint32_t* colours, int width, int height, int x, int y, int w, int h), {
+          Module.talwernPage.showPlane(new Uint8ClampedArray(HEAPU8.buffer, colours, width * height * 4),
+                                       width, height, x, y, w, h);
+      });
 // A square wave from `start_ms` to `end_ms` of the page's clock (performance.now()).
 EM_JS(void, page_tone, (double start_ms, double end_ms, double frequency_hz),
       { Module.talwernPage.tone(start_ms, end_ms, frequency_hz); });
@@ -133,64 +141,100 @@ public:
     void write_output(std::string_view) override {}
 };
 
-// The screen as the page shows it: one byte a pixel, 1 lit. The program's
-// screen is read while it runs; at its end the last picture is kept, which
-// the page shows until the next run.
+// The screen as the page shows it, in the palette's colours, four bytes a
+// pixel (red, green, blue, alpha) that the page puts on its canvas straight
+// from the program's memory. The program's screen is read while it runs; at
+// its end the last picture is kept, which the page shows until the next
+// run. Only the rows and columns that changed since the last frame are
+// coloured and handed over: a sweep changes a few columns a frame.
 class PageDisplay final : public Display {
 public:
     [[nodiscard]] bool graphics_available() const override { return true; }
     void final_screen(const Screen& screen) override {
-        draw(screen, false);
+        show(plane_of(screen));
         screen_ = nullptr;
     }
 
     void attach(const Screen& screen) { screen_ = &screen; }
 
-    // A frame of the page: the picture goes to the page when it differs
-    // from the one shown last.
+    // A frame of the page: what changed goes to the page.
     void frame(bool cursor_on) {
-        if (screen_ != nullptr) draw(*screen_, cursor_on);
-        if (!changed_) return;
-        changed_ = false;
-        page_show_plane(lit_.data(), Screen::width, height_);
+        if (screen_ != nullptr) show(plane_of(*screen_, cursor_on));
+        if (changed_.empty()) return;
+        page_show_plane(colours_.data(), shown_.width, shown_.height, changed_.left, changed_.top,
+                        changed_.right - changed_.left, changed_.bottom - changed_.top);
+        changed_ = {};
     }
 
-    [[nodiscard]] const std::vector<std::uint8_t>& lit() const { return lit_; }
-    [[nodiscard]] int height() const { return height_; }
+    void set_palette(Palette palette) {
+        palette_ = palette;
+        recolour_all();
+    }
+    [[nodiscard]] Palette palette() const { return palette_; }
+
+    // What the page shows now.
+    [[nodiscard]] const Plane& shown() const { return shown_; }
 
 private:
-    void draw(const Screen& screen, bool cursor_on) {
-        const ScreenMode mode = screen.mode();
-        const int height = mode == ScreenMode::GraphicsHerc ? Screen::height : Screen::text_height;
-        std::vector<std::uint8_t>& next = next_;
-        next.assign(static_cast<std::size_t>(Screen::width * height), 0);
-        for (int y = 0; y < height; ++y)
-            for (int x = 0; x < Screen::width; ++x)
-                next[static_cast<std::size_t>(y * Screen::width + x)] =
-                    screen.shown_pixel(mode, x, y) ? 1 : 0;
-        if (mode == ScreenMode::Text80 && cursor_on) {
-            // The monochrome adapter's cursor: scan lines 11 and 12 of the
-            // cell; column 81 (a full row) keeps it in the last cell.
-            const int column = std::clamp(screen.cursor_column(), 1, Screen::columns);
-            const int row = std::clamp(screen.cursor_row(), 1, Screen::rows);
-            for (int line = 11; line <= 12; ++line) {
-                auto* pixels =
-                    &next[static_cast<std::size_t>(((row - 1) * Screen::cell_height + line) * Screen::width +
-                                                   (column - 1) * Screen::cell_width)];
-                std::fill(pixels, pixels + Screen::cell_width, 1);
-            }
+    struct Changed {
+        int left = 0, top = 0, right = 0, bottom = 0;  // right and bottom exclusive
+        [[nodiscard]] bool empty() const { return right <= left || bottom <= top; }
+    };
+
+    void show(Plane plane) {
+        if (plane.height != shown_.height || plane.width != shown_.width) {
+            shown_ = std::move(plane);
+            recolour_all();
+            return;
         }
-        if (height != height_ || next != lit_) {
-            lit_.swap(next);
-            height_ = height;
-            changed_ = true;
+        int left = shown_.width, right = 0, top = shown_.height, bottom = 0;
+        const auto width = static_cast<std::size_t>(shown_.width);
+        for (int y = 0; y < shown_.height; ++y) {
+            const std::uint8_t* now = plane.lit.data() + y * width;
+            const std::uint8_t* before = shown_.lit.data() + y * width;
+            if (std::memcmp(now, before, width) == 0) continue;
+            int first = 0;
+            while (now[first] == before[first]) ++first;
+            int last = shown_.width - 1;
+            while (now[last] == before[last]) --last;
+            left = std::min(left, first);
+            right = std::max(right, last + 1);
+            top = std::min(top, y);
+            bottom = y + 1;
+        }
+        shown_.lit.swap(plane.lit);
+        if (right > left && bottom > top) recolour({left, top, right, bottom});
+    }
+
+    void recolour_all() { recolour({0, 0, shown_.width, shown_.height}); }
+
+    void recolour(Changed area) {
+        colours_.resize(shown_.lit.size());
+        const PaletteColours colours = palette_colours(palette_);
+        // Bytes red, green, blue, alpha in memory: a little-endian word.
+        const auto word = [](Rgb c) {
+            return 0xFF000000u | std::uint32_t{c.b} << 16 | std::uint32_t{c.g} << 8 | c.r;
+        };
+        const std::uint32_t lit = word(colours.lit);
+        const std::uint32_t dark = word(colours.dark);
+        for (int y = area.top; y < area.bottom; ++y)
+            for (int x = area.left; x < area.right; ++x) {
+                const std::size_t i = static_cast<std::size_t>(y * shown_.width + x);
+                colours_[i] = shown_.lit[i] != 0 ? lit : dark;
+            }
+        if (changed_.empty()) {
+            changed_ = area;
+        } else {
+            changed_ = {std::min(changed_.left, area.left), std::min(changed_.top, area.top),
+                        std::max(changed_.right, area.right), std::max(changed_.bottom, area.bottom)};
         }
     }
 
     const Screen* screen_ = nullptr;
-    std::vector<std::uint8_t> lit_, next_;
-    int height_ = 0;
-    bool changed_ = true;
+    Plane shown_;
+    std::vector<std::uint32_t> colours_;
+    Changed changed_;
+    Palette palette_ = Palette::Amber;
 };
 
 struct Page {
@@ -249,5 +293,22 @@ EMSCRIPTEN_KEEPALIVE int talwern_key_down(const char* code, const char* key, con
 
 // An animation frame of the page: the picture goes to the page when it changed.
 EMSCRIPTEN_KEEPALIVE void talwern_frame(int cursor_on) { talwern::page().display.frame(cursor_on != 0); }
+
+// The palette the screen is shown in: "amber", "green" or "white".
+EMSCRIPTEN_KEEPALIVE void talwern_set_palette(const char* name) {
+    using namespace talwern;
+    if (const auto palette = palette_named(name)) page().display.set_palette(*palette);
+}
+
+// Hands the page a PNG of the screen as it shows it: in its palette, at
+// the 4:3 shape.
+EMSCRIPTEN_KEEPALIVE void talwern_save_png() {
+    using namespace talwern;
+    const PageDisplay& display = page().display;
+    if (display.shown().lit.empty()) return;
+    const std::string png =
+        png_file(render(display.shown(), display.palette(), Framing{.scale = 1, .aspect = true}));
+    page_hand_over(png.data(), static_cast<int>(png.size()), "png");
+}
 
 }  // extern "C"

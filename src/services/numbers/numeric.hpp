@@ -75,26 +75,54 @@ static_assert(std::numeric_limits<double>::is_iec559 && std::numeric_limits<floa
 // The one loop form of ticks, labels and sweeps. Start, limit and step are
 // taken once; a negative step runs while the variable is at or above the
 // limit, any other step while it is at or below it; the variable advances
-// by repeated addition, each sum stored as a double. A body that returns
-// bool leaves the loop early by returning false.
+// by repeated addition, each sum stored as a double.
 //
 // A step of less than half the variable's last place leaves the stored sum
 // where it was, and the loop would repeat that pass for ever: two bounds one
 // double apart that round to different singles make such a step for the
 // ticks, with nothing in the loop that reads a key. The loop ends there
 // instead, as if the limit had been passed.
+//
+// SteppedValues walks the values; stepped_loop runs a body for each. The
+// sweep's workers walk the same values ahead of the sweep with the first,
+// so the two cannot come apart.
+class SteppedValues {
+public:
+    SteppedValues(double start, double limit, double step)
+        : limit_(limit), step_(step), descending_(step < 0), value_(start), passes_(reaches(start)) {}
+
+    // Whether a pass runs with value().
+    [[nodiscard]] bool passes() const { return passes_; }
+    [[nodiscard]] double value() const { return value_; }
+    // The next value before it is stored: the loop stores it to double,
+    // where a sum past the double range faults.
+    [[nodiscard]] Extended next_sum() const { return static_cast<Extended>(value_) + step_; }
+    // Moves on to the stored sum.
+    void move_to(double next) {
+        passes_ = next != value_ && reaches(next);
+        value_ = next;
+    }
+
+private:
+    [[nodiscard]] bool reaches(double v) const { return descending_ ? v >= limit_ : v <= limit_; }
+
+    double limit_;
+    double step_;
+    bool descending_;
+    double value_;
+    bool passes_;
+};
+
+// A body that returns bool leaves the loop early by returning false.
 template <class Body>
 void stepped_loop(double start, double limit, double step, Body&& body, const Here& where = Here::current()) {
-    const bool descending = step < 0;
-    for (double v = start; descending ? v >= limit : v <= limit;) {
-        if constexpr (std::is_same_v<decltype(body(v)), bool>) {
-            if (!body(v)) return;
+    for (SteppedValues values(start, limit, step); values.passes();) {
+        if constexpr (std::is_same_v<decltype(body(values.value())), bool>) {
+            if (!body(values.value())) return;
         } else {
-            body(v);
+            body(values.value());
         }
-        const double next = store_double(static_cast<Extended>(v) + step, where);
-        if (next == v) return;
-        v = next;
+        values.move_to(store_double(values.next_sum(), where));
     }
 }
 

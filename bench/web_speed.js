@@ -1,0 +1,100 @@
+// The heavy sweep (npts 1000, to 32767, the start ranges) four ways, side by
+// side in each round: the bare x87 recurrence (bench/bare_chain.cpp), the
+// native talwern-replay, talwern-replay.js under node, and the page in
+// headless chromium. Prints the medians of the rounds and each as a ratio
+// to the bare recurrence (its seconds over theirs), and the longest frame
+// the page took while sweeping. Run by scripts/bench-web:
+//
+//   node bench/web_speed.js BARE_CHAIN TALWERN_REPLAY BUILD_WEB_DIR ROUNDS
+'use strict';
+
+const childProcess = require('node:child_process');
+const fs = require('node:fs');
+const http = require('node:http');
+const os = require('node:os');
+const path = require('node:path');
+const puppeteer = require(path.join(__dirname, '../tests/browser/node_modules/puppeteer-core'));
+
+const [bareChain, replay, webDir, roundsText] = process.argv.slice(2);
+const rounds = Number(roundsText || 3);
+const script = 'npts\n1000\nto\n32767\ngo\n{idle}';
+
+function seconds(command, args, input) {
+  const start = process.hrtime.bigint();
+  childProcess.execFileSync(command, args, {input, stdio: ['pipe', 'ignore', 'inherit']});
+  return Number(process.hrtime.bigint() - start) / 1e9;
+}
+
+function serve(root) {
+  const types = {'.html': 'text/html', '.js': 'text/javascript', '.css': 'text/css', '.wasm': 'application/wasm'};
+  const server = http.createServer((request, response) => {
+    const name = new URL(request.url, 'http://127.0.0.1').pathname;
+    const file = path.join(root, name === '/' ? 'index.html' : path.normalize(name));
+    if (!file.startsWith(root + path.sep) || !fs.existsSync(file)) return response.writeHead(404).end();
+    response.writeHead(200, {'Content-Type': types[path.extname(file)] || 'application/octet-stream'});
+    fs.createReadStream(file).pipe(response);
+  });
+  return new Promise(resolve => server.listen(0, '127.0.0.1', () => resolve(server)));
+}
+
+// One sweep in a fresh page: from its Enter to the prompt's wait that
+// follows, and the longest frame meanwhile.
+async function pageSweep(browser, port) {
+  const page = await browser.newPage();
+  await page.goto(`http://127.0.0.1:${port}/`);
+  const waiting = () => page.waitForFunction(() => document.body.dataset.waiting === 'key', {timeout: 600000});
+  await waiting();
+  await page.focus('#screen');
+  await page.keyboard.type('npts\n1000\nto\n32767\n');
+  await waiting();
+  await page.keyboard.type('go');
+  await page.evaluate(() => { Module.talwernPage.frameTimes.length = 0; });
+  const start = process.hrtime.bigint();
+  await page.keyboard.press('Enter');
+  await page.waitForFunction(() => document.body.dataset.waiting !== 'key');
+  await waiting();
+  const took = Number(process.hrtime.bigint() - start) / 1e9;
+  const frames = await page.evaluate(() => Module.talwernPage.frameTimes.slice());
+  await page.close();
+  return {took, longestFrame: Math.max(...frames)};
+}
+
+const median = values => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
+
+(async () => {
+  const root = path.resolve(webDir);
+  const server = await serve(root);
+  const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'talwern-bench-'));
+  const args = ['--headless', '--disable-gpu', '--disable-background-networking', '--disable-component-update',
+                '--disable-sync', '--no-first-run', '--window-size=1000,800'];
+  if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
+  const browser = await puppeteer.launch({executablePath: '/usr/bin/chromium', userDataDir: profile, args,
+                                          defaultViewport: {width: 1000, height: 800}});
+  const times = {bare: [], native: [], node: [], page: []};
+  let longestFrame = 0;
+  try {
+    for (let round = 0; round < rounds; round++) {
+      times.bare.push(Number(childProcess.execFileSync(bareChain).toString().split(' ')[0]));
+      times.native.push(seconds(replay, [], script));
+      times.node.push(seconds(process.execPath, ['--no-experimental-fetch', path.join(root, 'talwern-replay.js')], script));
+      const swept = await pageSweep(browser, server.address().port);
+      times.page.push(swept.took);
+      longestFrame = Math.max(longestFrame, swept.longestFrame);
+    }
+  } finally {
+    await browser.close();
+    server.close();
+    fs.rmSync(profile, {recursive: true, force: true});
+  }
+  const bare = median(times.bare);
+  const rows = [
+    ['bare x87 recurrence, native', bare],
+    ['talwern-replay, native', median(times.native)],
+    ['talwern-replay.js, node', median(times.node)],
+    ['the page, headless chromium', median(times.page)],
+  ];
+  console.log(`heavy sweep (npts 1000, to 32767, start ranges), medians of ${rounds} rounds`);
+  for (const [name, time] of rows)
+    console.log(`${name.padEnd(30)} ${time.toFixed(3).padStart(8)} s   ${(bare / time).toFixed(3).padStart(7)} of bare`);
+  console.log(`longest frame of the page while sweeping: ${longestFrame.toFixed(1)} ms`);
+})();

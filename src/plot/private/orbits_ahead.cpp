@@ -1,0 +1,190 @@
+#include "plot/private/orbits_ahead.hpp"
+
+#include <cmath>
+#include <system_error>
+
+#include "plot/private/plain_column.hpp"
+#include "plot/private/row_conversion.hpp"
+
+namespace talwern {
+
+unsigned sweep_workers() {
+#if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
+    return 0;
+#else
+    const unsigned cores = std::thread::hardware_concurrency();
+    return cores > 2 ? cores - 1 : 1;
+#endif
+}
+
+namespace {
+
+// The current point's y after iterate n of a clean orbit of c, computed
+// again: a key stops a column once a sweep, so its point need not be kept.
+std::int32_t y_after_iterate(double c, std::int32_t n, const Screen::AxisMapping& rows) {
+    double x = 0;
+    for (std::int32_t j = 0; j < n; ++j) x = next_iterate(x, c);
+    return rows.place(static_cast<std::int32_t>(row_offset(static_cast<float>(x), rows)));
+}
+
+}  // namespace
+
+OrbitsAhead::OrbitsAhead(const Screen& screen, const PlotParameters& p, unsigned workers)
+    : geometry_{Iterates(p.from, p.to), screen.window_columns(), screen.window_rows()},
+      from_(p.from),
+      to_(p.to),
+      values_(p.xhigh, p.xlow, p.c_step) {
+    // Enough batches in the ring that no worker waits for the sweep while
+    // the others still compute, and the sweep seldom waits for a worker.
+    const std::size_t ring = workers == 0 ? 1 : 2 * std::size_t{workers} + 2;
+    for (std::size_t i = 0; i < ring; ++i) {
+        slots_.push_back(std::make_unique<Slot>(geometry_.rows.span));
+        slots_.back()->state.store(2 * i, std::memory_order_relaxed);
+    }
+    for (unsigned w = 0; w < workers; ++w) {
+        try {
+            threads_.emplace_back([this] { work(); });
+        } catch (const std::system_error&) {
+            // No more threads: those there are serve, and without any the
+            // sweep computes each batch itself.
+            break;
+        }
+    }
+}
+
+OrbitsAhead::~OrbitsAhead() {
+    quit_.store(true, std::memory_order_relaxed);
+    for (auto& slot : slots_) {
+        slot->state.store(closed, std::memory_order_release);
+        slot->state.notify_all();
+    }
+    for (std::thread& thread : threads_) thread.join();
+}
+
+bool OrbitsAhead::deal(std::uint64_t& sequence, std::array<double, ColumnBatch::most_columns>& c,
+                       std::size_t& count, bool& last) {
+    const std::lock_guard lock(dealer_);
+    if (values_ended_) return false;
+    sequence = dealt_++;
+    count = 0;
+    while (count < c.size() && values_.passes()) {
+        c[count++] = values_.value();
+        const double next = static_cast<double>(values_.next_sum());
+        if (!std::isfinite(next)) {
+            values_ended_ = true;
+            break;
+        }
+        values_.move_to(next);
+    }
+    values_ended_ = values_ended_ || !values_.passes();
+    last = values_ended_;
+    return count > 0;
+}
+
+bool OrbitsAhead::wait_for(const Slot& slot, std::uint64_t wanted) {
+    for (;;) {
+        const std::uint64_t state = slot.state.load(std::memory_order_acquire);
+        if (state == wanted) return true;
+        if (state == closed) return false;
+        slot.state.wait(state, std::memory_order_acquire);
+    }
+}
+
+void OrbitsAhead::work() {
+    std::array<double, ColumnBatch::most_columns> c{};
+    std::size_t count = 0;
+    bool last = false;
+    std::uint64_t sequence = 0;
+    while (!quit_.load(std::memory_order_relaxed) && deal(sequence, c, count, last)) {
+        Slot& slot = *slots_[sequence % slots_.size()];
+        if (!wait_for(slot, 2 * sequence)) return;
+        ColumnBatch& batch = slot.batch;
+        for (std::size_t i = 0; i < count; ++i) batch.columns[i].c = c[i];
+        batch.count = count;
+        batch.last = last;
+        compute_columns(batch, geometry_, quit_);
+        // The sweep may have ended meanwhile; then the batch is not wanted.
+        std::uint64_t expected = 2 * sequence;
+        slot.state.compare_exchange_strong(expected, 2 * sequence + 1, std::memory_order_release);
+        slot.state.notify_all();
+    }
+}
+
+void OrbitsAhead::compute_here(Slot& slot) {
+    std::array<double, ColumnBatch::most_columns> c{};
+    std::uint64_t sequence = 0;
+    ColumnBatch& batch = slot.batch;
+    batch.count = 0;
+    batch.last = true;
+    if (!deal(sequence, c, batch.count, batch.last)) return;
+    for (std::size_t i = 0; i < batch.count; ++i) batch.columns[i].c = c[i];
+    compute_columns(batch, geometry_, quit_);
+}
+
+const ColumnOrbit* OrbitsAhead::column_of(double c) {
+    Slot* slot = slots_[taking_ % slots_.size()].get();
+    if (!started_ || next_ == slot->batch.count) {
+        if (started_) {
+            if (slot->batch.last) return nullptr;
+            slot->state.store(2 * (taking_ + slots_.size()), std::memory_order_release);
+            slot->state.notify_all();
+            ++taking_;
+            slot = slots_[taking_ % slots_.size()].get();
+        }
+        started_ = true;
+        next_ = 0;
+        if (threads_.empty()) {
+            compute_here(*slot);
+        } else if (!wait_for(*slot, 2 * taking_ + 1)) {
+            return nullptr;
+        }
+        if (slot->batch.count == 0) return nullptr;
+    }
+    const ColumnOrbit& column = slot->batch.columns[next_++];
+    // The workers' values are the loop's own; a difference would be a fault
+    // of ours, and the plain loop is right whatever happened.
+    return column.c == c ? &column : nullptr;
+}
+
+bool OrbitsAhead::run_column(Screen& screen, Keyboard& keyboard, double c) {
+    const ColumnOrbit* column = column_of(c);
+    if (column == nullptr || !column->clean) return run_column_plainly(screen, keyboard, c, from_, to_);
+
+    const Iterates& iterates = geometry_.iterates;
+    const std::int32_t x = column->pixel_x;
+    // A key stopped the column at iterate n.
+    const auto stopped = [&](std::int32_t n) {
+        if (n > iterates.unplotted) screen.set_current_point({x, y_after_iterate(c, n, geometry_.rows)});
+        return false;
+    };
+    // The polls up to each new pixel's iterate in one go: a key found by
+    // the pixel's own poll still sees it lit, as plot_point comes first.
+    const Screen::ColumnPlotter plotter = screen.column_plotter(x);
+    std::int32_t done = 0;
+    for (std::uint32_t i = 0; i < column->new_pixel_count; ++i) {
+        const NewPixel pixel = column->new_pixels[i];
+        const Keyboard::Polls polls = keyboard.poll_keys(static_cast<std::uint64_t>(pixel.iterate - done));
+        done += static_cast<std::int32_t>(polls.made);
+        if (done == pixel.iterate) plotter.plot(pixel.row);
+        if (polls.found) return stopped(done);
+    }
+    const Keyboard::Polls polls = keyboard.poll_keys(static_cast<std::uint64_t>(iterates.all - done));
+    if (polls.found) return stopped(done + static_cast<std::int32_t>(polls.made));
+    if (iterates.plotted() > 0) screen.set_current_point({x, column->last_y});
+    return true;
+}
+
+void run_orbits_ahead(Screen& screen, Keyboard& keyboard, TonePlayer& tones, const PlotParameters& p,
+                      unsigned workers) {
+    bool stopped = false;
+    {
+        OrbitsAhead ahead(screen, p, workers);
+        stepped_loop(p.xhigh, p.xlow, p.c_step, [&](double c) {
+            stopped = !ahead.run_column(screen, keyboard, c);
+            return !stopped;
+        });
+    }
+    tones.tone(stopped ? 60 : 70, 1.0f);
+}
+
+}  // namespace talwern

@@ -1,0 +1,73 @@
+#include "plot/private/row_conversion.hpp"
+
+#include <cmath>
+
+#if TALWERN_ROWS_SSE2
+#include <emmintrin.h>
+#endif
+
+namespace talwern {
+
+namespace {
+
+// The distance from the nearest integer below which a double offset rounds
+// as the extended one does, and the offsets beyond which it may not.
+constexpr double sure_distance = 0.5 - 0x1p-20;
+constexpr double sure_magnitude = 0x1p30;
+
+}  // namespace
+
+long long row_offset(float y, const Screen::AxisMapping& rows) { return std::llrint(rows.scaled(y)); }
+
+bool rows_of_portable(const float* y, std::size_t count, const Screen::AxisMapping& rows,
+                      std::uint16_t* out) {
+    bool outside = false;
+    for (std::size_t i = 0; i < count; ++i) {
+        const double offset = (static_cast<double>(y[i]) - rows.edge) * rows.scale;
+        const double rounded = std::nearbyint(offset);
+        if (std::fabs(offset - rounded) < sure_distance && std::fabs(offset) < sure_magnitude) [[likely]] {
+            const bool inside = rounded >= 0 && rounded < rows.span;
+            out[i] = static_cast<std::uint16_t>(inside ? static_cast<std::int32_t>(rounded) : rows.span);
+        } else {
+            out[i] = row_of(y[i], rows, outside);
+        }
+    }
+    return outside;
+}
+
+#if TALWERN_ROWS_SSE2
+bool rows_of_sse2(const float* y, std::size_t count, const Screen::AxisMapping& rows, std::uint16_t* out) {
+    const __m128d edge = _mm_set1_pd(rows.edge);
+    const __m128d scale = _mm_set1_pd(rows.scale);
+    const __m128d magnitude = _mm_castsi128_pd(_mm_set1_epi64x(0x7FFF'FFFF'FFFF'FFFF));
+    const __m128d near_limit = _mm_set1_pd(sure_distance);
+    const __m128d far_limit = _mm_set1_pd(sure_magnitude);
+    const __m128i span = _mm_set1_epi32(rows.span);
+    bool outside = false;
+    std::size_t i = 0;
+    for (; i + 2 <= count; i += 2) {
+        const __m128d point =
+            _mm_cvtps_pd(_mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(y + i))));
+        const __m128d offset = _mm_mul_pd(_mm_sub_pd(point, edge), scale);
+        const __m128i rounded = _mm_cvtpd_epi32(offset);  // nearest, ties to even
+        const __m128d error = _mm_sub_pd(offset, _mm_cvtepi32_pd(rounded));
+        const __m128d sure = _mm_and_pd(_mm_cmplt_pd(_mm_and_pd(error, magnitude), near_limit),
+                                        _mm_cmplt_pd(_mm_and_pd(offset, magnitude), far_limit));
+        if (_mm_movemask_pd(sure) != 3) [[unlikely]] {
+            out[i] = row_of(y[i], rows, outside);
+            out[i + 1] = row_of(y[i + 1], rows, outside);
+            continue;
+        }
+        // Inside is 0 <= row < span; the others become span.
+        const __m128i inside =
+            _mm_andnot_si128(_mm_cmplt_epi32(rounded, _mm_setzero_si128()), _mm_cmplt_epi32(rounded, span));
+        const __m128i row = _mm_or_si128(_mm_and_si128(inside, rounded), _mm_andnot_si128(inside, span));
+        out[i] = static_cast<std::uint16_t>(_mm_cvtsi128_si32(row));
+        out[i + 1] = static_cast<std::uint16_t>(_mm_cvtsi128_si32(_mm_srli_si128(row, 4)));
+    }
+    for (; i < count; ++i) out[i] = row_of(y[i], rows, outside);
+    return outside;
+}
+#endif
+
+}  // namespace talwern
