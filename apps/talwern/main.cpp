@@ -1,5 +1,25 @@
-// The TALWERN program in a window: no arguments, no options, exit status 0
-// for every end.
-#include "host/sdl/window_host.hpp"
+// The TALWERN program in a window. The options are the window's; the
+// program inside takes none, and exits with status 0 for every end.
+#include <iostream>
+#include <string_view>
+#include <vector>
 
-int main() { return talwern::run_window_program(); }
+#include "host/sdl/options.hpp"
+#include "host/sdl/window_host.hpp"
+#include "version.hpp"
+
+int main(int argc, char** argv) {
+    const std::vector<std::string_view> arguments(argv + 1, argv + argc);
+    const talwern::ParsedOptions parsed = talwern::parse_window_options(arguments);
+    switch (parsed.action) {
+        case talwern::OptionsAction::Help: std::cout << talwern::window_usage() << std::flush; return 0;
+        case talwern::OptionsAction::Version:
+            std::cout << "talwern " << talwern::program_version << std::endl;
+            return 0;
+        case talwern::OptionsAction::Error:
+            std::cerr << "talwern: " << parsed.error << "\n" << talwern::window_usage() << std::flush;
+            return 2;
+        case talwern::OptionsAction::Run: break;
+    }
+    return talwern::run_window_program(parsed.options);
+}

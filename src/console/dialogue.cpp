@@ -68,8 +68,7 @@ void show_help(Screen& screen, Keyboard& keyboard) {
     screen.set_mode(ScreenMode::Text80);
     screen.clear();
     for (std::string_view line : page) screen.print_text(line, true);
-    while (keyboard.poll_key().empty()) {
-    }
+    (void)keyboard.poll_until_key();
 }
 
 }  // namespace talwern

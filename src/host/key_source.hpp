@@ -55,6 +55,12 @@ public:
 
     // Drops every key typed so far.
     virtual void discard_keys() = 0;
+
+    // On while the program does nothing but poll until a key comes, as the
+    // help page does: a host that counts no polls may then let a call that
+    // does not wait wait after all, for a key, the end of the input or the
+    // close. The headless host counts every poll, and ignores this.
+    virtual void polls_wait_for_key(bool /*on*/) {}
 };
 
 }  // namespace talwern

@@ -13,7 +13,6 @@
 #include <signal.h>
 
 #include <chrono>
-#include <filesystem>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -64,16 +63,6 @@ void type_line(const std::string& window, std::string_view text, const std::stri
     (void)tool({xdotool, "key", "Return"}, folder + "/key");
 }
 
-// The folder for a login's runtime files, which the Wayland client library
-// that SDL tries first looks for (and complains of on standard error
-// when it is missing) before it finds that there is no display.
-std::string runtime_folder(const std::string& folder) {
-    const std::string runtime = folder + "/runtime";
-    std::filesystem::create_directories(runtime);
-    std::filesystem::permissions(runtime, std::filesystem::perms::owner_all);
-    return runtime;
-}
-
 // --- standard output that takes no report ----------------------------------
 
 struct ReportCase {
@@ -113,8 +102,7 @@ TEST(WindowStreams, AReportThatStandardOutputCannotTakeEndsTheProgramAllTheSame)
                 run.output = output.output;
                 run.environment = {"SDL_AUDIODRIVER=dummy"};
                 if (!display) {
-                    run.unset = {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"};
-                    run.environment.push_back("XDG_RUNTIME_DIR=" + runtime_folder(folder));
+                    run.unset = {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER", "XDG_RUNTIME_DIR"};
                 }
                 const ProcessResult result = run_process(run, folder);
 
@@ -182,31 +170,19 @@ TEST(WindowStreams, StandardInputOfAnyBytes) {
 
 // --- no sound ---------------------------------------------------------------
 
-// Whether every line of the text comes from the sound library: ALSA's own
-// library says on standard error which card it could not find, and nothing
-// that SDL lets a program set keeps it quiet.
-bool only_sound_library_lines(std::string_view text) {
-    for (std::size_t start = 0; start < text.size();) {
-        const std::size_t end = text.find('\n', start);
-        if (end == std::string_view::npos || !text.substr(start).starts_with("ALSA lib ")) return false;
-        start = end + 1;
-    }
-    return true;
-}
+constexpr std::string_view no_sound_line = "talwern: no sound device; running silent\n";
 
-struct SoundCase {
-    std::vector<std::string> environment;
-    bool library_speaks;  // whether the sound library may write on standard error
-};
-
+// Without a sound device (no driver, a driver that cannot open, ALSA with
+// no such card) the program says so in one line, and nothing else: ALSA's
+// own library, which reports every step of a failed open, is kept quiet.
 TEST(WindowSound, WithoutASoundDeviceTheProgramRunsInSilence) {
     const std::string folder = scratch + "/no-sound";
-    const SoundCase cases[] = {
-        {{"SDL_AUDIODRIVER=no-such-driver"}, false},
-        {{"SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=" + folder + "/no-such-folder/beeper.raw"}, false},
-        {{"SDL_AUDIODRIVER=alsa", "AUDIODEV=hw:99,0"}, true},
+    const std::vector<std::string> cases[] = {
+        {"SDL_AUDIODRIVER=no-such-driver"},
+        {"SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=" + folder + "/no-such-folder/beeper.raw"},
+        {"SDL_AUDIODRIVER=alsa", "AUDIODEV=hw:99,0"},
     };
-    for (const auto& [environment, library_speaks] : cases) {
+    for (const auto& environment : cases) {
         ProcessRun run;
         run.arguments = {talwern};
         // A sweep that a typed-ahead key stops, so a tone is due, then the stop.
@@ -216,12 +192,26 @@ TEST(WindowSound, WithoutASoundDeviceTheProgramRunsInSilence) {
         EXPECT_TRUE(result.exited) << environment[0] << ": killed by signal " << result.killed_by;
         EXPECT_EQ(result.status, 0) << environment[0];
         EXPECT_EQ(masked(result.out), "\r\n" + located("STOP")) << environment[0];
-        if (library_speaks) {
-            EXPECT_TRUE(only_sound_library_lines(result.err)) << environment[0] << ": " << result.err;
-        } else {
-            EXPECT_EQ(result.err, "") << environment[0];
-        }
+        EXPECT_EQ(result.err, no_sound_line) << environment[0];
     }
+}
+
+// With neither a display nor a sound device: one line for each, and the
+// Wayland library, never tried without WAYLAND_DISPLAY, says nothing of a
+// missing runtime folder.
+TEST(WindowSound, NoDisplayAndNoSoundAreOneLineEach) {
+    const std::string folder = scratch + "/no-display-no-sound";
+    ProcessRun run;
+    run.arguments = {talwern};
+    run.input = "stop\r";
+    run.unset = {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER", "XDG_RUNTIME_DIR"};
+    run.environment = {"SDL_AUDIODRIVER=alsa", "AUDIODEV=hw:99,0"};
+    const ProcessResult result = run_process(run, folder);
+    EXPECT_TRUE(result.exited) << "killed by signal " << result.killed_by;
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(masked(result.out), located("Illegal function call"));
+    EXPECT_EQ(result.err, std::string(no_display_line_start) + "neither DISPLAY nor WAYLAND_DISPLAY is set" +
+                              std::string(no_display_line_end) + std::string(no_sound_line));
 }
 
 // --- the host ending the program ----------------------------------------------

@@ -6,7 +6,8 @@
 //
 // The picture fills the largest 4:3 rectangle of the window, centred, the
 // rest black; each screen pixel is read at the middle of the window pixels
-// it covers, and must be either the phosphor colour or black (a blurred or
+// it covers, and must be clearly the phosphor colour or black, allowing for
+// the blend with its neighbours that linear scaling gives (a blurred or
 // misplaced picture fails here). EXPECTED.txt holds the 25 text rows, one
 // line each: every cell shows its character's glyph exactly; "`" marks a
 // cell that is not compared (the plot area), "#" a cell that shows one of
@@ -15,6 +16,7 @@
 // the differences on standard error.
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <iostream>
 #include <sstream>
@@ -67,10 +69,16 @@ bool read_ppm(const char* path, Image& image) {
 
 enum class Shade { Black, Phosphor, Other };
 
-// The amber phosphor is bright red and green with no blue.
+// The amber phosphor is red with 69% of it green and no blue. Where the
+// window's linear scaling blends a pixel with its neighbours the colour is
+// a fraction of amber, and at the middle of a pixel that pixel's own share
+// is well over half: more than 55% is lit, less than 45% dark. Any other
+// hue, or a blend near half, is neither.
 Shade shade_of(const std::uint8_t* p) {
-    if (p[0] < 40 && p[1] < 40 && p[2] < 40) return Shade::Black;
-    if (p[0] > 200 && p[1] > 120 && p[1] < 230 && p[2] < 60) return Shade::Phosphor;
+    const int r = p[0], g = p[1], b = p[2];
+    if (b > 40 || std::abs(g - r * 0xB0 / 0xFF) > 30) return Shade::Other;
+    if (r >= 140) return Shade::Phosphor;
+    if (r <= 115) return Shade::Black;
     return Shade::Other;
 }
 

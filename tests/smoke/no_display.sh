@@ -8,10 +8,9 @@ set -uo pipefail
 talwern=$1 work=$2
 rm -rf "$work" && mkdir -p "$work" && cd "$work" || exit 1
 
-# The runtime directory that every login has: without it the
-# Wayland client library complains on standard error of its own.
-mkdir -m 700 runtime
-env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER SDL_AUDIODRIVER=dummy XDG_RUNTIME_DIR="$work/runtime" \
+# Without a runtime folder either: no video driver is tried where no
+# display is configured, so none complains of it.
+env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER -u XDG_RUNTIME_DIR SDL_AUDIODRIVER=dummy \
   timeout 60 "$talwern" < /dev/null > out.txt 2> err.txt
 status=$?
 failures=0

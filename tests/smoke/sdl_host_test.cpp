@@ -16,6 +16,8 @@
 #include "host/sdl/tone_renderer.hpp"
 #include "host/sdl/window_host.hpp"
 #include "services/screen/glyphs.hpp"
+#include "services/screen/private/sweep_path.hpp"
+#include "services/screen/private/test_hooks.hpp"
 
 namespace talwern {
 namespace {
@@ -352,84 +354,131 @@ TEST(SdlPicture, TheFourByThreeRectangleLetterboxed) {
 struct PictureScreen {
     WindowDisplay display{true};
     std::unique_ptr<Screen> screen = std::make_unique<Screen>(display);
-    std::vector<std::uint32_t> argb = std::vector<std::uint32_t>(picture_width * picture_max_height, 0);
-    [[nodiscard]] bool lit(int x, int y) const {
-        return argb[static_cast<std::size_t>(y * picture_width + x)] == phosphor_lit;
-    }
 };
-
-TEST(SdlPicture, TheGraphicsPlaneAsItIs) {
-    PictureScreen s;
-    s.screen->set_mode(ScreenMode::GraphicsHerc);
-    s.screen->set_pixel(10, 20);
-    s.screen->set_pixel(719, 347);
-    EXPECT_EQ(draw_picture(*s.screen, true, s.argb.data()), ScreenMode::GraphicsHerc);
-    int lit = 0;
-    for (int y = 0; y < Screen::height; ++y)
-        for (int x = 0; x < picture_width; ++x) lit += s.lit(x, y) ? 1 : 0;
-    EXPECT_EQ(lit, 2);
-    EXPECT_TRUE(s.lit(10, 20));
-    EXPECT_TRUE(s.lit(719, 347));
-    EXPECT_EQ(s.argb[0], phosphor_dark);
-}
-
-// The cell's pixels as the character generator draws the code, and the
-// cursor's two scan lines lit across the cell when `cursor`.
-void expect_cell(const PictureScreen& s, int row, int column, std::uint8_t code, bool cursor) {
-    for (int line = 0; line < Screen::cell_height; ++line) {
-        for (int dot = 0; dot < Screen::cell_width; ++dot) {
-            const bool glyph = ((glyph_row(code, line) >> (Screen::cell_width - 1 - dot)) & 1u) != 0;
-            const bool under = cursor && line >= cursor_first_line && line <= cursor_last_line;
-            const int x = (column - 1) * Screen::cell_width + dot;
-            const int y = (row - 1) * Screen::cell_height + line;
-            EXPECT_EQ(s.lit(x, y), glyph || under)
-                << "row " << row << " column " << column << " line " << line;
-        }
-    }
-}
-
-TEST(SdlPicture, TheTextModeWithItsCursor) {
-    PictureScreen s;
-    s.screen->locate(3, 5);
-    s.screen->print_text("Hi", false);
-    draw_picture(*s.screen, true, s.argb.data());
-    expect_cell(s, 3, 5, 'H', false);
-    expect_cell(s, 3, 6, 'i', false);
-    expect_cell(s, 3, 7, ' ', true);
-    draw_picture(*s.screen, false, s.argb.data());
-    expect_cell(s, 3, 7, ' ', false);
-    // A full row keeps the cursor in its last cell.
-    s.screen->locate(25, 1);
-    s.screen->print_text(std::string(80, 'x'), false);
-    draw_picture(*s.screen, true, s.argb.data());
-    expect_cell(s, 25, 80, 'x', true);
-}
-
-TEST(SdlPicture, NoCursorInTheGraphicsMode) {
-    PictureScreen s;
-    s.screen->set_mode(ScreenMode::GraphicsHerc);
-    s.screen->locate(2, 2);
-    draw_picture(*s.screen, true, s.argb.data());
-    for (int y = 0; y < Screen::height; ++y)
-        for (int x = 0; x < picture_width; ++x) ASSERT_FALSE(s.lit(x, y)) << x << ", " << y;
-}
 
 TEST(SdlWindowDisplay, KeepsTheLastPictureWhenTheScreenGoes) {
     PictureScreen s;
     s.display.attach(*s.screen);
     s.screen->set_mode(ScreenMode::GraphicsHerc);
-    s.screen->set_pixel(100, 200);
-    std::vector<std::uint32_t> frame(picture_width * picture_max_height, 0);
-    EXPECT_EQ(s.display.draw_frame(true, frame.data()), Screen::height);
-    EXPECT_EQ(frame[200 * picture_width + 100], phosphor_lit);
+    ScreenTestHooks::set_pixel(*s.screen, 100, 200);
+    const Plane frame = s.display.frame(true);
+    EXPECT_EQ(frame.height, Screen::height);
+    EXPECT_TRUE(frame.pixel(100, 200));
 
+    const WindowDisplay::State attached = s.display.state();
     s.display.final_screen(*s.screen);
     s.screen->restore_start_mode();
     s.screen.reset();
-    std::fill(frame.begin(), frame.end(), 0);
-    EXPECT_EQ(s.display.draw_frame(true, frame.data()), Screen::height);
-    EXPECT_EQ(frame[200 * picture_width + 100], phosphor_lit);
-    EXPECT_EQ(frame[200 * picture_width + 101], phosphor_dark);
+    // Letting the screen go is a change of its own, and the last one.
+    const WindowDisplay::State detached = s.display.state();
+    EXPECT_NE(detached, attached);
+    EXPECT_FALSE(detached.cursor_blinks);
+    const Plane after = s.display.frame(true);
+    EXPECT_EQ(after.height, Screen::height);
+    EXPECT_TRUE(after.pixel(100, 200));
+    EXPECT_FALSE(after.pixel(101, 200));
+    EXPECT_EQ(s.display.state(), detached);
+}
+
+// Every change to what the screen shows moves the count on; reading it
+// back, or moving the world window, does not.
+TEST(SdlWindowDisplay, TheChangeCountFollowsWhatTheScreenShows) {
+    PictureScreen s;
+    s.display.attach(*s.screen);
+    std::uint32_t before = s.display.state().changes;
+    const auto moved = [&](const char* what) {
+        const std::uint32_t now = s.display.state().changes;
+        EXPECT_NE(now, before) << what;
+        before = now;
+    };
+    s.screen->print_text("a", false);
+    moved("a character");
+    EXPECT_TRUE(s.display.state().cursor_blinks);
+    s.screen->locate(5, 5);
+    moved("the cursor");
+    s.screen->set_mode(ScreenMode::GraphicsHerc);
+    moved("the mode");
+    EXPECT_FALSE(s.display.state().cursor_blinks);
+    ScreenTestHooks::set_pixel(*s.screen, 3, 3);
+    moved("a pixel");
+    s.screen->set_viewport(10, 10, 100, 100);
+    s.screen->set_window(0, 0, 1, 1);
+    SweepPath::column_plotter(*s.screen, 20).plot(5);
+    moved("a sweep's pixel");
+    s.screen->invert_cell(2, 2, false);
+    moved("the line editor's cursor mark");
+    s.screen->clear();
+    moved("a clear");
+    (void)s.screen->pixel(3, 3);
+    (void)s.screen->text_row(1);
+    s.screen->set_window(0, 0, 2, 2);
+    EXPECT_EQ(s.display.state().changes, before) << "nothing shown changed";
+}
+
+// --- scaling -----------------------------------------------------------------------------------
+
+struct PlacementCase {
+    int width, height, picture_height;
+    Scaling scaling;
+    Placement placement;
+};
+
+TEST(SdlScaling, WholeFactorsWhereTheyFitSharpBilinearElsewhere) {
+    const PlacementCase cases[] = {
+        // Two by three from 1440 x 1044 up, centred; 4:3 within 3.5%.
+        {1440, 1044, 348, Scaling::Integer, {{0, 0, 1440, 1044}, 1, 1, 2, 3, false}},
+        {1920, 1080, 348, Scaling::Integer, {{240, 18, 1440, 1044}, 1, 1, 2, 3, false}},
+        {1920, 1080, 350, Scaling::Integer, {{240, 15, 1440, 1050}, 1, 1, 2, 3, false}},
+        {3840, 2160, 348, Scaling::Integer, {{480, 36, 2880, 2088}, 1, 1, 4, 6, false}},
+        // Asked for sharp-bilinear, the 4:3 rectangle is filled.
+        {1920, 1080, 348, Scaling::Sharp, {{240, 0, 1440, 1080}, 1, 1, 2, 3, true}},
+        // No whole factors near 4:3 fit: one by two would be 720 x 696,
+        // far too tall. Enlarged one by two, then linear to 960 x 720.
+        {960, 720, 348, Scaling::Integer, {{0, 0, 960, 720}, 1, 1, 1, 2, true}},
+        {1439, 1080, 348, Scaling::Integer, {{0, 0, 1439, 1079}, 1, 1, 1, 3, true}},
+        // Smaller than the picture across by more than 1.5 (720 into 464):
+        // reduced to 360 first, then linear; the rows fit unreduced.
+        {720, 348, 348, Scaling::Integer, {{128, 0, 464, 348}, 2, 1, 1, 1, true}},
+        // The smallest window a window manager allows: 720 into 480 linearly.
+        {480, 360, 348, Scaling::Integer, {{0, 0, 480, 360}, 1, 1, 1, 1, true}},
+        {360, 270, 348, Scaling::Sharp, {{0, 0, 360, 270}, 2, 1, 1, 1, true}},
+        {120, 90, 348, Scaling::Sharp, {{0, 0, 120, 90}, 4, 3, 1, 1, true}},
+        {0, 100, 348, Scaling::Sharp, {}},
+    };
+    for (const PlacementCase& c : cases) {
+        const Placement p = place_picture(c.width, c.height, c.picture_height, c.scaling);
+        EXPECT_EQ(p, c.placement) << c.width << " x " << c.height << ": " << p.target.x << " " << p.target.y
+                                  << " " << p.target.w << " " << p.target.h << " reduce " << p.reduce_x << " "
+                                  << p.reduce_y << " prescale " << p.prescale_x << " " << p.prescale_y
+                                  << " linear " << p.linear;
+    }
+}
+
+// The promise behind the placement: at any output size, what is left to
+// shrink linearly after the reduction is at most a factor of 1.5, and the
+// whole factors never make the picture larger than the target.
+TEST(SdlScaling, NoLineVanishesAtAnySize) {
+    for (const int picture : {348, 350}) {
+        for (int w = 4; w <= 2000; w += 7) {
+            for (int h = 3; h <= 1500; h += 11) {
+                for (const Scaling scaling : {Scaling::Integer, Scaling::Sharp}) {
+                    const Placement p = place_picture(w, h, picture, scaling);
+                    const int rw = reduced_size(picture_width, p.reduce_x);
+                    const int rh = reduced_size(picture, p.reduce_y);
+                    ASSERT_LE(2 * rw, 3 * p.target.w) << w << " x " << h;
+                    ASSERT_LE(2 * rh, 3 * p.target.h) << w << " x " << h;
+                    ASSERT_LE(rw * p.prescale_x, std::max(p.target.w, rw)) << w << " x " << h;
+                    ASSERT_LE(rh * p.prescale_y, std::max(p.target.h, rh)) << w << " x " << h;
+                    ASSERT_LE(p.target.x + p.target.w, w);
+                    ASSERT_LE(p.target.y + p.target.h, h);
+                    if (!p.linear) {
+                        ASSERT_EQ(p.target.w, picture_width * p.prescale_x);
+                        ASSERT_EQ(p.target.h, picture * p.prescale_y);
+                    }
+                }
+            }
+        }
+    }
 }
 
 TEST(SdlWindowDisplay, GraphicsOnlyWithAWindow) {

@@ -11,6 +11,7 @@
 #include "host/headless/scripted_keys.hpp"
 #include "host/headless/snapshot.hpp"
 #include "host/headless/virtual_clock.hpp"
+#include "services/screen/private/test_hooks.hpp"
 #include "services/screen/screen.hpp"
 #include "test_support.hpp"
 
@@ -150,6 +151,38 @@ TEST(KeyScriptNames, PausesAreNotKeys) {
     PcKey key;
     for (std::string_view name : {"idle", "polls 1", "ticks 1", "Code 65", "enter", "ESC", "F13", "Ctrl-1"})
         EXPECT_FALSE(named_key(name, key)) << name;
+}
+
+// A recorded session writes each key as script text: read back, every key
+// of the 65,536 gives the same key, but for the scan code of a key that
+// has a character, which the program never reads (a digit of the keypad
+// comes back as the top row's).
+TEST(KeyScriptText, EveryKeyReadsBackAsItself) {
+    for (int character = 0; character < 256; ++character) {
+        for (int scan = 0; scan < 256; ++scan) {
+            const PcKey key{static_cast<std::uint8_t>(character), static_cast<std::uint8_t>(scan)};
+            const std::string text = key_script_text(key);
+            const std::vector<ScriptItem> items = parse_key_script(text);
+            ASSERT_EQ(items.size(), 1u) << character << ", " << scan << ": " << text;
+            ASSERT_EQ(items[0].kind, ScriptItemKind::Key) << text;
+            ASSERT_EQ(items[0].key.character, key.character) << text;
+            if (character == 0) {
+                ASSERT_EQ(items[0].key.scan, key.scan) << text;
+            }
+        }
+    }
+}
+
+TEST(KeyScriptText, TheTextIsTheShortestAReaderKnows) {
+    const std::pair<PcKey, std::string_view> cases[] = {
+        {{'g', 34}, "g"},        {{'g', 0}, "g"},           {{'{', 26}, "{{"},
+        {{13, 28}, "\n"},        {{13, 50}, "\n"},          {{27, 1}, "{Esc}"},
+        {{3, 46}, "{Ctrl-C}"},   {{8, 14}, "{Backspace}"},  {{8, 35}, "{Ctrl-H}"},
+        {{0, 59}, "{F1}"},       {{0, 0}, "{Ctrl-Break}"},  {{0, 75}, "{Left}"},
+        {{0, 200}, "{Ext 200}"}, {{0x82, 0}, "{Code 130}"}, {{127, 14}, "{Code 127}"},
+    };
+    for (const auto& [key, text] : cases)
+        EXPECT_EQ(key_script_text(key), text) << int{key.character} << ", " << int{key.scan};
 }
 
 // --- pauses and offsets ------------------------------------------------------------
@@ -612,7 +645,7 @@ TEST(ReplayOutputs, SnapshotOfTheGraphicsModeIsThePlane) {
     FakeDisplay display;
     auto screen = std::make_unique<Screen>(display);
     screen->set_mode(ScreenMode::GraphicsHerc);
-    screen->set_pixel(100, 300);
+    ScreenTestHooks::set_pixel(*screen, 100, 300);
     const ScreenSnapshot snapshot = take_snapshot(*screen);
     EXPECT_EQ(snapshot.mode, ScreenMode::GraphicsHerc);
     ASSERT_EQ(snapshot.height, 348);

@@ -225,6 +225,23 @@ std::vector<ScriptItem> parse_key_script(std::string_view script) {
     return items;
 }
 
+std::string key_script_text(PcKey key) {
+    if (key.character == 13) return "\n";
+    if (key.character == '{') return "{{";
+    if (key.character >= 32 && key.character < 127) return std::string(1, static_cast<char>(key.character));
+    static const auto names = build_key_names();
+    // A control character by its name whatever its scan code, as Ctrl-H
+    // and Backspace are both the character 8.
+    for (const auto& [name, named] : names)
+        if (named == key) return "{" + name + "}";
+    if (key.character != 0) {
+        for (const auto& [name, named] : names)
+            if (named.character == key.character) return "{" + name + "}";
+        return "{Code " + std::to_string(key.character) + "}";
+    }
+    return "{Ext " + std::to_string(key.scan) + "}";
+}
+
 std::string describe(const ScriptItem& item) {
     switch (item.kind) {
         case ScriptItemKind::Idle: return "{idle}";

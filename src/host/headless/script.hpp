@@ -55,6 +55,14 @@ private:
 // of the US key that produces it, 0 where none does.
 [[nodiscard]] PcKey key_of_byte(std::uint8_t byte);
 
+// Script text that types the key, for a script written from a session: a
+// byte where one types it, else the key's name, else {Code N} or {Ext N}.
+// The program reads only the character of a key that has one, so a
+// character comes back with that character, though perhaps another scan
+// code (a digit of the keypad comes back as the digit of the top row); an
+// extended key comes back exactly.
+[[nodiscard]] std::string key_script_text(PcKey key);
+
 // How a pause or key reads in a message: "{polls 10}", "{Enter}".
 [[nodiscard]] std::string describe(const ScriptItem& item);
 

@@ -154,7 +154,7 @@ char32_t layout_character(const DomKeyDown& event) {
 }  // namespace
 
 HidUsage hid_usage_of_code(std::string_view code) {
-    const auto found =
+    const auto* const found =
         std::lower_bound(code_usages.begin(), code_usages.end(), code,
                          [](const CodeUsage& entry, std::string_view name) { return entry.code < name; });
     if (found == code_usages.end() || found->code != code) return HidUsage::None;

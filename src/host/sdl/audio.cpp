@@ -2,6 +2,12 @@
 
 #include <SDL2/SDL.h>
 
+#include <cstdio>
+
+#if TALWERN_HAVE_ALSA
+#include <alsa/asoundlib.h>
+#endif
+
 #include "services/tones/tone_player.hpp"
 
 namespace talwern {
@@ -18,11 +24,24 @@ constexpr std::int64_t audio_lag_ns = 2LL * buffer_samples * 1'000'000'000 / sam
 constexpr double bell_hz = 800;
 constexpr std::int64_t bell_ns = 125'000'000;
 
+#if TALWERN_HAVE_ALSA
+// ALSA's library reports every step of a failed open on standard error,
+// eight lines where there is no sound card; the one line below says it.
+void quiet_alsa(const char*, int, const char*, int, const char*, ...) {}
+#endif
+
 }  // namespace
 
 SdlSound::SdlSound(const ProgramClock& clock)
     : clock_(clock), renderer_(sample_rate), timeline_(audio_lag_ns) {
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return;
+#if TALWERN_HAVE_ALSA
+    snd_lib_error_set_handler(&quiet_alsa);
+#endif
+    if (!open_device()) std::fputs("talwern: no sound device; running silent\n", stderr);
+}
+
+bool SdlSound::open_device() {
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
     SDL_AudioSpec wanted{};
     wanted.freq = sample_rate;
     wanted.format = AUDIO_S16SYS;
@@ -35,9 +54,10 @@ SdlSound::SdlSound(const ProgramClock& clock)
     device_ = SDL_OpenAudioDevice(nullptr, 0, &wanted, nullptr, 0);
     if (device_ == 0) {
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
-        return;
+        return false;
     }
     SDL_PauseAudioDevice(device_, 0);
+    return true;
 }
 
 SdlSound::~SdlSound() {

@@ -2,8 +2,8 @@
 //
 // The beeper on SDL audio: the default output device, one channel, small
 // buffers so that a tone is heard as it starts. Without a device (none
-// there, or none that opens) the program runs in silence; nothing else
-// changes.
+// there, or none that opens) the program runs in silence, after one line on
+// standard error that says so; nothing else changes.
 #pragma once
 #include <SDL2/SDL_audio.h>
 
@@ -28,6 +28,7 @@ public:
     void bell() override;
 
 private:
+    bool open_device();
     static void fill(void* self, Uint8* stream, int length);
 
     const ProgramClock& clock_;

@@ -7,6 +7,8 @@
 #include <array>
 #include <cerrno>
 
+#include "host/sdl/session_recorder.hpp"
+
 namespace talwern {
 
 namespace {
@@ -20,11 +22,19 @@ void KeyQueue::publish() {
     std::uint32_t state = count > count_mask ? count_mask : static_cast<std::uint32_t>(count);
     if (ended_) state |= ended_bit;
     if (closed_) state |= closed_bit;
+    if (polls_wait_) state |= polls_wait_bit;
     state_.store(state, std::memory_order_release);
 }
 
 KeyRead KeyQueue::take_key(bool wait) {
-    if (!wait && state_.load(std::memory_order_acquire) == 0) return {KeyStatus::None, {}};
+    if (!wait && state_.load(std::memory_order_acquire) == 0) [[likely]] {
+        ++empty_polls_;
+        return {KeyStatus::None, {}};
+    }
+    return take_slowly(wait);
+}
+
+KeyRead KeyQueue::take_slowly(bool wait) {
     std::unique_lock lock(mutex_);
     for (;;) {
         if (closed_) return {KeyStatus::Closed, {}};
@@ -33,25 +43,45 @@ KeyRead KeyQueue::take_key(bool wait) {
             keys_.pop_front();
             publish();
             changed_.notify_all();
-            return {KeyStatus::Key, key};
+            lock.unlock();
+            return taken(key, wait);
         }
         if (ended_) return {KeyStatus::Ended, {}};
-        if (!wait) return {KeyStatus::None, {}};
+        if (!wait && !polls_wait_) {
+            ++empty_polls_;
+            return {KeyStatus::None, {}};
+        }
+        if (wait && recorder_ != nullptr) recorder_->waiting();
         changed_.wait(lock);
     }
 }
 
+KeyRead KeyQueue::taken(PcKey key, bool wait) {
+    if (recorder_ != nullptr) recorder_->key_taken(key, wait, empty_polls_);
+    empty_polls_ = 0;
+    return {KeyStatus::Key, key};
+}
+
 bool KeyQueue::key_waiting() {
     const std::uint32_t state = state_.load(std::memory_order_acquire);
-    return (state & closed_bit) == 0 && (state & count_mask) != 0;
+    const bool waiting = (state & closed_bit) == 0 && (state & count_mask) != 0;
+    if (!waiting && recorder_ != nullptr) recorder_->found_none_waiting();
+    return waiting;
 }
 
 void KeyQueue::discard_keys() {
+    if (recorder_ != nullptr) recorder_->discarded();
     if (discard_ == Discard::KeepsInput) return;
     const std::lock_guard lock(mutex_);
     keys_.clear();
     publish();
     changed_.notify_all();
+}
+
+void KeyQueue::polls_wait_for_key(bool on) {
+    const std::lock_guard lock(mutex_);
+    polls_wait_ = on;
+    publish();
 }
 
 void KeyQueue::push(PcKey key) {

@@ -22,6 +22,8 @@
 
 namespace talwern {
 
+class KeyRecorder;
+
 class KeyQueue final : public KeySource {
 public:
     // What discarding does. The window's keys are typed keys and go; the
@@ -35,10 +37,18 @@ public:
     // With nothing queued and the input neither ended nor closed, every one
     // of them finds nothing: a key typed meanwhile is found by the poll after.
     std::uint64_t take_empty_polls(std::uint64_t count) override {
-        return state_.load(std::memory_order_acquire) == 0 ? count : 0;
+        if (state_.load(std::memory_order_acquire) != 0) return 0;
+        empty_polls_ += count;
+        return count;
     }
     bool key_waiting() override;
     void discard_keys() override;
+    // A poll that finds nothing blocks instead, until a key, the end or the
+    // close: nobody counts the polls of the window.
+    void polls_wait_for_key(bool on) override;
+
+    // Tells `recorder` of every read from now on, on the program's thread.
+    void record_to(KeyRecorder* recorder) { recorder_ = recorder; }
 
     // From the receiving thread.
     void push(PcKey key);
@@ -55,9 +65,13 @@ public:
 private:
     static constexpr std::uint32_t closed_bit = 1u << 31;
     static constexpr std::uint32_t ended_bit = 1u << 30;
-    static constexpr std::uint32_t count_mask = ended_bit - 1;
+    // Set while polls wait: it keeps them off the short path.
+    static constexpr std::uint32_t polls_wait_bit = 1u << 29;
+    static constexpr std::uint32_t count_mask = polls_wait_bit - 1;
 
     void publish();  // with the lock held
+    KeyRead take_slowly(bool wait);
+    KeyRead taken(PcKey key, bool wait);
 
     const Discard discard_;
     std::atomic<std::uint32_t> state_{0};
@@ -66,6 +80,11 @@ private:
     std::deque<PcKey> keys_;
     bool ended_ = false;
     bool closed_ = false;
+    bool polls_wait_ = false;
+
+    // The program's thread alone touches these.
+    KeyRecorder* recorder_ = nullptr;
+    std::uint64_t empty_polls_ = 0;  // since the last key taken
 };
 
 // A byte of a redirected standard input as a key: a carriage return is

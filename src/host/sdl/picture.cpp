@@ -1,6 +1,7 @@
 #include "host/sdl/picture.hpp"
 
 #include <algorithm>
+#include <cmath>
 
 namespace talwern {
 
@@ -18,26 +19,53 @@ PictureRect picture_rect(int output_width, int output_height) {
     return rect;
 }
 
-ScreenMode draw_picture(const Screen& screen, bool cursor_on, std::uint32_t* argb) {
-    const ScreenMode mode = screen.mode();
-    const int height = picture_height(mode);
-    for (int y = 0; y < height; ++y) {
-        std::uint32_t* row = argb + static_cast<std::ptrdiff_t>(y) * picture_width;
-        for (int x = 0; x < picture_width; ++x)
-            row[x] = screen.shown_pixel(mode, x, y) ? phosphor_lit : phosphor_dark;
-    }
-    if (mode == ScreenMode::Text80 && cursor_on) {
-        // Column 81 (a full row) has the cursor still in the last cell.
-        const int column = std::clamp(screen.cursor_column(), 1, Screen::columns);
-        const int row = std::clamp(screen.cursor_row(), 1, Screen::rows);
-        const int left = (column - 1) * Screen::cell_width;
-        for (int line = cursor_first_line; line <= cursor_last_line; ++line) {
-            std::uint32_t* pixels =
-                argb + static_cast<std::ptrdiff_t>((row - 1) * Screen::cell_height + line) * picture_width;
-            std::fill(pixels + left, pixels + left + Screen::cell_width, phosphor_lit);
+namespace {
+
+// How far the shape of sx x sy blocks is from 4:3, as a ratio's distance from 1.
+double shape_error(int sx, int sy, int height) {
+    const double shape = (static_cast<double>(picture_width) * sx) / (static_cast<double>(height) * sy);
+    return std::abs(shape / (4.0 / 3.0) - 1);
+}
+
+constexpr double integer_shape_tolerance = 0.05;
+
+// The smallest reduction that leaves at most a factor of 1.5 to shrink linearly.
+int reduction(int size, int target) {
+    const int room = target * 3 / 2;
+    return room >= size ? 1 : (size + room - 1) / room;
+}
+
+}  // namespace
+
+Placement place_picture(int output_width, int output_height, int height, Scaling scaling) {
+    Placement placement;
+    if (output_width <= 0 || output_height <= 0) return placement;
+    if (scaling == Scaling::Integer) {
+        for (int sy = output_height / height; sy >= 1; --sy) {
+            // The horizontal factor nearest the 4:3 shape, either side.
+            const double ideal = sy * (4.0 / 3.0) * height / picture_width;
+            int best = 0;
+            for (const int sx : {static_cast<int>(std::floor(ideal)), static_cast<int>(std::ceil(ideal))}) {
+                if (sx < 1 || sx * picture_width > output_width) continue;
+                if (shape_error(sx, sy, height) > integer_shape_tolerance) continue;
+                if (best == 0 || shape_error(sx, sy, height) < shape_error(best, sy, height)) best = sx;
+            }
+            if (best == 0) continue;
+            const int w = best * picture_width, h = sy * height;
+            placement.target = {(output_width - w) / 2, (output_height - h) / 2, w, h};
+            placement.prescale_x = best;
+            placement.prescale_y = sy;
+            return placement;
         }
     }
-    return mode;
+    placement.target = picture_rect(output_width, output_height);
+    if (placement.target.w <= 0 || placement.target.h <= 0) return placement;
+    placement.reduce_x = reduction(picture_width, placement.target.w);
+    placement.reduce_y = reduction(height, placement.target.h);
+    placement.prescale_x = std::max(1, placement.target.w / reduced_size(picture_width, placement.reduce_x));
+    placement.prescale_y = std::max(1, placement.target.h / reduced_size(height, placement.reduce_y));
+    placement.linear = true;
+    return placement;
 }
 
 void WindowDisplay::attach(const Screen& screen) {
@@ -47,15 +75,26 @@ void WindowDisplay::attach(const Screen& screen) {
 
 void WindowDisplay::final_screen(const Screen& screen) {
     const std::lock_guard lock(mutex_);
-    mode_ = draw_picture(screen, false, pixels_.data());
+    last_ = plane_of(screen);
     screen_ = nullptr;
+    ++detached_;
 }
 
-int WindowDisplay::draw_frame(bool cursor_on, std::uint32_t* argb) {
+WindowDisplay::State WindowDisplay::state() {
     const std::lock_guard lock(mutex_);
-    if (screen_ != nullptr) return picture_height(draw_picture(*screen_, cursor_on, argb));
-    std::copy(pixels_.begin(), pixels_.end(), argb);
-    return picture_height(mode_);
+    if (screen_ == nullptr) return {0, detached_, false};
+    return {screen_->change_count(), detached_, screen_->mode() == ScreenMode::Text80};
+}
+
+Plane WindowDisplay::frame(bool cursor_on) {
+    const std::lock_guard lock(mutex_);
+    if (screen_ == nullptr) return last_;
+    // The count first: the picture drawn after it shows at least every
+    // change it counts, so while it stands still the picture is current.
+    const std::uint32_t changes = screen_->change_count();
+    Drawn& drawn = drawn_[cursor_on ? 1 : 0];
+    if (!drawn.valid || drawn.changes != changes) drawn = {plane_of(*screen_, cursor_on), changes, true};
+    return drawn.plane;
 }
 
 }  // namespace talwern

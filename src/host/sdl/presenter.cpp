@@ -2,9 +2,8 @@
 
 #include <SDL2/SDL.h>
 
+#include <cstdlib>
 #include <string_view>
-
-#include "host/sdl/picture.hpp"
 
 namespace talwern {
 
@@ -12,15 +11,26 @@ namespace {
 
 // A 4:3 window that fits a 1024 x 768 screen.
 constexpr int start_width = 960, start_height = 720;
+// The smallest window a window manager lets the user make: there the
+// picture shrinks by 1.5 across, which linear scaling shows without a loss.
+constexpr int minimum_width = 480, minimum_height = 360;
 
-// The video drivers that show a window to someone. SDL falls back on its
-// offscreen and dummy drivers when no display is there; their window is
-// seen by no one, so unless asked for by name they do not count.
-std::string visible_drivers() {
+bool set_in_environment(const char* name) {
+    const char* value = std::getenv(name);
+    return value != nullptr && *value != '\0';
+}
+
+// The video drivers whose display is configured: Wayland where
+// WAYLAND_DISPLAY names one, X11 where DISPLAY does, in SDL's own order.
+// The others show no one a window (offscreen, dummy) or take over the
+// console (KMSDRM); they serve only when SDL_VIDEODRIVER names them.
+std::string configured_drivers() {
     std::string drivers;
     for (int i = 0; i < SDL_GetNumVideoDrivers(); ++i) {
         const std::string_view name = SDL_GetVideoDriver(i);
-        if (name == "offscreen" || name == "dummy" || name == "evdev") continue;
+        const bool configured = (name == "x11" && set_in_environment("DISPLAY")) ||
+                                (name == "wayland" && set_in_environment("WAYLAND_DISPLAY"));
+        if (!configured) continue;
         if (!drivers.empty()) drivers += ',';
         drivers += name;
     }
@@ -31,11 +41,12 @@ std::string visible_drivers() {
 
 Presenter::~Presenter() { close(); }
 
-bool Presenter::open(std::string& reason) {
+bool Presenter::open(const WindowOptions& options, std::string& reason) {
+    scaling_ = options.scaling;
     if (SDL_GetHint(SDL_HINT_VIDEODRIVER) == nullptr) {
-        const std::string drivers = visible_drivers();
+        const std::string drivers = configured_drivers();
         if (drivers.empty()) {
-            reason = "no video driver that shows a window";
+            reason = "neither DISPLAY nor WAYLAND_DISPLAY is set";
             return false;
         }
         SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
@@ -45,35 +56,30 @@ bool Presenter::open(std::string& reason) {
         return false;
     }
     video_ = true;
-    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
+    // The display's own shared-memory images, not a texture of a 3D
+    // renderer: an update then copies the rectangle that changed and
+    // nothing else (through Mesa's software renderer, as under Xvfb, a
+    // texture costs a whole frame's work).
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    Uint32 flags = SDL_WINDOW_RESIZABLE;
+    if (options.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
     window_ = SDL_CreateWindow("TALWERN", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, start_width,
-                               start_height, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
-    if (window_ != nullptr) {
-        renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
-        if (renderer_ == nullptr) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
-    }
-    if (renderer_ != nullptr)
-        texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
-                                     picture_width, picture_max_height);
-    if (texture_ == nullptr) {
+                               start_height, flags);
+    if (window_ == nullptr || SDL_GetWindowSurface(window_) == nullptr) {
         reason = SDL_GetError();
         close();
         return false;
     }
+    SDL_SetWindowMinimumSize(window_, minimum_width, minimum_height);
     SDL_DisplayMode mode{};
     if (SDL_GetWindowDisplayMode(window_, &mode) == 0 && mode.refresh_rate > 0)
         frame_ms_ = static_cast<std::uint32_t>(1000 / mode.refresh_rate);
-    pixels_.assign(static_cast<std::size_t>(picture_width) * picture_max_height, phosphor_dark);
     SDL_StartTextInput();
     return true;
 }
 
 void Presenter::close() {
-    if (texture_ != nullptr) SDL_DestroyTexture(texture_);
-    if (renderer_ != nullptr) SDL_DestroyRenderer(renderer_);
     if (window_ != nullptr) SDL_DestroyWindow(window_);
-    texture_ = nullptr;
-    renderer_ = nullptr;
     window_ = nullptr;
     if (video_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
     video_ = false;
@@ -83,27 +89,42 @@ void Presenter::hide() {
     if (window_ != nullptr) SDL_HideWindow(window_);
 }
 
-void Presenter::present(WindowDisplay& display, bool cursor_on) {
-    const int height = display.draw_frame(cursor_on, pixels_.data());
-    SDL_UpdateTexture(texture_, nullptr, pixels_.data(),
-                      picture_width * static_cast<int>(sizeof(std::uint32_t)));
+void Presenter::toggle_fullscreen() {
+    const bool full = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN) != 0;
+    SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+}
 
-    int output_width = 0, output_height = 0;
-    SDL_GetRendererOutputSize(renderer_, &output_width, &output_height);
-    const PictureRect rect = picture_rect(output_width, output_height);
-    const SDL_Rect source{0, 0, picture_width, height};
-    const SDL_Rect target{rect.x, rect.y, rect.w, rect.h};
-    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-    SDL_RenderClear(renderer_);
-    SDL_RenderCopy(renderer_, texture_, &source, &target);
-    SDL_RenderPresent(renderer_);
+bool Presenter::present(const Plane& frame, Palette palette, bool whole) {
+    // The surface goes with every change of the window's size; asking
+    // for it again makes a new one.
+    if (frame.lit.empty()) return false;
+    SDL_Surface* surface = SDL_GetWindowSurface(window_);
+    if (surface == nullptr || surface->format->BytesPerPixel != 4) return false;
+    const SDL_PixelFormat& format = *surface->format;
+    if (!configured_ || surface->w != scaler_.output_width() || surface->h != scaler_.output_height() ||
+        frame.height != shown_height_) {
+        scaler_.configure(surface->w, surface->h, frame.height, scaling_);
+        configured_ = true;
+        shown_height_ = frame.height;
+        whole = true;
+    }
+    if (format.format != shown_format_ || palette != shown_palette_ || shades_[256] == 0) {
+        shades_ = shades_of(argb(palette_colours(palette).lit), format.Rmask, format.Gmask, format.Bmask,
+                            format.Amask);
+        shown_format_ = format.format;
+        shown_palette_ = palette;
+        whole = true;
+    }
+    OutputRect rect = scaler_.take(frame);
+    if (whole) rect = {0, 0, surface->w, surface->h};
+    if (rect.empty()) return false;
 
-    // A present that came back at once did not wait for the display: then
-    // the frame waits out the rest of its refresh period here.
-    const std::uint64_t now = SDL_GetTicks64();
-    const std::uint64_t spent = now - last_frame_ticks_;
-    if (spent < frame_ms_ / 2) SDL_Delay(static_cast<std::uint32_t>(frame_ms_ - spent));
-    last_frame_ticks_ = SDL_GetTicks64();
+    if (SDL_MUSTLOCK(surface)) SDL_LockSurface(surface);
+    scaler_.render(rect, shades_, static_cast<std::uint32_t*>(surface->pixels), surface->pitch / 4);
+    if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+    const SDL_Rect changed{rect.x0, rect.y0, rect.x1 - rect.x0, rect.y1 - rect.y0};
+    SDL_UpdateWindowSurfaceRects(window_, &changed, 1);
+    return true;
 }
 
 }  // namespace talwern

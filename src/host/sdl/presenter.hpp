@@ -1,19 +1,25 @@
 // src/host/sdl/presenter.hpp
 //
-// The window: resizable, titled TALWERN, showing the picture nearest-neighbour
-// in its 4:3 rectangle with black borders. It is SDL's, so it lives on the
-// main thread, which also pumps the events.
+// The window: resizable, titled TALWERN, showing the picture in its 4:3
+// rectangle with black borders, scaled as place_picture says, in the
+// palette's phosphor. It is SDL's, so it lives on the main thread, which
+// also pumps the events.
+//
+// The picture is drawn by the Scaler into the window's own surface, and
+// only the part that changed is handed to the display: a frame that
+// changes nothing is not presented at all, a blink of the cursor presents
+// one cell.
 #pragma once
-#include <SDL2/SDL_render.h>
 #include <SDL2/SDL_video.h>
 
 #include <cstdint>
 #include <string>
-#include <vector>
+
+#include "host/sdl/options.hpp"
+#include "host/sdl/picture.hpp"
+#include "host/sdl/scaler.hpp"
 
 namespace talwern {
-
-class WindowDisplay;
 
 class Presenter {
 public:
@@ -22,13 +28,20 @@ public:
     Presenter(const Presenter&) = delete;
     Presenter& operator=(const Presenter&) = delete;
 
-    // Opens the window; on failure returns false with SDL's reason.
-    bool open(std::string& reason);
+    // Opens the window; on failure returns false with the reason.
+    bool open(const WindowOptions& options, std::string& reason);
     [[nodiscard]] bool is_open() const { return window_ != nullptr; }
 
-    // One frame of the display's picture; waits for the display's refresh
-    // where the renderer can, and paces itself to the refresh rate where not.
-    void present(WindowDisplay& display, bool cursor_on);
+    // Shows the frame where it differs from the one shown, or all of it
+    // when `whole` (the window was uncovered) or the window's size, the
+    // picture's height or the palette changed. Returns whether anything
+    // was presented.
+    bool present(const Plane& frame, Palette palette, bool whole);
+
+    // The display's refresh period, which frames need not come faster than.
+    [[nodiscard]] std::uint32_t frame_ms() const { return frame_ms_; }
+
+    void toggle_fullscreen();
 
     // The window goes at once, even while the program still ends.
     void hide();
@@ -37,12 +50,15 @@ private:
     void close();
 
     bool video_ = false;
+    Scaling scaling_ = Scaling::Integer;
     SDL_Window* window_ = nullptr;
-    SDL_Renderer* renderer_ = nullptr;
-    SDL_Texture* texture_ = nullptr;
-    std::vector<std::uint32_t> pixels_;
+    Scaler scaler_;
+    bool configured_ = false;
+    int shown_height_ = 0;
+    Palette shown_palette_ = Palette::Amber;
+    std::uint32_t shown_format_ = 0;
+    Shades shades_{};
     std::uint32_t frame_ms_ = 16;
-    std::uint64_t last_frame_ticks_ = 0;
 };
 
 }  // namespace talwern

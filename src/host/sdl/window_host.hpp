@@ -13,6 +13,7 @@
 
 #include <string_view>
 
+#include "host/sdl/options.hpp"
 #include "host/streams.hpp"
 
 namespace talwern {
@@ -34,7 +35,8 @@ private:
     bool failed_ = false;
 };
 
-// Runs the program to its end and returns the process's exit status.
-int run_window_program();
+// Runs the program to its end and returns the process's exit status: the
+// program's own, or 2 when the recording cannot be opened.
+int run_window_program(const WindowOptions& options);
 
 }  // namespace talwern

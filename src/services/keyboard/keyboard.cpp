@@ -137,6 +137,18 @@ Text Keyboard::poll_key_after(KeyRead read) {
     }
 }
 
+Text Keyboard::poll_until_key() {
+    struct Hint {
+        KeySource& source;
+        explicit Hint(KeySource& s) : source(s) { source.polls_wait_for_key(true); }
+        ~Hint() { source.polls_wait_for_key(false); }
+        Hint(const Hint&) = delete;
+        Hint& operator=(const Hint&) = delete;
+    } hint(source_);
+    for (;;)
+        if (Text key = poll_key(); !key.empty()) return key;
+}
+
 bool Keyboard::key_waiting() {
     while (!look_ahead_) {
         if (!source_.key_waiting()) return false;

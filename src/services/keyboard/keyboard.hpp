@@ -105,6 +105,11 @@ public:
         return polls;
     }
 
+    // Polls until a poll finds a key, and returns it as poll_key does. The
+    // program does nothing else meanwhile, and the host knows it, so it may
+    // block instead of answering each poll at once.
+    Text poll_until_key();
+
     // Whether a key is waiting in the slot or the buffer.
     bool key_waiting();
 
@@ -126,7 +131,7 @@ private:
     // The rest of a poll that found more than nothing.
     Text poll_key_after(KeyRead read);
     // next_key's handling of one answer of the host; nothing means ask again.
-    std::optional<Next> take_answer(const KeyRead& read, bool wait);
+    static std::optional<Next> take_answer(const KeyRead& read, bool wait);
 
     KeySource& source_;
     std::optional<PcKey> look_ahead_;

@@ -75,7 +75,7 @@ public:
 
     [[nodiscard]] int bit_count() const {
         if (limbs_.empty()) return 0;
-        return static_cast<int>(limbs_.size() - 1) * 32 + std::bit_width(limbs_.back());
+        return static_cast<int>(limbs_.size() - 1) * 32 + static_cast<int>(std::bit_width(limbs_.back()));
     }
 
     [[nodiscard]] bool bit(int index) const {

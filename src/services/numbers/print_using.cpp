@@ -32,7 +32,7 @@ struct NumberField {
     bool separators = false;
 
     [[nodiscard]] std::size_t width() const {
-        return static_cast<std::size_t>(before + (has_point ? 1 + after : 0));
+        return static_cast<std::size_t>(before) + (has_point ? 1 + static_cast<std::size_t>(after) : 0);
     }
 };
 
