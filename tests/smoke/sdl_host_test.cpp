@@ -16,6 +16,8 @@
 #include "host/sdl/tone_renderer.hpp"
 #include "host/sdl/window_host.hpp"
 #include "services/screen/glyphs.hpp"
+#include "services/screen/private/sweep_path.hpp"
+#include "services/screen/private/test_hooks.hpp"
 
 namespace talwern {
 namespace {
@@ -358,7 +360,7 @@ TEST(SdlWindowDisplay, KeepsTheLastPictureWhenTheScreenGoes) {
     PictureScreen s;
     s.display.attach(*s.screen);
     s.screen->set_mode(ScreenMode::GraphicsHerc);
-    s.screen->set_pixel(100, 200);
+    ScreenTestHooks::set_pixel(*s.screen, 100, 200);
     const Plane frame = s.display.frame(true);
     EXPECT_EQ(frame.height, Screen::height);
     EXPECT_TRUE(frame.pixel(100, 200));
@@ -397,11 +399,11 @@ TEST(SdlWindowDisplay, TheChangeCountFollowsWhatTheScreenShows) {
     s.screen->set_mode(ScreenMode::GraphicsHerc);
     moved("the mode");
     EXPECT_FALSE(s.display.state().cursor_blinks);
-    s.screen->set_pixel(3, 3);
+    ScreenTestHooks::set_pixel(*s.screen, 3, 3);
     moved("a pixel");
     s.screen->set_viewport(10, 10, 100, 100);
     s.screen->set_window(0, 0, 1, 1);
-    s.screen->column_plotter(20).plot(5);
+    SweepPath::column_plotter(*s.screen, 20).plot(5);
     moved("a sweep's pixel");
     s.screen->invert_cell(2, 2, false);
     moved("the line editor's cursor mark");

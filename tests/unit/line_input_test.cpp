@@ -11,6 +11,7 @@
 #include "fake_host.hpp"
 #include "services/ends/ends.hpp"
 #include "services/keyboard/line_editor.hpp"
+#include "services/screen/private/test_hooks.hpp"
 #include "services/tones/tone_player.hpp"
 
 namespace talwern {
@@ -433,7 +434,7 @@ TEST(LineEditor, LineThatGrowsPastRow24Scrolls) {
     Rig rig;
     rig.screen->locate(2, 1);
     rig.screen->put_char('M');
-    rig.screen->set_pixel(100, 14 + 5);  // in row 2
+    ScreenTestHooks::set_pixel(*rig.screen, 100, 14 + 5);  // in row 2
     rig.screen->locate(25, 1);
     rig.screen->put_char('z');
     rig.screen->locate(24, 55);
@@ -463,7 +464,7 @@ TEST(LineEditor, LineThatGrowsPastRow24Scrolls) {
 
 TEST(LineEditor, PlotScrollsWithTheText) {
     Rig rig;
-    rig.screen->set_pixel(100, 28 + 5);  // in row 3
+    ScreenTestHooks::set_pixel(*rig.screen, 100, 28 + 5);  // in row 3
     rig.screen->locate(24, 55);
     rig.burst({letters(26), enter});
     EXPECT_EQ(rig.input.read_line(""), letters(26));

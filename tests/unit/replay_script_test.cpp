@@ -11,6 +11,7 @@
 #include "host/headless/scripted_keys.hpp"
 #include "host/headless/snapshot.hpp"
 #include "host/headless/virtual_clock.hpp"
+#include "services/screen/private/test_hooks.hpp"
 #include "services/screen/screen.hpp"
 #include "test_support.hpp"
 
@@ -644,7 +645,7 @@ TEST(ReplayOutputs, SnapshotOfTheGraphicsModeIsThePlane) {
     FakeDisplay display;
     auto screen = std::make_unique<Screen>(display);
     screen->set_mode(ScreenMode::GraphicsHerc);
-    screen->set_pixel(100, 300);
+    ScreenTestHooks::set_pixel(*screen, 100, 300);
     const ScreenSnapshot snapshot = take_snapshot(*screen);
     EXPECT_EQ(snapshot.mode, ScreenMode::GraphicsHerc);
     ASSERT_EQ(snapshot.height, 348);

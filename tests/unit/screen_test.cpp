@@ -7,6 +7,7 @@
 #include <string>
 
 #include "services/screen/glyphs.hpp"
+#include "services/screen/private/test_hooks.hpp"
 #include "test_support.hpp"
 
 namespace talwern {
@@ -69,7 +70,7 @@ TEST(ScreenClear, ViewportClearErasesOnlyTheViewport) {
     PlotScreen plot;
     Screen& s = *plot.screen;
     for (auto [x, y] : {std::pair{49, 0}, {501, 0}, {50, 223}, {50, 0}, {500, 222}, {275, 100}})
-        s.set_pixel(x, y);
+        ScreenTestHooks::set_pixel(s, x, y);
     s.locate(18, 2);
     s.print_text("-2.000000", false);
     s.locate(21, 55);
@@ -303,9 +304,9 @@ TEST(ScreenText, ScrollingKeepsRow25) {
 TEST(ScreenText, GraphicsScrollMovesPixelsWithTheCells) {
     PlotScreen plot;
     Screen& s = *plot.screen;
-    s.set_pixel(100, 14 + 3);       // row 2 of the text grid
-    s.set_pixel(100, 14 * 23 + 5);  // row 24
-    s.set_pixel(100, 14 * 24 + 2);  // row 25
+    ScreenTestHooks::set_pixel(s, 100, 14 + 3);       // row 2 of the text grid
+    ScreenTestHooks::set_pixel(s, 100, 14 * 23 + 5);  // row 24
+    ScreenTestHooks::set_pixel(s, 100, 14 * 24 + 2);  // row 25
     s.locate(24, 1);
     s.new_line();
     EXPECT_TRUE(s.pixel(100, 3));
@@ -319,7 +320,7 @@ TEST(ScreenText, GraphicsCellsAreWholeGlyphs) {
     PlotScreen plot;
     Screen& s = *plot.screen;
     for (int y = 14 * 19; y < 14 * 20; ++y)
-        for (int x = 9 * 39; x < 9 * 78; ++x) s.set_pixel(x, y);
+        for (int x = 9 * 39; x < 9 * 78; ++x) ScreenTestHooks::set_pixel(s, x, y);
     s.locate(20, 40);
     s.print_text(Screen::spaces(39), true);
     for (int y = 14 * 19; y < 14 * 20; ++y)

@@ -3,8 +3,13 @@
 #include <cmath>
 #include <system_error>
 
+#if defined(__linux__)
+#include <sched.h>
+#endif
+
 #include "plot/private/plain_column.hpp"
 #include "plot/private/row_conversion.hpp"
+#include "services/screen/private/sweep_path.hpp"
 
 namespace talwern {
 
@@ -12,7 +17,15 @@ unsigned sweep_workers() {
 #if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
     return 0;
 #else
-    const unsigned cores = std::thread::hardware_concurrency();
+    unsigned cores = std::thread::hardware_concurrency();
+#if defined(__linux__)
+    // The cores this process may run on: fewer than the machine's in a
+    // container or under taskset, where more workers would only take
+    // turns on them with the sweep.
+    cpu_set_t allowed;
+    if (sched_getaffinity(0, sizeof allowed, &allowed) == 0)
+        cores = static_cast<unsigned>(CPU_COUNT(&allowed));
+#endif
     return cores > 2 ? cores - 1 : 1;
 #endif
 }
@@ -30,7 +43,7 @@ std::int32_t y_after_iterate(double c, std::int32_t n, const Screen::AxisMapping
 }  // namespace
 
 OrbitsAhead::OrbitsAhead(const Screen& screen, const PlotParameters& p, unsigned workers)
-    : geometry_{Iterates(p.from, p.to), screen.window_columns(), screen.window_rows()},
+    : geometry_{Iterates(p.from, p.to), SweepPath::window_columns(screen), SweepPath::window_rows(screen)},
       from_(p.from),
       to_(p.to),
       values_(p.xhigh, p.xlow, p.c_step) {
@@ -62,12 +75,12 @@ OrbitsAhead::~OrbitsAhead() {
 }
 
 bool OrbitsAhead::deal(std::uint64_t& sequence, std::array<double, ColumnBatch::most_columns>& c,
-                       std::size_t& count, bool& last) {
+                       std::size_t most, std::size_t& count, bool& last) {
     const std::lock_guard lock(dealer_);
     if (values_ended_) return false;
     sequence = dealt_++;
     count = 0;
-    while (count < c.size() && values_.passes()) {
+    while (count < most && values_.passes()) {
         c[count++] = values_.value();
         const double next = static_cast<double>(values_.next_sum());
         if (!std::isfinite(next)) {
@@ -95,7 +108,7 @@ void OrbitsAhead::work() {
     std::size_t count = 0;
     bool last = false;
     std::uint64_t sequence = 0;
-    while (!quit_.load(std::memory_order_relaxed) && deal(sequence, c, count, last)) {
+    while (!quit_.load(std::memory_order_relaxed) && deal(sequence, c, c.size(), count, last)) {
         Slot& slot = *slots_[sequence % slots_.size()];
         if (!wait_for(slot, 2 * sequence)) return;
         ColumnBatch& batch = slot.batch;
@@ -110,13 +123,18 @@ void OrbitsAhead::work() {
     }
 }
 
+// The sweep computes a batch on its own thread between two of its polls; a
+// host that gets its turn only at a poll (the browser's page) waits that
+// long, so batches there are short: eight columns fill the lanes.
+constexpr std::size_t inline_columns = 8;
+
 void OrbitsAhead::compute_here(Slot& slot) {
     std::array<double, ColumnBatch::most_columns> c{};
     std::uint64_t sequence = 0;
     ColumnBatch& batch = slot.batch;
     batch.count = 0;
     batch.last = true;
-    if (!deal(sequence, c, batch.count, batch.last)) return;
+    if (!deal(sequence, c, inline_columns, batch.count, batch.last)) return;
     for (std::size_t i = 0; i < batch.count; ++i) batch.columns[i].c = c[i];
     compute_columns(batch, geometry_, quit_);
 }
@@ -154,12 +172,13 @@ bool OrbitsAhead::run_column(Screen& screen, Keyboard& keyboard, double c) {
     const std::int32_t x = column->pixel_x;
     // A key stopped the column at iterate n.
     const auto stopped = [&](std::int32_t n) {
-        if (n > iterates.unplotted) screen.set_current_point({x, y_after_iterate(c, n, geometry_.rows)});
+        if (n > iterates.unplotted)
+            SweepPath::set_current_point(screen, {x, y_after_iterate(c, n, geometry_.rows)});
         return false;
     };
     // The polls up to each new pixel's iterate in one go: a key found by
     // the pixel's own poll still sees it lit, as plot_point comes first.
-    const Screen::ColumnPlotter plotter = screen.column_plotter(x);
+    const ColumnPlotter plotter = SweepPath::column_plotter(screen, x);
     std::int32_t done = 0;
     for (std::uint32_t i = 0; i < column->new_pixel_count; ++i) {
         const NewPixel pixel = column->new_pixels[i];
@@ -170,7 +189,7 @@ bool OrbitsAhead::run_column(Screen& screen, Keyboard& keyboard, double c) {
     }
     const Keyboard::Polls polls = keyboard.poll_keys(static_cast<std::uint64_t>(iterates.all - done));
     if (polls.found) return stopped(done + static_cast<std::int32_t>(polls.made));
-    if (iterates.plotted() > 0) screen.set_current_point({x, column->last_y});
+    if (iterates.plotted() > 0) SweepPath::set_current_point(screen, {x, column->last_y});
     return true;
 }
 

@@ -59,9 +59,10 @@ private:
         std::atomic<std::uint64_t> state{0};
     };
 
-    // Deals the next batch's values of c; false when they have ended.
-    bool deal(std::uint64_t& sequence, std::array<double, ColumnBatch::most_columns>& c, std::size_t& count,
-              bool& last);
+    // Deals the next batch's values of c, `most` of them at most; false
+    // when they have ended.
+    bool deal(std::uint64_t& sequence, std::array<double, ColumnBatch::most_columns>& c, std::size_t most,
+              std::size_t& count, bool& last);
     void work();
     const ColumnOrbit* column_of(double c);
     void compute_here(Slot& slot);

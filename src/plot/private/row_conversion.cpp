@@ -17,7 +17,7 @@ constexpr double sure_magnitude = 0x1p30;
 
 }  // namespace
 
-long long row_offset(float y, const Screen::AxisMapping& rows) { return std::llrint(rows.scaled(y)); }
+long long row_offset(float y, const Screen::AxisMapping& rows) { return round_to_integer(rows.scaled(y)); }
 
 bool rows_of_portable(const float* y, std::size_t count, const Screen::AxisMapping& rows,
                       std::uint16_t* out) {

@@ -90,12 +90,45 @@ SoftExtended SoftExtended::add_slowly(SoftExtended a, SoftExtended b, std::uint3
     return finish(negative, exponent, sum);
 }
 
-SoftExtended SoftExtended::cancelled(SoftExtended a, SoftExtended b) {
+SoftExtended SoftExtended::add_cancelled(SoftExtended a, SoftExtended b, std::uint32_t negative,
+                                         std::int32_t large_exponent, std::uint64_t low) {
     SoftExtended result;
     if (special_sum(a, b, result)) return result;
     // An exact cancellation is +0 when rounding to nearest; two zeros of
-    // opposite signs too.
-    return zero(0);
+    // opposite signs too, and -0 only from two of them.
+    if (low == 0) return zero(a.negative_ & b.negative_);
+    const int leading = std::countl_zero(low);
+    return finish(negative, large_exponent + 1 - 64 - leading, Wide{low << leading} << 64);
+}
+
+SoftExtended SoftExtended::add_far_apart(SoftExtended large, SoftExtended small) {
+    SoftExtended result;
+    if (special_sum(large, small, result)) return result;
+    if (small.significand_ == 0) return large;
+
+    // The smaller significand below the larger one's in a window of 128
+    // bits: what falls out of it at the bottom only counts as a sticky bit,
+    // which stays far below the bit that rounding looks at.
+    const auto distance = static_cast<std::uint32_t>(large.exponent_ - small.exponent_);
+    const std::uint32_t shift = distance < 127 ? distance : 127;
+    const Wide lost = (Wide{small.significand_} << 64) & ((Wide{1} << shift) - 1);
+    const Wide aligned_small = ((Wide{small.significand_} << 64) >> shift) | (lost != 0 ? 1 : 0);
+    const Wide aligned_large = Wide{large.significand_} << 64;
+    std::int32_t exponent = large.exponent_;
+    Wide sum;
+    if (large.negative_ == small.negative_) {
+        sum = aligned_large + aligned_small;
+        if (sum < aligned_large) {  // a carry out of the window
+            sum = (sum >> 1) | (sum & 1) | (Wide{1} << 127);
+            ++exponent;
+        }
+    } else {
+        sum = aligned_large - aligned_small;
+        const int leading = leading_zeros(sum);
+        sum <<= leading;
+        exponent -= leading;
+    }
+    return finish(large.negative_, exponent, sum);
 }
 
 SoftExtended SoftExtended::multiply_slowly(SoftExtended a, SoftExtended b) {
@@ -146,40 +179,38 @@ SoftExtended SoftExtended::divide(SoftExtended a, SoftExtended b) {
     return finish(negative, a.exponent_ - b.exponent_ - leading, quotient);
 }
 
-void SoftExtended::from_unusual_binary(bool zero_or_subnormal, std::uint64_t fraction,
-                                       std::int32_t least_normal) {
+SoftExtended SoftExtended::from_unusual_binary(std::uint32_t negative, bool zero_or_subnormal,
+                                               std::uint64_t fraction, std::int32_t least_normal) {
     if (zero_or_subnormal) {
-        if (fraction == 0) {
-            significand_ = 0;
-            exponent_ = zero_exponent;
-            return;
-        }
+        if (fraction == 0) return zero(negative);
         const int leading = std::countl_zero(fraction);
-        significand_ = fraction << leading;
-        exponent_ = least_normal - leading;
-        return;
+        SoftExtended result;
+        result.negative_ = negative;
+        result.significand_ = fraction << leading;
+        result.exponent_ = least_normal - leading;
+        return result;
     }
-    exponent_ = special_exponent;
-    significand_ = fraction == 0 ? top_bit : (indefinite | fraction);
+    return special(negative, fraction == 0 ? top_bit : (indefinite | fraction));
 }
 
-std::uint64_t SoftExtended::unusual_binary_bits(int fraction_bits, int bias) const {
+std::uint64_t SoftExtended::unusual_binary_bits(SoftExtended value, int fraction_bits, int bias) {
     const int dropped = 63 - fraction_bits;
     const std::uint64_t infinity = std::uint64_t(2 * bias + 1) << fraction_bits;
-    if (significand_ == 0) return 0;
-    if (exponent_ == special_exponent) {
-        if (significand_ == top_bit) return infinity;
-        // A NaN keeps the top of its fraction, the quiet bit among it.
-        return infinity | ((significand_ & ~top_bit) >> dropped);
+    if (value.significand_ == 0) return 0;
+    if (value.exponent_ == special_exponent) {
+        if (value.significand_ == top_bit) return infinity;
+        // A NaN keeps the top of its fraction and comes out quiet.
+        const std::uint64_t quiet_bit = std::uint64_t{1} << (fraction_bits - 1);
+        return infinity | quiet_bit | ((value.significand_ & ~top_bit) >> dropped);
     }
-    if (exponent_ >= bias) return infinity;
+    if (value.exponent_ >= bias) return infinity;
     // Below the least normal exponent: a subnormal in units of the format's
     // least place, or a zero of the value's sign. A carry into the leading
     // place makes the least normal number.
-    const std::int64_t shift = std::int64_t{64 - bias - fraction_bits} - exponent_;
+    const std::int64_t shift = std::int64_t{64 - bias - fraction_bits} - value.exponent_;
     if (shift > 64) return 0;
-    const std::uint64_t kept = shift == 64 ? 0 : significand_ >> shift;
-    const std::uint64_t below = shift == 64 ? significand_ : significand_ << (64 - shift);
+    const std::uint64_t kept = shift == 64 ? 0 : value.significand_ >> shift;
+    const std::uint64_t below = shift == 64 ? value.significand_ : value.significand_ << (64 - shift);
     return kept + round_up(kept, below);
 }
 

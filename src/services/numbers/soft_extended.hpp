@@ -76,7 +76,7 @@ public:
             significand_ = (fraction << 11) | top_bit;
             exponent_ = biased - 1023;
         } else {
-            from_unusual_binary(biased == 0, fraction << 11, -1022);
+            *this = from_unusual_binary(negative_, biased == 0, fraction << 11, -1022);
         }
     }
     TALWERN_ALWAYS_INLINE SoftExtended(float value) {  // NOLINT(google-explicit-constructor)
@@ -89,7 +89,7 @@ public:
             significand_ = (fraction << 40) | top_bit;
             exponent_ = biased - 127;
         } else {
-            from_unusual_binary(biased == 0, fraction << 40, -126);
+            *this = from_unusual_binary(negative_, biased == 0, fraction << 40, -126);
         }
     }
 
@@ -120,56 +120,57 @@ public:
     TALWERN_ALWAYS_INLINE friend SoftExtended operator*(SoftExtended a, SoftExtended b) {
         const std::uint32_t negative = a.negative_ ^ b.negative_;
         const Wide product = Wide{a.significand_} * b.significand_;
+        const auto high = static_cast<std::uint64_t>(product >> 64);
+        const auto low = static_cast<std::uint64_t>(product);
         // Two normalised significands make a product whose top bit is bit
         // 127 or bit 126; in the second case it moves up by one.
-        const auto high = static_cast<std::uint64_t>(product >> 64);
-        const auto top = static_cast<std::uint32_t>(high >> 63);
-        const Wide normalised = product << (top ^ 1);
+        const std::uint64_t top = high >> 63;
+        const std::uint64_t up = top ^ 1;
+        const std::uint64_t kept = (high << up) | ((low >> 63) & up);
+        const std::uint64_t below = low << up;
         const std::int32_t exponent = a.exponent_ + b.exponent_ + static_cast<std::int32_t>(top);
         if (!in_fast_range(exponent)) [[unlikely]]
             return multiply_slowly(a, b);
-        return rounded(negative, exponent, normalised);
+        return rounded(negative, exponent, kept, below);
     }
 
     TALWERN_ALWAYS_INLINE friend SoftExtended operator+(SoftExtended a, SoftExtended b) {
-        // The larger magnitude first; a zero's exponent puts it last.
-        const bool swap =
-            (b.exponent_ > a.exponent_) | ((b.exponent_ == a.exponent_) & (b.significand_ > a.significand_));
+        // The larger magnitude first: exponent, then significand, as one
+        // key. A zero's exponent puts it last, a NaN's or infinity's first.
+        const Wide key_a =
+            (Wide{static_cast<std::uint32_t>(a.exponent_ - zero_exponent)} << 64) | a.significand_;
+        const Wide key_b =
+            (Wide{static_cast<std::uint32_t>(b.exponent_ - zero_exponent)} << 64) | b.significand_;
+        const bool swap = key_b > key_a;
         const SoftExtended large = swap ? b : a;
         const SoftExtended small = swap ? a : b;
-
-        // The smaller significand below the larger one's, in a window of 128
-        // bits: what falls out of it at the bottom only ever counts as one
-        // sticky bit, which stays far below the bit that rounding looks at.
         const auto distance = static_cast<std::uint32_t>(large.exponent_ - small.exponent_);
-        const std::uint32_t shift = distance < 127 ? distance : 127;
-        const Wide aligned_small = (Wide{small.significand_} << 64) >> shift;
-        const std::uint32_t lost_bits = shift > 64 ? shift - 64 : 0;
-        const std::uint64_t lost_mask = (std::uint64_t{1} << (lost_bits & 63)) - 1;
-        const Wide sticky = (small.significand_ & lost_mask) != 0 ? 1 : 0;
-        const Wide aligned_large = Wide{large.significand_} << 64;
+        // Beyond 63 places the smaller one only rounds (or is a zero).
+        if (distance > 63) [[unlikely]]
+            return add_far_apart(large, small);
 
-        std::int32_t exponent = large.exponent_;
-        Wide sum;
-        if (a.negative_ == b.negative_) {
-            sum = aligned_large + (aligned_small | sticky);
-            // A carry out of the window: the sum moves down a place, keeping
-            // the bit it loses as a sticky bit.
-            const bool carry = sum < aligned_large;
-            const auto carried = static_cast<std::uint32_t>(carry);
-            sum = ((sum >> carried) | (sum & carried)) | (Wide{carried} << 127);
-            exponent += static_cast<std::int32_t>(carried);
-        } else {
-            sum = aligned_large - (aligned_small | sticky);
-            if (sum == 0) [[unlikely]]
-                return cancelled(a, b);
-            const int leading = leading_zeros(sum);
-            sum <<= leading;
-            exponent -= leading;
-        }
+        // Both significands in a window of 128 bits, the larger one's from
+        // bit 126 down, so that a carry has room and nothing of the smaller
+        // one falls out at the bottom. Opposite signs subtract: the smaller
+        // one's two's complement is added.
+        const std::uint64_t small_high = (small.significand_ >> 1) >> distance;
+        const std::uint64_t small_low = small.significand_ << (63 - distance);
+        const std::uint64_t opposite = (a.negative_ ^ b.negative_) & 1;
+        const std::uint64_t flip = std::uint64_t{0} - opposite;
+        const Wide aligned_small = (Wide{small_high ^ flip} << 64) | (small_low ^ flip);
+        const Wide sum = (Wide{large.significand_} << 63) + aligned_small + opposite;
+
+        auto high = static_cast<std::uint64_t>(sum >> 64);
+        auto low = static_cast<std::uint64_t>(sum);
+        if (high == 0) [[unlikely]]
+            return add_cancelled(a, b, large.negative_, large.exponent_, low);
+        const int leading = std::countl_zero(high);
+        high = (high << leading) | ((low >> 1) >> (63 - leading));
+        low <<= leading;
+        const std::int32_t exponent = large.exponent_ + 1 - leading;
         if (!in_fast_range(exponent)) [[unlikely]]
-            return add_slowly(a, b, large.negative_, exponent, sum);
-        return rounded(large.negative_, exponent, sum);
+            return add_slowly(a, b, large.negative_, exponent, (Wide{high} << 64) | low);
+        return rounded(large.negative_, exponent, high, low);
     }
 
     TALWERN_ALWAYS_INLINE friend SoftExtended operator-(SoftExtended a, SoftExtended b) { return a + -b; }
@@ -267,7 +268,11 @@ private:
 
     // A double's or single's zero, subnormal, infinity or NaN; the fraction
     // already stands at the top of 64 bits, below the leading bit's place.
-    void from_unusual_binary(bool zero_or_subnormal, std::uint64_t fraction, std::int32_t least_normal);
+    // Static, as every out-of-line part: a value whose address is taken
+    // cannot live in registers.
+    TALWERN_NOINLINE static SoftExtended from_unusual_binary(std::uint32_t negative, bool zero_or_subnormal,
+                                                             std::uint64_t fraction,
+                                                             std::int32_t least_normal);
 
     static constexpr bool in_fast_range(std::int32_t exponent) {
         // One below the greatest exponent, so that a carry of the rounding
@@ -284,12 +289,12 @@ private:
         return half & (more | kept);
     }
 
-    // A normalised 128-bit significand rounded to 64 bits; the exponent
-    // lies in the fast range, and a carry moves it up by one at most.
+    // A significand rounded to 64 bits from the bits kept, whose top bit is
+    // set, and those below them; the exponent lies in the fast range, and a
+    // carry moves it up by one at most.
     TALWERN_ALWAYS_INLINE static SoftExtended rounded(std::uint32_t negative, std::int32_t exponent,
-                                                      Wide wide) {
-        const auto high = static_cast<std::uint64_t>(wide >> 64);
-        const std::uint64_t sum = high + round_up(high, static_cast<std::uint64_t>(wide));
+                                                      std::uint64_t kept, std::uint64_t below) {
+        const std::uint64_t sum = kept + round_up(kept, below);
         // Only all ones can carry, and then the sum is 0: the significand
         // becomes the top bit alone and the exponent grows by one.
         const std::uint64_t carry = sum == 0 ? 1 : 0;
@@ -315,12 +320,17 @@ private:
     // denormal or zero.
     TALWERN_NOINLINE static SoftExtended add_slowly(SoftExtended a, SoftExtended b, std::uint32_t negative,
                                                     std::int32_t exponent, Wide sum);
+    // a + b, the larger first, with exponents more than 63 apart: the
+    // smaller one counts only as far as rounding is concerned, and is a zero
+    // where the larger one is finite and not zero itself.
+    TALWERN_NOINLINE static SoftExtended add_far_apart(SoftExtended large, SoftExtended small);
+    // a + b whose sum, from bit 126 of the window down, kept nothing in its
+    // upper half: the low half holds what is left, perhaps nothing.
+    TALWERN_NOINLINE static SoftExtended add_cancelled(SoftExtended a, SoftExtended b, std::uint32_t negative,
+                                                       std::int32_t large_exponent, std::uint64_t low);
     // The result of an operation with a NaN or infinity in it, or nothing
     // when there is none.
     static bool special_sum(SoftExtended a, SoftExtended b, SoftExtended& result);
-    // a + b where the significands cancelled exactly: +0 unless both were -0,
-    // and a NaN for infinities of opposite signs.
-    TALWERN_NOINLINE static SoftExtended cancelled(SoftExtended a, SoftExtended b);
     static SoftExtended divide(SoftExtended a, SoftExtended b);
     static SoftExtended special(std::uint32_t negative, std::uint64_t significand);
     static SoftExtended zero(std::uint32_t negative);
@@ -339,7 +349,7 @@ private:
             const std::uint64_t sum = kept + round_up(kept, rest);
             bits = static_cast<Bits>((std::uint64_t(exponent_ + bias - 1) << fraction_bits) + sum);
         } else {
-            bits = static_cast<Bits>(unusual_binary_bits(fraction_bits, bias));
+            bits = static_cast<Bits>(unusual_binary_bits(*this, fraction_bits, bias));
         }
         bits |= static_cast<Bits>(Bits{negative_} << (sizeof(Bits) * 8 - 1));
         Binary value;
@@ -348,7 +358,8 @@ private:
     }
     // The bits without the sign of a zero, subnormal, infinity or NaN, or
     // of a value past the binary format's range.
-    [[nodiscard]] std::uint64_t unusual_binary_bits(int fraction_bits, int bias) const;
+    TALWERN_NOINLINE static std::uint64_t unusual_binary_bits(SoftExtended value, int fraction_bits,
+                                                              int bias);
 
     std::uint64_t significand_ = 0;
     std::int32_t exponent_ = zero_exponent;

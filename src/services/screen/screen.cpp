@@ -17,6 +17,8 @@ constexpr int cell_top(int row) { return (row - 1) * Screen::cell_height; }
 constexpr int cell_rows_shown(int row) {
     return std::min(Screen::cell_height, Screen::height - cell_top(row));
 }
+// The first pixel column of a text column: 9 pixels each.
+constexpr int cell_left(int column) { return (column - 1) * Screen::cell_width; }
 
 }  // namespace
 
@@ -63,10 +65,9 @@ void Screen::clear() {
             if (cell_top(row) < viewport_.top || cell_top(row) + cell_rows_shown(row) - 1 > viewport_.bottom)
                 continue;
             for (int column = 1; column <= columns; ++column) {
-                const int left = (column - 1) * cell_width;
+                const int left = cell_left(column);
                 if (left >= viewport_.left && left + cell_width - 1 <= viewport_.right)
-                    cells_[static_cast<std::size_t>((row - 1) * columns + column - 1)].store(
-                        blank, std::memory_order_relaxed);
+                    cells_[cell_index(row, column)].store(blank, std::memory_order_relaxed);
             }
         }
         current_point_ = viewport_.centre();
@@ -124,7 +125,7 @@ void Screen::compute_scales(WorldWindow& window, const Here& where) const {
 
 void Screen::clear_pixels(int left, int top, int right, int bottom) {
     for (int y = top; y <= bottom; ++y) {
-        auto* row = &pixels_[static_cast<std::size_t>(y * width)];
+        auto* row = &pixels_[pixel_index(0, y)];
         for (int x = left; x <= right; ++x) row[x].store(0, std::memory_order_relaxed);
     }
     changed();
@@ -152,13 +153,12 @@ void Screen::put_char(std::uint8_t character) {
 }
 
 void Screen::write_cell(int row, int column, std::uint8_t character) {
-    cells_[static_cast<std::size_t>((row - 1) * columns + column - 1)].store(character,
-                                                                             std::memory_order_relaxed);
+    cells_[cell_index(row, column)].store(character, std::memory_order_relaxed);
     if (mode() == ScreenMode::GraphicsHerc) {
-        const int left = (column - 1) * cell_width;
+        const int left = cell_left(column);
         for (int r = 0; r < cell_rows_shown(row); ++r) {
             const std::uint16_t bits = glyph_row(character, r);
-            auto* line = &pixels_[static_cast<std::size_t>((cell_top(row) + r) * width + left)];
+            auto* line = &pixels_[pixel_index(left, cell_top(row) + r)];
             for (int x = 0; x < cell_width; ++x)
                 line[x].store(static_cast<std::uint8_t>((bits >> (cell_width - 1 - x)) & 1u),
                               std::memory_order_relaxed);
@@ -181,15 +181,14 @@ void Screen::new_line() {
 }
 
 void Screen::scroll_up() {
-    for (std::size_t i = 0; i + columns < static_cast<std::size_t>(scroll_bottom * columns); ++i)
+    for (std::size_t i = 0; i < cell_index(scroll_bottom, 1); ++i)
         cells_[i].store(cells_[i + columns].load(std::memory_order_relaxed), std::memory_order_relaxed);
-    for (int column = 0; column < columns; ++column)
-        cells_[static_cast<std::size_t>((scroll_bottom - 1) * columns + column)].store(
-            blank, std::memory_order_relaxed);
+    for (int column = 1; column <= columns; ++column)
+        cells_[cell_index(scroll_bottom, column)].store(blank, std::memory_order_relaxed);
     changed();
     if (mode() != ScreenMode::GraphicsHerc) return;
-    const std::size_t moved = static_cast<std::size_t>((scroll_bottom - 1) * cell_height * width);
-    const std::size_t shift = static_cast<std::size_t>(cell_height * width);
+    const std::size_t moved = pixel_index(0, cell_top(scroll_bottom));
+    const std::size_t shift = pixel_index(0, cell_height);
     for (std::size_t i = 0; i < moved; ++i)
         pixels_[i].store(pixels_[i + shift].load(std::memory_order_relaxed), std::memory_order_relaxed);
     clear_pixels(0, cell_top(scroll_bottom), width - 1, cell_top(scroll_bottom) + cell_height - 1);
@@ -213,9 +212,9 @@ void Screen::step_back() {
 void Screen::invert_cell(int row, int column, bool lower_half) {
     if (mode() != ScreenMode::GraphicsHerc) return;
     const int shown = cell_rows_shown(row);
-    const int left = (column - 1) * cell_width;
+    const int left = cell_left(column);
     for (int r = lower_half ? shown / 2 : 0; r < shown; ++r) {
-        auto* line = &pixels_[static_cast<std::size_t>((cell_top(row) + r) * width + left)];
+        auto* line = &pixels_[pixel_index(left, cell_top(row) + r)];
         for (int x = 0; x < cell_width; ++x)
             line[x].store(line[x].load(std::memory_order_relaxed) ^ 1u, std::memory_order_relaxed);
     }

@@ -61,6 +61,15 @@ public:
     static constexpr int text_height = rows * cell_height;  // 350: the text mode's picture
     static constexpr std::uint8_t blank = ' ';
 
+    // Where the pixel (x, y) lies in the plane, row by row from the top left,
+    // and the cell of a 1-based row and column among the cells.
+    [[nodiscard]] static constexpr std::size_t pixel_index(int x, int y) {
+        return static_cast<std::size_t>(y) * width + static_cast<std::size_t>(x);
+    }
+    [[nodiscard]] static constexpr std::size_t cell_index(int row, int column) {
+        return static_cast<std::size_t>(row - 1) * columns + static_cast<std::size_t>(column - 1);
+    }
+
     explicit Screen(Display& display);
 
     // --- modes and graphics ------------------------------------------------
@@ -95,11 +104,11 @@ public:
             set_pixel(p.x, p.y);
     }
 
-    // --- the sweep's short path ---------------------------------------------
     // One axis of world_to_pixel: a world coordinate's offset from the edge
     // times the scale, rounded (nearest, ties to even) and placed from the
     // viewport's origin. A sweep maps the iterates of several orbits with
-    // it before it plots them, and finds out for itself which would fault.
+    // it before it plots them (private/sweep_path.hpp), and finds out for
+    // itself which would fault.
     struct AxisMapping {
         double edge = 0;   // the world coordinate at offset 0
         double scale = 1;  // pixels per world unit; negative where the axis runs against the pixels
@@ -124,42 +133,6 @@ public:
             return place(*offset);
         }
     };
-    [[nodiscard]] AxisMapping window_columns() const {
-        return {window_.x_min, window_.x_scale, viewport_.left, viewport_.right - viewport_.left + 1};
-    }
-    [[nodiscard]] AxisMapping window_rows() const {
-        return {window_.y_max, -window_.y_scale, viewport_.top, viewport_.bottom - viewport_.top + 1};
-    }
-
-    // The second half of plot_point for the points of one pixel column,
-    // given by their row offsets from the viewport's top: each is lit when
-    // it lies inside the viewport. The current point is left to the
-    // caller, who sets it once, to the last point.
-    class ColumnPlotter {
-    public:
-        void plot(std::uint32_t row_offset) const {
-            if (row_offset < rows_) {
-                top_[row_offset * width].store(1, std::memory_order_relaxed);
-                screen_->changed();
-            }
-        }
-
-    private:
-        friend class Screen;
-        Screen* screen_ = nullptr;
-        std::atomic<std::uint8_t>* top_ = nullptr;  // the column's pixel in the viewport's top row
-        std::uint32_t rows_ = 0;                    // 0 for a column outside the viewport
-    };
-    [[nodiscard]] ColumnPlotter column_plotter(std::int32_t x) {
-        ColumnPlotter plotter;
-        plotter.screen_ = this;
-        if (x >= viewport_.left && x <= viewport_.right) {
-            plotter.top_ = &pixels_[static_cast<std::size_t>(viewport_.top * width + x)];
-            plotter.rows_ = static_cast<std::uint32_t>(viewport_.bottom - viewport_.top + 1);
-        }
-        return plotter;
-    }
-    void set_current_point(PixelPoint p) { current_point_ = p; }
     void draw_line(float x1, float y1, float x2, float y2, const Here& where = Here::current());
     void draw_box(float x1, float y1, float x2, float y2, const Here& where = Here::current());
 
@@ -191,23 +164,16 @@ public:
 
     // --- reading back (hosts and tests) ----------------------------------------
     [[nodiscard]] bool pixel(int x, int y) const {
-        return pixels_[static_cast<std::size_t>(y * width + x)].load(std::memory_order_relaxed) != 0;
+        return pixels_[pixel_index(x, y)].load(std::memory_order_relaxed) != 0;
     }
     [[nodiscard]] std::uint8_t cell(int row, int column) const {
-        return cells_[static_cast<std::size_t>((row - 1) * columns + column - 1)].load(
-            std::memory_order_relaxed);
+        return cells_[cell_index(row, column)].load(std::memory_order_relaxed);
     }
     // The 25 rows of cell codes, 80 bytes each.
     [[nodiscard]] std::string text_row(int row) const;
     // Whether the pixel at (x, y) of the picture the screen shows is lit: the
     // plane in the graphics mode, the cells' glyphs (720 x 350) in the text mode.
     [[nodiscard]] bool shown_pixel(ScreenMode mode, int x, int y) const;
-
-    // Lights one pixel; the caller has checked it lies on the plane.
-    void set_pixel(int x, int y) {
-        pixels_[static_cast<std::size_t>(y * width + x)].store(1, std::memory_order_relaxed);
-        changed();
-    }
 
     // Moves on after every change to the pixels, the cells, the mode or the
     // cursor, once the change is made: a host that reads the count, then
@@ -217,10 +183,25 @@ public:
     [[nodiscard]] std::uint32_t change_count() const { return changes_.load(std::memory_order_acquire); }
 
 private:
+    friend struct SweepPath;
+    friend class ColumnPlotter;
+    friend struct ScreenTestHooks;
+
+    // Lights one pixel; the caller has checked it lies on the plane.
+    void set_pixel(int x, int y) {
+        pixels_[pixel_index(x, y)].store(1, std::memory_order_relaxed);
+        changed();
+    }
     void changed() {
         changes_.store(changes_.load(std::memory_order_relaxed) + 1, std::memory_order_release);
     }
 
+    [[nodiscard]] AxisMapping window_columns() const {
+        return {window_.x_min, window_.x_scale, viewport_.left, viewport_.right - viewport_.left + 1};
+    }
+    [[nodiscard]] AxisMapping window_rows() const {
+        return {window_.y_max, -window_.y_scale, viewport_.top, viewport_.bottom - viewport_.top + 1};
+    }
     // Without a window a world coordinate is a pixel offset from the origin.
     [[nodiscard]] AxisMapping viewport_columns() const {
         return {0, 1, viewport_.left, viewport_.right - viewport_.left + 1};
