@@ -19,10 +19,11 @@
 
 namespace talwern::bench {
 
-// Start values, with the given from and to, and the derived values as the
+// Start values, with the given from, to and npts, and the derived values as the
 // main cycle computes them.
-inline PlotParameters sweep_parameters(std::int16_t from, std::int16_t to) {
+inline PlotParameters sweep_parameters(std::int16_t from, std::int16_t to, std::int16_t npts = 150) {
     PlotParameters p;
+    p.npts = npts;
     p.from = from;
     p.to = to;
     compute_tick_lengths(p);

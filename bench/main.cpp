@@ -25,7 +25,8 @@ public:
     void ReportRuns(const std::vector<Run>& runs) override {
         if (details_ != nullptr) details_->ReportRuns(runs);
         for (const Run& run : runs) {
-            const std::string name = run.run_name.function_name;
+            std::string name = run.run_name.function_name;
+            if (!run.run_name.args.empty()) name += "/" + run.run_name.args;
             if (run.error_occurred) {
                 errors_[name] = run.error_message;
             } else if (run.run_type == Run::RT_Aggregate ? run.aggregate_name == "min"
@@ -80,29 +81,57 @@ void print_table(const Collector& collected) {
         if (run == nullptr) return std::nullopt;
         return seconds_per_iteration(*run) / unit;
     };
-    const auto sweep = [&](const char* name) { return counter(collected.find("sweep"), name); };
+    const auto of = [&](const char* name, const char* figure) {
+        return counter(collected.find(name), figure);
+    };
     const auto millions = [](std::optional<double> value) {
         return value ? std::optional{*value / 1e6} : value;
+    };
+    const auto ratios = [&](const char* name) {
+        const auto median = of(name, "ratio_median");
+        const auto best = of(name, "ratio_best");
+        if (!median || !best) return std::string("not measured");
+        char text[64];
+        std::snprintf(text, sizeof text, "%.1f / %.1f", *median, *best);
+        return std::string(text);
+    };
+    const auto cores = [&](const char* name) {
+        const auto count = of(name, "cores");
+        return count ? std::to_string(static_cast<int>(*count)) : std::string("?");
     };
 
     std::printf("| %-56s | %14s | %-10s |\n", "measure", "value", "target");
     std::printf("|%s|%s|%s|\n", std::string(58, '-').c_str(), std::string(16, '-').c_str(),
                 std::string(12, '-').c_str());
-    row("sweep (run_orbits), headless, npts 150 from 50 to 32767",
-        format("%.1f M it/s", millions(sweep("sweep_per_second"))), "");
-    row("the same sweep in the plain loop (run_orbits_plainly)",
-        format("%.1f M it/s", millions(sweep("plain_per_second"))), "");
-    row("bare recurrence, same c values and count", format("%.1f M it/s", millions(sweep("bare_per_second"))),
-        "");
-    row("plain loop / bare", format("%.2f", sweep("plain_over_bare")), ">= 0.8");
-    row("sweep / bare", format("%.2f", sweep("sweep_over_bare")), ">= 1.5");
+    row("bare chain, heavy sweep's columns",
+        format("%.1f M it/s", millions(of("sweep/heavy/0", "bare_per_second"))), "");
+    const std::string all = "heavy sweep / bare chain, " + cores("sweep/heavy/0") + " cores (median / best)";
+    row(all.c_str(), ratios("sweep/heavy/0"), ">= 8");
+    row("heavy sweep / bare chain, 8 cores", ratios("sweep/heavy/8"), "30");
+    row("heavy sweep / bare chain, 4 cores", ratios("sweep/heavy/4"), ">= 8");
+    row("heavy sweep / bare chain, 2 cores", ratios("sweep/heavy/2"), ">= 3");
+    const std::string largest =
+        "largest sweep, talwern-replay, " + cores("replay/largest_sweep/0") + " cores, wall";
+    row(largest.c_str(),
+        format("%.3f s", of("replay/largest_sweep/0", "sweep_s_median")) + " / " +
+            format("%.3f", of("replay/largest_sweep/0", "sweep_s_best")),
+        "< 0.5 s");
+    row("  the same / bare chain", ratios("replay/largest_sweep/0"), "");
+    row("largest sweep, talwern-replay, 4 cores, wall",
+        format("%.3f s", of("replay/largest_sweep/4", "sweep_s_median")) + " / " +
+            format("%.3f", of("replay/largest_sweep/4", "sweep_s_best")),
+        "< 0.5 s");
+    row("  the same / bare chain", ratios("replay/largest_sweep/4"), "");
+    row("peak memory: largest sweep", format("%.1f MiB", of("replay/largest_sweep/0", "peak_rss_mib")),
+        "< 64 MiB");
+    row("peak memory: heavy sweep", format("%.1f MiB", of("replay/heavy_sweep", "peak_rss_mib")), "the same");
+    row("peak memory: talwern-replay 'go\\n{idle}'",
+        format("%.1f MiB", of("replay/default_sweep", "peak_rss_mib")), "");
+    row("talwern-replay 'go\\n{idle}', process time",
+        format("%.2f ms", time_in("replay/default_sweep", 1e-3)), "< 10 ms");
     row("poll_key, nothing typed, headless", format("%.2f ns", time_in("poll_key/headless", 1e-9)), "< 5 ns");
     row("poll_key, nothing typed, SDL key queue", format("%.2f ns", time_in("poll_key/sdl", 1e-9)), "< 5 ns");
     row("full redraw, start values", format("%.1f us", time_in("full_redraw", 1e-6)), "< 1 ms");
-    row("talwern-replay 'go\\n{idle}', process time",
-        format("%.2f ms", time_in("replay/default_sweep", 1e-3)), "< 50 ms");
-    row("talwern-replay 'go\\n{idle}', peak memory",
-        format("%.1f MiB", counter(collected.find("replay/default_sweep"), "peak_rss_mib")), "< 16 MiB");
     for (const auto& [name, message] : collected.errors())
         std::printf("%s: %s\n", name.c_str(), message.c_str());
 }

@@ -74,7 +74,7 @@ private:
 class PageKeys final : public KeySource {
 public:
     KeyRead take_key(bool wait) override {
-        if (wait) {
+        if (wait || polls_wait_) {
             while (keys_.empty()) page_wait_for_key(0);
             turn_start_ms_ = now_ms();
         } else if (--polls_until_check_ == 0) {
@@ -86,6 +86,17 @@ public:
         keys_.pop_front();
         return {KeyStatus::Key, key};
     }
+    // Nothing is typed between the program's turns, so the polls up to the
+    // next look at the time find nothing.
+    std::uint64_t take_empty_polls(std::uint64_t count) override {
+        if (!keys_.empty() || polls_until_check_ <= 1) return 0;
+        const std::uint64_t made = std::min<std::uint64_t>(count, polls_until_check_ - 1);
+        polls_until_check_ -= static_cast<std::uint32_t>(made);
+        return made;
+    }
+    // The help page polls until a key comes: it waits for one instead, and
+    // costs the page nothing meanwhile.
+    void polls_wait_for_key(bool on) override { polls_wait_ = on; }
     bool key_waiting() override { return !keys_.empty(); }
     void discard_keys() override { keys_.clear(); }
 
@@ -93,7 +104,10 @@ public:
         keys_.push_back(key);
         page_key_pushed();
     }
-    void restart() { keys_.clear(); }
+    void restart() {
+        keys_.clear();
+        polls_wait_ = false;
+    }
 
 private:
     // Checking the time costs a call out to the page; a sweep polls tens of
@@ -108,6 +122,7 @@ private:
 
     std::deque<PcKey> keys_;
     std::uint32_t polls_until_check_ = polls_between_checks;
+    bool polls_wait_ = false;
     double turn_start_ms_ = now_ms();
 };
 

@@ -98,22 +98,53 @@ bool begin_column(ColumnOrbit& column, const SweepGeometry& geometry) {
     return column.clean && geometry.iterates.all > 0;
 }
 
-// Whether a run of points lands on lit rows only: its highest and lowest
-// points convert, and every viewport row between them is lit.
-bool lands_on_lit_rows(const float* y, std::int32_t count, const Screen::AxisMapping& rows,
-                       const RowsLit& lit) {
-    float low = y[0];
-    float high = y[0];
-    for (std::int32_t i = 1; i < count; ++i) {
-        low = std::min(low, y[i]);
-        high = std::max(high, y[i]);
+// The smallest and the largest of a run of iterates, in four independent
+// chains of comparisons, so that each waits for no other.
+std::pair<double, double> extremes(const double* values, std::int32_t count) {
+    std::array<double, 4> low{values[0], values[0], values[0], values[0]};
+    std::array<double, 4> high = low;
+    std::int32_t i = 0;
+    for (; i + 4 <= count; i += 4) {
+        for (std::size_t k = 0; k < 4; ++k) {
+            low[k] = std::min(low[k], values[i + k]);
+            high[k] = std::max(high[k], values[i + k]);
+        }
     }
-    const long long a = row_offset(low, rows);
-    const long long b = row_offset(high, rows);
+    for (; i < count; ++i) {
+        low[0] = std::min(low[0], values[i]);
+        high[0] = std::max(high[0], values[i]);
+    }
+    return {std::min(std::min(low[0], low[1]), std::min(low[2], low[3])),
+            std::max(std::max(high[0], high[1]), std::max(high[2], high[3]))};
+}
+
+// Whether a run of finite iterates lands on lit rows only: its highest and
+// lowest points convert, and every viewport row between them is lit.
+// Rounding to single keeps the order, and so does the conversion.
+bool lands_on_lit_rows(const double* values, std::int32_t count, const Screen::AxisMapping& rows,
+                       const RowsLit& lit) {
+    const auto [low, high] = extremes(values, count);
+    const long long a = row_offset(static_cast<float>(low), rows);
+    const long long b = row_offset(static_cast<float>(high), rows);
     if (!fits_int32(a) || !fits_int32(b)) return false;
     const long long first = std::max<long long>(std::min(a, b), 0);
     const long long last = std::min<long long>(std::max(a, b), rows.span - 1);
     return first > last || lit.all_lit(static_cast<std::uint32_t>(first), static_cast<std::uint32_t>(last));
+}
+
+// The first of a run of iterates equal to `saved`, or `count` for none.
+// Most runs have none: the test of the whole run has no branch per
+// iterate, and only a run with one looks for where it is.
+std::int32_t first_equal(const double* values, std::int32_t count, double saved) {
+    std::array<unsigned, 4> equal{};
+    std::int32_t i = 0;
+    for (; i + 4 <= count; i += 4)
+        for (std::size_t k = 0; k < 4; ++k) equal[k] |= static_cast<unsigned>(values[i + k] == saved);
+    for (; i < count; ++i) equal[0] |= static_cast<unsigned>(values[i] == saved);
+    if ((equal[0] | equal[1] | equal[2] | equal[3]) == 0) return count;
+    i = 0;
+    while (values[i] != saved) ++i;
+    return i;
 }
 
 // Takes in the lane's next block of iterates, `values`: looks for a
@@ -130,31 +161,35 @@ bool take_block(Lane& lane, const double* values, double& x, const SweepGeometry
         column.clean = false;
         return false;
     }
-    if (lane.period == 0) {
-        for (std::int32_t i = 0; i < count; ++i) {
-            const std::int32_t j = lane.done + 1 + i;
-            if (values[i] == lane.saved) {
-                // Iterates j - period + 1 ... j are the cycle: once they
-                // are all plotted, nothing new can come.
-                lane.period = j - lane.saved_at;
-                lane.end = std::min(lane.end, std::max(j, iterates.unplotted + lane.period));
-                count = std::min(count, lane.end - lane.done);
-                break;
-            }
-            if (j - lane.saved_at == lane.distance) {
-                lane.saved = values[i];
-                lane.saved_at = j;
-                lane.distance *= 2;
-            }
+    // The search for a repeat, a run at a time: the iterates compared with
+    // one saved value end where the next is saved.
+    for (std::int32_t i = 0; lane.period == 0 && i < count;) {
+        const std::int32_t run_end = std::min(count, lane.saved_at + lane.distance - lane.done);
+        const std::int32_t equal = i + first_equal(values + i, run_end - i, lane.saved);
+        if (equal < run_end) {
+            // Iterates j - period + 1 ... j are the cycle: once they are all
+            // plotted, nothing new can come.
+            const std::int32_t j = lane.done + 1 + equal;
+            lane.period = j - lane.saved_at;
+            lane.end = std::min(lane.end, std::max(j, iterates.unplotted + lane.period));
+            count = std::min(count, lane.end - lane.done);
+            break;
         }
+        if (lane.done + run_end == lane.saved_at + lane.distance) {
+            lane.saved = values[run_end - 1];
+            lane.saved_at = lane.done + run_end;
+            lane.distance *= 2;
+        }
+        i = run_end;
     }
 
     const std::int32_t first_plotted = std::max(0, iterates.unplotted - lane.done);
     if (first_plotted < count) {
         const std::int32_t points = count - first_plotted;
-        std::array<float, block_iterates> y;
-        for (std::int32_t i = 0; i < points; ++i) y[i] = static_cast<float>(values[first_plotted + i]);
-        if (!lands_on_lit_rows(y.data(), points, geometry.rows, lane.lit)) {
+        const double* plotted = values + first_plotted;
+        if (!lands_on_lit_rows(plotted, points, geometry.rows, lane.lit)) {
+            std::array<float, block_iterates> y;
+            for (std::int32_t i = 0; i < points; ++i) y[i] = static_cast<float>(plotted[i]);
             std::array<std::uint16_t, block_iterates> rows;
             if (rows_of(y.data(), static_cast<std::size_t>(points), geometry.rows, rows.data())) {
                 column.clean = false;

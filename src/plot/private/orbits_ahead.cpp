@@ -3,6 +3,10 @@
 #include <cmath>
 #include <system_error>
 
+#if defined(__linux__)
+#include <sched.h>
+#endif
+
 #include "plot/private/plain_column.hpp"
 #include "plot/private/row_conversion.hpp"
 #include "services/screen/private/sweep_path.hpp"
@@ -13,7 +17,15 @@ unsigned sweep_workers() {
 #if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
     return 0;
 #else
-    const unsigned cores = std::thread::hardware_concurrency();
+    unsigned cores = std::thread::hardware_concurrency();
+#if defined(__linux__)
+    // The cores this process may run on: fewer than the machine's in a
+    // container or under taskset, where more workers would only take
+    // turns on them with the sweep.
+    cpu_set_t allowed;
+    if (sched_getaffinity(0, sizeof allowed, &allowed) == 0)
+        cores = static_cast<unsigned>(CPU_COUNT(&allowed));
+#endif
     return cores > 2 ? cores - 1 : 1;
 #endif
 }
