@@ -176,19 +176,19 @@ bool OrbitsAhead::run_column(Screen& screen, Keyboard& keyboard, double c) {
             SweepPath::set_current_point(screen, {x, y_after_iterate(c, n, geometry_.rows)});
         return false;
     };
-    // The polls up to each new pixel's iterate in one go: a key found by
-    // the pixel's own poll still sees it lit, as plot_point comes first.
+    // The column's polls in runs, as long as the host can answer them, and
+    // after each run the new pixels of the iterates polled: a key found by
+    // a pixel's own poll still sees it lit, as plot_point comes first.
     const ColumnPlotter plotter = SweepPath::column_plotter(screen, x);
+    const NewPixel* pixel = column->new_pixels;
+    const NewPixel* const pixels_end = pixel + column->new_pixel_count;
     std::int32_t done = 0;
-    for (std::uint32_t i = 0; i < column->new_pixel_count; ++i) {
-        const NewPixel pixel = column->new_pixels[i];
-        const Keyboard::Polls polls = keyboard.poll_keys(static_cast<std::uint64_t>(pixel.iterate - done));
+    while (done < iterates.all) {
+        const Keyboard::Polls polls = keyboard.poll_keys(static_cast<std::uint64_t>(iterates.all - done));
         done += static_cast<std::int32_t>(polls.made);
-        if (done == pixel.iterate) plotter.plot(pixel.row);
+        for (; pixel != pixels_end && pixel->iterate <= done; ++pixel) plotter.plot(pixel->row);
         if (polls.found) return stopped(done);
     }
-    const Keyboard::Polls polls = keyboard.poll_keys(static_cast<std::uint64_t>(iterates.all - done));
-    if (polls.found) return stopped(done + static_cast<std::int32_t>(polls.made));
     if (iterates.plotted() > 0) SweepPath::set_current_point(screen, {x, column->last_y});
     return true;
 }
