@@ -1,5 +1,6 @@
 #include "plot/private/orbits_ahead.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <system_error>
 
@@ -40,6 +41,15 @@ std::int32_t y_after_iterate(double c, std::int32_t n, const Screen::AxisMapping
     return rows.place(static_cast<std::int32_t>(row_offset(static_cast<float>(x), rows)));
 }
 
+// About how many batches the sweep's values of c make, for a worker each
+// at most: a short sweep does not wait for threads it has no work for.
+unsigned batches_at_most(const PlotParameters& p) {
+    const double passes = (p.xlow - p.xhigh) / p.c_step;
+    if (!(passes < 1e9)) return ~0u;  // a step of zero, or one too small to count by
+    const double columns = std::max(passes, 0.0) + 2;
+    return static_cast<unsigned>(std::ceil(columns / static_cast<double>(ColumnBatch::most_columns)));
+}
+
 }  // namespace
 
 OrbitsAhead::OrbitsAhead(const Screen& screen, const PlotParameters& p, unsigned workers)
@@ -47,6 +57,7 @@ OrbitsAhead::OrbitsAhead(const Screen& screen, const PlotParameters& p, unsigned
       from_(p.from),
       to_(p.to),
       values_(p.xhigh, p.xlow, p.c_step) {
+    workers = std::min(workers, batches_at_most(p));
     // Enough batches in the ring that no worker waits for the sweep while
     // the others still compute, and the sweep seldom waits for a worker.
     const std::size_t ring = workers == 0 ? 1 : 2 * std::size_t{workers} + 2;
