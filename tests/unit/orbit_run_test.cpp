@@ -20,15 +20,17 @@ namespace {
 using Pixels = std::set<std::pair<int, int>>;
 
 // Keys that arrive at a chosen poll: the first `quiet` polls find nothing,
-// then the keys are in the buffer.
+// then the keys are in the buffer; once they are taken, a redirected input
+// that `ends` has ended.
 struct KeysAtPoll : KeySource {
     long quiet = -1;  // never, unless set
     std::deque<PcKey> keys;
+    bool ends = false;
     long polls = 0;
     KeyRead take_key(bool wait) override {
         if (!wait) ++polls;
         if ((quiet >= 0 && polls > quiet) || wait) {
-            if (keys.empty()) return {wait ? KeyStatus::Ended : KeyStatus::None, {}};
+            if (keys.empty()) return {wait || ends ? KeyStatus::Ended : KeyStatus::None, {}};
             const PcKey key = keys.front();
             keys.pop_front();
             return {KeyStatus::Key, key};
@@ -231,6 +233,30 @@ TEST(OrbitRun, AKeyStopsTheSweepWithinOneIterate) {
             EXPECT_EQ(s.sound.events, std::vector<std::string>{"tone 60 33"}) << at;
             ASSERT_EQ(s.keys.keys.size(), 1u) << "the stopping key is consumed, the next one waits; " << at;
             EXPECT_EQ(s.keys.keys.front().character, 'g');
+        }
+    }
+}
+
+TEST(OrbitRun, InputEndingMidSweepLeavesThePointsBeforeIt) {
+    // The poll that finds a redirected input ended ends the program before
+    // its iterate is plotted: in the first column, at from, at a column's
+    // and a batch's ends, mid-sweep and at the last iterate.
+    for (const Way way : all_ways) {
+        for (long end_at : {1L, 51L, 52L, 75L, 2400L, 2401L, 5555L, 11325L}) {
+            const std::string at = name_of(way) + ", input ended at poll " + std::to_string(end_at);
+            Sweep s;
+            s.keys.quiet = end_at - 1;
+            s.keys.ends = true;
+            try {
+                run_sweep(s, way);
+                ADD_FAILURE() << "the sweep went on; " << at;
+            } catch (const ProgramEnd& end) {
+                EXPECT_EQ(end.kind, EndKind::EndOfInput) << at;
+            }
+            EXPECT_EQ(s.keys.polls, end_at) << at;
+            const Pixels before = end_at == 1 ? Pixels{} : reference_sweep({}, end_at - 1).lit;
+            EXPECT_EQ(lit_pixels(*s.plot.screen), before) << at;
+            EXPECT_TRUE(s.sound.events.empty()) << at;
         }
     }
 }

@@ -188,17 +188,25 @@ bool OrbitsAhead::run_column(Screen& screen, Keyboard& keyboard, double c) {
         return false;
     };
     // The column's polls in runs, as long as the host can answer them, and
-    // after each run the new pixels of the iterates polled: a key found by
-    // a pixel's own poll still sees it lit, as plot_point comes first.
+    // after each run the new pixels of the iterates polled; then one poll
+    // on its own, which may find a key or end the program, with the pixels
+    // before it lit and its own after it, as plot_point comes after the poll.
     const ColumnPlotter plotter = SweepPath::column_plotter(screen, x);
     const NewPixel* pixel = column->new_pixels;
     const NewPixel* const pixels_end = pixel + column->new_pixel_count;
+    const auto light_up_to = [&](std::int32_t iterate) {
+        for (; pixel != pixels_end && pixel->iterate <= iterate; ++pixel) plotter.plot(pixel->row);
+    };
     std::int32_t done = 0;
-    while (done < iterates.all) {
-        const Keyboard::Polls polls = keyboard.poll_keys(static_cast<std::uint64_t>(iterates.all - done));
-        done += static_cast<std::int32_t>(polls.made);
-        for (; pixel != pixels_end && pixel->iterate <= done; ++pixel) plotter.plot(pixel->row);
-        if (polls.found) return stopped(done);
+    for (;;) {
+        done += static_cast<std::int32_t>(
+            keyboard.skip_empty_polls(static_cast<std::uint64_t>(iterates.all - done)));
+        light_up_to(done);
+        if (done == iterates.all) break;
+        ++done;
+        const bool key = keyboard.poll_key_found();
+        light_up_to(done);
+        if (key) return stopped(done);
     }
     if (iterates.plotted() > 0) SweepPath::set_current_point(screen, {x, column->last_y});
     return true;
