@@ -199,8 +199,9 @@ std::uint64_t SoftExtended::unusual_binary_bits(SoftExtended value, int fraction
     if (value.significand_ == 0) return 0;
     if (value.exponent_ == special_exponent) {
         if (value.significand_ == top_bit) return infinity;
-        // A NaN keeps the top of its fraction, the quiet bit among it.
-        return infinity | ((value.significand_ & ~top_bit) >> dropped);
+        // A NaN keeps the top of its fraction and comes out quiet.
+        const std::uint64_t quiet_bit = std::uint64_t{1} << (fraction_bits - 1);
+        return infinity | quiet_bit | ((value.significand_ & ~top_bit) >> dropped);
     }
     if (value.exponent_ >= bias) return infinity;
     // Below the least normal exponent: a subnormal in units of the format's
