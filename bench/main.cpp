@@ -129,6 +129,22 @@ void print_table(const Collector& collected) {
         format("%.1f MiB", of("replay/default_sweep", "peak_rss_mib")), "");
     row("talwern-replay 'go\\n{idle}', process time",
         format("%.2f ms", time_in("replay/default_sweep", 1e-3)), "< 10 ms");
+    const auto pair = [&](const char* name, const char* figure) {
+        const auto median = of(name, (std::string(figure) + "_median").c_str());
+        const auto best = of(name, (std::string(figure) + "_best").c_str());
+        if (!median || !best) return std::string("not measured");
+        char text[64];
+        std::snprintf(text, sizeof text, "%.2f / %.2f", *median, *best);
+        return std::string(text);
+    };
+    row("iterate, x87 store / bare chain, time (median / best)", pair("iterate", "extended"), "");
+    row("iterate, software type / bare chain, time", pair("iterate", "soft"), "<= 3");
+    const std::string soft_all =
+        "heavy sweep, software type / bare chain, " + cores("sweep/soft/0") + " cores";
+    row(soft_all.c_str(), pair("sweep/soft/0", "soft"), ">= 0.3");
+    row("  the same with the x87", pair("sweep/soft/0", "x87"), "");
+    row("heavy sweep, software type / bare chain, 2 cores", pair("sweep/soft/2", "soft"), ">= 0.3");
+    row("  the same with the x87", pair("sweep/soft/2", "x87"), "");
     row("poll_key, nothing typed, headless", format("%.2f ns", time_in("poll_key/headless", 1e-9)), "< 5 ns");
     row("poll_key, nothing typed, SDL key queue", format("%.2f ns", time_in("poll_key/sdl", 1e-9)), "< 5 ns");
     row("full redraw, start values", format("%.1f us", time_in("full_redraw", 1e-6)), "< 1 ms");
