@@ -199,7 +199,7 @@ async function journey(page) {
   await page.focus('#screen');
 
   // A long sweep, stopped by a key: the 60 Hz tone, and the prompt again.
-  await type(page, 'npts\n1000\nto\n32767\n');
+  await type(page, 'npts\n20000\nto\n32767\n');
   await untilWaitingForKey(page);
   await type(page, 'go\n');
   await new Promise(resolve => setTimeout(resolve, 500));
@@ -213,7 +213,7 @@ async function journey(page) {
   await page.waitForFunction(() => Module.talwernPage.shownRows() === 350);
   await type(page, ' ');
   await untilWaitingForKey(page);
-  script = 'go\n{idle}npts\n1000\nto\n32767\ngo\n{polls 1000}x{idle}clear\nhelp\n{polls 10} {idle}';
+  script = 'go\n{idle}npts\n20000\nto\n32767\ngo\n{polls 1000}x{idle}clear\nhelp\n{polls 10} {idle}';
   expectSamePicture(await canvasPicture(page, 348), replayPicture('help', script), 'back from «help»', prompt);
 
   // The stop command: the report and the key prompt on the screen, as at a

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstring>
 #include <deque>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -170,11 +171,20 @@ public:
         screen_ = nullptr;
     }
 
-    void attach(const Screen& screen) { screen_ = &screen; }
+    void attach(const Screen& screen) {
+        screen_ = &screen;
+        drawn_ = std::nullopt;
+    }
 
-    // A frame of the page: what changed goes to the page.
+    // A frame of the page: what changed goes to the page. The screen is
+    // looked at only when its change count moved, or the cursor's blink
+    // phase in the text mode (the graphics mode has no cursor).
     void frame(bool cursor_on) {
-        if (screen_ != nullptr) show(plane_of(*screen_, cursor_on));
+        if (screen_ != nullptr) {
+            const Drawn now{screen_->change_count(), screen_->mode() == ScreenMode::Text80 && cursor_on};
+            if (now != drawn_) show(plane_of(*screen_, cursor_on));
+            drawn_ = now;
+        }
         if (changed_.empty()) return;
         page_show_plane(colours_.data(), shown_.width, shown_.height, changed_.left, changed_.top,
                         changed_.right - changed_.left, changed_.bottom - changed_.top);
@@ -245,7 +255,14 @@ private:
         }
     }
 
+    struct Drawn {
+        std::uint32_t changes;
+        bool cursor_shown;
+        friend bool operator==(Drawn, Drawn) = default;
+    };
+
     const Screen* screen_ = nullptr;
+    std::optional<Drawn> drawn_;
     Plane shown_;
     std::vector<std::uint32_t> colours_;
     Changed changed_;
