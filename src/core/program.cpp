@@ -6,27 +6,30 @@
 
 namespace talwern {
 
-Program::Program(Host& host)
-    : screen_(std::make_unique<Screen>(host.display)),
-      keyboard_(host.keys),
-      tones_(host.clock, host.sound),
-      ends_(*screen_, keyboard_, tones_, host.streams, host.clock, host.display),
-      input_(*screen_, keyboard_, tones_) {}
+ProgramServices::ProgramServices(Host& host)
+    : screen(std::make_unique<Screen>(host.display)),
+      keyboard(host.keys),
+      tones(host.clock, host.sound),
+      ends(*screen, keyboard, tones, host.streams, host.clock, host.display),
+      input(*screen, keyboard, tones) {}
+
+Program::Program(Host& host) : services_(host) {}
 
 ProgramOutcome Program::run() {
+    ProgramServices& s = services_;
     ProgramOutcome outcome;
     try {
-        MainCycle cycle(*screen_, keyboard_, input_, tones_, parameters_);
+        MainCycle cycle(*s.screen, s.keyboard, s.input, s.tones, parameters_);
         cycle.run();
     } catch (const RunFault& fault) {
-        ends_.write_fault_report(fault);
+        s.ends.write_fault_report(fault);
         outcome.kind = EndKind::Fault;
         outcome.fault = fault.number();
     } catch (const ProgramEnd& end) {
-        ends_.write_end_report(end);
+        s.ends.write_end_report(end);
         outcome.kind = end.kind;
     }
-    ends_.end_program(outcome.kind);
+    s.ends.end_program(outcome.kind);
     return outcome;
 }
 

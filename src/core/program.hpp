@@ -18,6 +18,20 @@
 
 namespace talwern {
 
+// The program's services on a host, wired together as the program runs
+// them: the screen the host presents, the keyboard over the host's keys,
+// the tone player on its clock, the ends and the line input. A test of one
+// stage drives them as the program would.
+struct ProgramServices {
+    explicit ProgramServices(Host& host);
+
+    std::unique_ptr<Screen> screen;  // large; kept off the stack of whoever holds the services
+    Keyboard keyboard;
+    TonePlayer tones;
+    Ends ends;
+    LineInput input;
+};
+
 struct ProgramOutcome {
     int exit_status = 0;
     EndKind kind = EndKind::Stop;
@@ -31,14 +45,10 @@ public:
     ProgramOutcome run();
 
     // The screen a host presents; it lives as long as the program.
-    [[nodiscard]] const Screen& screen() const { return *screen_; }
+    [[nodiscard]] const Screen& screen() const { return *services_.screen; }
 
 private:
-    std::unique_ptr<Screen> screen_;
-    Keyboard keyboard_;
-    TonePlayer tones_;
-    Ends ends_;
-    LineInput input_;
+    ProgramServices services_;
     PlotParameters parameters_;
 };
 

@@ -14,18 +14,17 @@ namespace talwern {
 namespace {
 
 struct Tail : testing::ProgramParts {
-    explicit Tail(bool console) {
+    explicit Tail(bool console, std::string_view typed = "") : ProgramParts(typed) {
         fake.streams.console = console;
         screen->set_mode(ScreenMode::GraphicsHerc);
     }
 };
 
 TEST(Ends, FaultReportToRedirectedOutput) {
-    Tail t(false);
+    Tail t(false, "x");
     t.ends.write_fault_report(RunFault(FaultNumber::Overflow, {0x1F3A, 0x0C93}));
     EXPECT_EQ(t.fake.streams.output, "\r\nOverflow in module TALWERN  at address 1F3A:0C93\r\n");
     t.tones.tone(70, 1.0f);
-    t.fake.keys.type("x");
     t.ends.end_program(EndKind::Fault);
     EXPECT_EQ(t.fake.streams.output, "\r\nOverflow in module TALWERN  at address 1F3A:0C93\r\n")
         << "no key prompt";
@@ -71,7 +70,7 @@ TEST(Ends, StopReport) {
 }
 
 TEST(Ends, ConsoleReportOnTheScreenThenTheKeyPrompt) {
-    Tail t(true);
+    Tail t(true, "typed ahead");
     t.screen->locate(21, 55);
     t.ends.write_fault_report(RunFault(FaultNumber::DivisionByZero, {0x0012, 0x00AB}));
     EXPECT_TRUE(t.fake.streams.output.empty());
@@ -80,12 +79,11 @@ TEST(Ends, ConsoleReportOnTheScreenThenTheKeyPrompt) {
     EXPECT_EQ(t.screen->cursor_row(), 23);
 
     // Keys typed before the prompt do not dismiss it; the wait then takes
-    // the next key, which the queue here does not have: the end of input
+    // the next key, which the script here does not have: the end of input
     // cuts the wait short.
-    t.fake.keys.type("typed ahead");
     t.ends.end_program(EndKind::Fault);
-    EXPECT_TRUE(t.fake.keys.keys.empty());
-    EXPECT_GE(t.fake.clock.ns, 200'000'000) << "the pause before the prompt's wait";
+    EXPECT_TRUE(t.fake.keys.run_out());
+    EXPECT_GE(t.fake.clock.now_ns(), 200'000'000) << "the pause before the prompt's wait";
     EXPECT_EQ(t.screen->mode(), ScreenMode::Text80);
 }
 
@@ -103,37 +101,23 @@ TEST(Ends, KeyPromptOnlyForTheEndsThatAskAndAtTheConsole) {
         Tail t(c.console);
         t.screen->locate(10, 1);
         t.ends.end_program(c.kind);
-        const bool prompted = c.console ? t.fake.clock.ns >= 200'000'000
+        const bool prompted = c.console ? t.fake.clock.now_ns() >= 200'000'000
                                         : t.fake.streams.output.find("Hit any key") != std::string::npos;
         EXPECT_EQ(prompted, c.prompt) << end_kind_name(c.kind) << " console " << c.console;
     }
 }
 
 TEST(Ends, AnyKeyDismissesTheKeyPrompt) {
-    // A key the program has no use for (an unknown extended key) still ends
-    // the wait; the keys after it are not taken.
-    struct LateKeys : testing::QueuedKeys {
-        void discard_keys() override {
-            keys.clear();
-            keys.push_back({0, 250});
-            keys.push_back({'a', 30});
-        }
-    };
-    testing::FakeHost fake;
-    LateKeys keys;
-    fake.streams.console = true;
-    auto screen = std::make_unique<Screen>(fake.display);
-    Keyboard keyboard{keys};
-    TonePlayer tones{fake.clock, fake.sound};
-    Ends ends{*screen, keyboard, tones, fake.streams, fake.clock, fake.display};
-    ends.end_program(EndKind::Stop);
-    ASSERT_EQ(keys.keys.size(), 1u);
-    EXPECT_EQ(keys.keys.front().character, 'a');
+    // A key the program has no use for (an unknown extended key), typed
+    // when the prompt waits, still ends the wait; the keys after it are not
+    // taken.
+    Tail t(true, "{idle}{Ext 250}a");
+    t.ends.end_program(EndKind::Stop);
+    EXPECT_EQ(testing::keys_left(t.fake.keys), "a");
 }
 
 TEST(Ends, BreakDiscardsKeysAndWritesBreak) {
-    Tail t(false);
-    t.fake.keys.type("abc");
+    Tail t(false, "abc");
     std::optional<EndKind> end;
     try {
         raise_break();
@@ -142,17 +126,16 @@ TEST(Ends, BreakDiscardsKeysAndWritesBreak) {
         t.ends.write_end_report(e);
     }
     EXPECT_EQ(end, EndKind::Break);
-    EXPECT_TRUE(t.fake.keys.keys.empty());
+    EXPECT_TRUE(t.fake.keys.run_out());
     EXPECT_EQ(t.fake.streams.output, "*Break*");
 }
 
 TEST(Ends, OnlyTheStopAndABreakHaveAnEndReport) {
     for (EndKind kind : {EndKind::EndOfInput, EndKind::HostClosed}) {
-        Tail t(false);
-        t.fake.keys.type("abc");
+        Tail t(false, "abc");
         t.ends.write_end_report(ProgramEnd{kind});
         EXPECT_TRUE(t.fake.streams.output.empty()) << end_kind_name(kind);
-        EXPECT_EQ(t.fake.keys.keys.size(), 3u) << end_kind_name(kind);
+        EXPECT_EQ(testing::keys_left(t.fake.keys), "abc") << end_kind_name(kind);
     }
 }
 

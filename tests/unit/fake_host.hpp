@@ -1,58 +1,24 @@
-// A whole host for unit tests that drive the program's stages: keys from a
-// queue (a waiting read of an empty queue is the end of the input), a
-// clock that only moves when asked, and streams that collect the output.
+// A whole host for unit tests that drive the program's stages: the keys of
+// a key script, as the headless runner types them, on its virtual clock,
+// and streams, a beeper and a display that keep what the program did with
+// them. Once the script has run out, a poll or a waiting read finds the end
+// of the input.
 #pragma once
-#include <deque>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "core/program.hpp"
+#include "host/headless/script.hpp"
+#include "host/headless/scripted_keys.hpp"
+#include "host/headless/virtual_clock.hpp"
 #include "host/host.hpp"
-#include "services/ends/ends.hpp"
-#include "services/keyboard/keyboard.hpp"
-#include "services/tones/tone_player.hpp"
 #include "test_support.hpp"
 
 namespace talwern::testing {
 
-struct QueuedKeys : KeySource {
-    std::deque<PcKey> keys;
-    KeyRead take_key(bool wait) override {
-        if (keys.empty()) return {wait ? KeyStatus::Ended : KeyStatus::None, {}};
-        const PcKey key = keys.front();
-        keys.pop_front();
-        return {KeyStatus::Key, key};
-    }
-    bool key_waiting() override { return !keys.empty(); }
-    void discard_keys() override { keys.clear(); }
-    void type(std::string_view text) {
-        for (char c : text) keys.push_back({static_cast<std::uint8_t>(c == '\n' ? 13 : c), 0});
-    }
-};
-
-// Typed-ahead keys in batches: each batch reaches the buffer only when the
-// program waits for a key and finds none, as if the user typed it then.
-struct BatchedKeys : KeySource {
-    std::deque<std::string> batches;
-    QueuedKeys buffer;
-    long polls = 0;
-    explicit BatchedKeys(std::initializer_list<std::string> typed = {}) : batches(typed) {
-        if (!batches.empty()) {
-            buffer.type(batches.front());
-            batches.pop_front();
-        }
-    }
-    KeyRead take_key(bool wait) override {
-        if (!wait) ++polls;
-        if (wait && buffer.keys.empty() && !batches.empty()) {
-            buffer.type(batches.front());
-            batches.pop_front();
-        }
-        return buffer.take_key(wait);
-    }
-    bool key_waiting() override { return buffer.key_waiting(); }
-    void discard_keys() override { buffer.discard_keys(); }
-};
-
+// A clock that moves only when the test moves it, and by a fixed step at
+// each wait for the beeper.
 struct SteppedClock : HostClock {
     std::int64_t ns = 0;
     std::int64_t now_ns() override { return ns; }
@@ -77,22 +43,54 @@ struct CollectedStreams : StandardStreams {
     void write_output(std::string_view bytes) override { output += bytes; }
 };
 
+// The keys of a script, typed in batches: each batch after the first comes
+// when the program waits for a key and has none, as if the user typed it
+// then, and so does the end of the input after the last one. A sweep's
+// polls in between find nothing.
+inline std::vector<ScriptItem> batches(std::initializer_list<std::string> typed) {
+    std::string script;
+    bool first = true;
+    for (const std::string& batch : typed) {
+        if (!first) script += "{idle}";
+        script += batch;
+        first = false;
+    }
+    return parse_key_script(script + "{idle}");
+}
+
+// The characters of the keys still to come, taken by polls until none is
+// waiting.
+inline std::string keys_left(KeySource& keys) {
+    std::string left;
+    for (KeyRead read = keys.take_key(false); read.status == KeyStatus::Key; read = keys.take_key(false))
+        left += static_cast<char>(read.key.character);
+    return left;
+}
+
 struct FakeHost {
-    QueuedKeys keys;
-    SteppedClock clock;
+    explicit FakeHost(std::string_view script = "") : keys(parse_key_script(script), clock) {}
+    explicit FakeHost(std::vector<ScriptItem> script) : keys(std::move(script), clock) {}
+    FakeHost(const FakeHost&) = delete;
+    FakeHost& operator=(const FakeHost&) = delete;
+
+    VirtualClock clock;  // before the keys, which read it
+    ScriptedKeys keys;
     RecordedSound sound;
     CollectedStreams streams;
     FakeDisplay display;
     Host host{keys, clock, sound, streams, display};
 };
 
-// The services of one program run on a fake host, for tests of a stage.
-struct ProgramParts {
+// The fake host, built before the services that run on it.
+struct OnFakeHost {
+    explicit OnFakeHost(std::string_view script) : fake(script) {}
     FakeHost fake;
-    std::unique_ptr<Screen> screen = std::make_unique<Screen>(fake.display);
-    Keyboard keyboard{fake.keys};
-    TonePlayer tones{fake.clock, fake.sound};
-    Ends ends{*screen, keyboard, tones, fake.streams, fake.clock, fake.display};
+};
+
+// The services of one program run on a fake host, wired as the program
+// wires them, for tests of a stage.
+struct ProgramParts : OnFakeHost, ProgramServices {
+    explicit ProgramParts(std::string_view script = "") : OnFakeHost(script), ProgramServices(fake.host) {}
 };
 
 }  // namespace talwern::testing

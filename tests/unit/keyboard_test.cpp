@@ -14,7 +14,9 @@ namespace {
 // A keyboard buffer for the key reading tests: keys in order, then either
 // nothing more (a console, where a poll finds nothing) or the end of a
 // redirected input, or the host closing. It counts the calls made of it.
-struct ScriptedKeys : KeySource {
+// The headless host's keys can neither close nor count, which is what these
+// tests look at, so they keep a source of their own.
+struct CountingKeys : KeySource {
     std::deque<PcKey> keys;
     KeyStatus after_last = KeyStatus::None;
     int takes = 0;
@@ -152,7 +154,7 @@ TEST(PollKey, Results) {
         {"one key at a time", {{'a', 30}, {'b', 48}}, "a", 1},
     };
     for (const PollCase& c : cases) {
-        ScriptedKeys source;
+        CountingKeys source;
         source.keys.assign(c.typed.begin(), c.typed.end());
         Keyboard keyboard(source);
         EXPECT_EQ(keyboard.poll_key(), c.result) << c.name;
@@ -161,7 +163,7 @@ TEST(PollKey, Results) {
 }
 
 TEST(PollKey, NothingWaitingCostsOneQuestion) {
-    ScriptedKeys source;
+    CountingKeys source;
     Keyboard keyboard(source);
     for (int i = 0; i < 3; ++i) EXPECT_TRUE(keyboard.poll_key().empty());
     EXPECT_EQ(source.takes, 3);
@@ -169,7 +171,7 @@ TEST(PollKey, NothingWaitingCostsOneQuestion) {
 }
 
 TEST(PollKey, TheKeyThatStopsASweepIsTakenAndTheRestWait) {
-    ScriptedKeys source;
+    CountingKeys source;
     source.keys = {{'x', 45}, {'g', 34}, {'o', 24}};
     Keyboard keyboard(source);
     EXPECT_EQ(keyboard.poll_key(), "x");
@@ -178,7 +180,7 @@ TEST(PollKey, TheKeyThatStopsASweepIsTakenAndTheRestWait) {
 }
 
 TEST(PollKey, EndOfRedirectedInputEndsTheProgram) {
-    ScriptedKeys source;
+    CountingKeys source;
     source.keys = {{'a', 30}};
     source.after_last = KeyStatus::Ended;
     Keyboard keyboard(source);
@@ -192,7 +194,7 @@ TEST(PollKey, EndOfRedirectedInputEndsTheProgram) {
 }
 
 TEST(PollKey, HostClosingEndsTheProgramFromEveryRead) {
-    ScriptedKeys source;
+    CountingKeys source;
     source.after_last = KeyStatus::Closed;
     source.keys = {testing::pc_key::extended(200)};
     Keyboard keyboard(source);
@@ -215,14 +217,14 @@ TEST(PollKey, HostClosingEndsTheProgramFromEveryRead) {
 // --- next_key and the look-ahead slot ---------------------------------------
 
 TEST(NextKey, WaitingReadPassesOverDroppedKeys) {
-    ScriptedKeys source;
+    CountingKeys source;
     source.keys = {testing::pc_key::extended(1), testing::pc_key::extended(255), {'q', 16}};
     Keyboard keyboard(source);
     EXPECT_EQ(keyboard.next_key(true), Keyboard::Next(KeyEvent{KeyKind::Character, 'q', 16}));
 }
 
 TEST(NextKey, ReadThatDoesNotWaitReportsADroppedKeyAsNothing) {
-    ScriptedKeys source;
+    CountingKeys source;
     source.keys = {testing::pc_key::extended(1), {'q', 16}};
     Keyboard keyboard(source);
     EXPECT_EQ(keyboard.next_key(false), Keyboard::Next(KeyAbsence::NoneWaiting));
@@ -230,7 +232,7 @@ TEST(NextKey, ReadThatDoesNotWaitReportsADroppedKeyAsNothing) {
 }
 
 TEST(NextKey, EndOfInputIsReportedToTheWaitingRead) {
-    ScriptedKeys source;
+    CountingKeys source;
     source.after_last = KeyStatus::Ended;
     Keyboard keyboard(source);
     EXPECT_EQ(keyboard.next_key(true), Keyboard::Next(KeyAbsence::InputEnded));
@@ -238,7 +240,7 @@ TEST(NextKey, EndOfInputIsReportedToTheWaitingRead) {
 }
 
 TEST(LookAheadSlot, TheKeySeenWaitingComesOutFirst) {
-    ScriptedKeys source;
+    CountingKeys source;
     source.keys = {{'a', 30}, {'b', 48}};
     Keyboard keyboard(source);
     EXPECT_TRUE(keyboard.key_waiting());
@@ -251,7 +253,7 @@ TEST(LookAheadSlot, TheKeySeenWaitingComesOutFirst) {
 }
 
 TEST(LookAheadSlot, PollTakesTheSlotBeforeTheBuffer) {
-    ScriptedKeys source;
+    CountingKeys source;
     source.keys = {testing::pc_key::f1, {'b', 48}};
     Keyboard keyboard(source);
     ASSERT_TRUE(keyboard.key_waiting());
@@ -261,7 +263,7 @@ TEST(LookAheadSlot, PollTakesTheSlotBeforeTheBuffer) {
 }
 
 TEST(LookAheadSlot, DroppedKeysNeverCountAsWaiting) {
-    ScriptedKeys source;
+    CountingKeys source;
     source.keys = {testing::pc_key::extended(1), testing::pc_key::extended(141)};
     Keyboard keyboard(source);
     EXPECT_FALSE(keyboard.key_waiting());
@@ -272,7 +274,7 @@ TEST(LookAheadSlot, DroppedKeysNeverCountAsWaiting) {
 }
 
 TEST(LookAheadSlot, DiscardEmptiesSlotAndBuffer) {
-    ScriptedKeys source;
+    CountingKeys source;
     source.keys = {{'a', 30}, {'b', 48}};
     Keyboard keyboard(source);
     ASSERT_TRUE(keyboard.key_waiting());

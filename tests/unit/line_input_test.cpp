@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <deque>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -35,37 +35,46 @@ struct Stroke {
 };
 using Script = std::vector<Stroke>;
 
-std::deque<PcKey> keys_of(const Script& script) {
-    std::deque<PcKey> keys;
+std::vector<PcKey> keys_of(const Script& script) {
+    std::vector<PcKey> keys;
     for (const Stroke& stroke : script) keys.insert(keys.end(), stroke.keys.begin(), stroke.keys.end());
     return keys;
 }
 
 // Keys come in bursts: all keys of a burst are in the buffer at once, typed
-// ahead, and the next burst is typed only when the editor waits with the
-// buffer empty, as a user who watches the screen between bursts. At every
-// such wait `on_idle` looks at the screen. After the last burst a waiting
-// read finds the end of the input.
-struct BurstKeys : KeySource {
-    std::deque<std::deque<PcKey>> bursts;
-    std::deque<PcKey> buffer;
+// ahead, and each burst is typed only when the editor waits with the buffer
+// empty, as a user who watches the screen between bursts: in the key script
+// that the rig's keys run, an {idle} pause stands before every burst. At
+// every such wait `on_idle` looks at the screen. After the last burst a
+// waiting read finds the end of the input.
+class BurstKeys : public KeySource {
+public:
+    explicit BurstKeys(VirtualClock& clock) : clock_(clock) {}
+
     std::function<void()> on_idle;
 
-    KeyRead take_key(bool wait) override {
-        if (buffer.empty() && wait) {
-            if (on_idle) on_idle();
-            if (!bursts.empty()) {
-                buffer = std::move(bursts.front());
-                bursts.pop_front();
-            }
-        }
-        if (buffer.empty()) return {wait ? KeyStatus::Ended : KeyStatus::None, {}};
-        const PcKey key = buffer.front();
-        buffer.pop_front();
-        return {KeyStatus::Key, key};
+    // Adds a burst; the script is complete when the first key is read.
+    void burst(const std::vector<PcKey>& keys) {
+        script_.push_back({ScriptItemKind::Idle});
+        for (PcKey key : keys) script_.push_back({ScriptItemKind::Key, key});
     }
-    bool key_waiting() override { return !buffer.empty(); }
-    void discard_keys() override { buffer.clear(); }
+
+    KeyRead take_key(bool wait) override {
+        ScriptedKeys& keys = typed();
+        if (wait && on_idle && !keys.key_waiting()) on_idle();
+        return keys.take_key(wait);
+    }
+    bool key_waiting() override { return typed().key_waiting(); }
+    void discard_keys() override { typed().discard_keys(); }
+
+private:
+    ScriptedKeys& typed() {
+        if (!keys_) keys_.emplace(std::move(script_), clock_);
+        return *keys_;
+    }
+    VirtualClock& clock_;
+    std::vector<ScriptItem> script_;
+    std::optional<ScriptedKeys> keys_;
 };
 
 // Records whether the player was still sounding when the bell rang.
@@ -86,29 +95,28 @@ std::ostream& operator<<(std::ostream& out, Cursor c) {
     return out << '(' << c.row << ", " << c.column << ')';
 }
 
-// A screen in the graphics mode with the whole line input behind it;
-// reports appear on the screen, as with the console.
-struct Rig {
-    BurstKeys keys;
-    testing::SteppedClock clock;
+// A screen in the graphics mode with the whole line input behind it, wired
+// as the program wires it; reports appear on the screen, as with the
+// console.
+struct RigHost {
+    VirtualClock clock;
+    BurstKeys keys{clock};
     WatchedSound sound;
     testing::CollectedStreams streams;
     testing::FakeDisplay display;
-    std::unique_ptr<Screen> screen = std::make_unique<Screen>(display);
-    Keyboard keyboard{keys};
-    TonePlayer tones{clock, sound};
-    Ends ends{*screen, keyboard, tones, streams, clock, display};
-    LineInput input{*screen, keyboard, tones};
+    Host host{keys, clock, sound, streams, display};
+};
 
-    Rig() {
+struct Rig : RigHost, ProgramServices {
+    Rig() : ProgramServices(host) {
         streams.console = true;
         sound.player = &tones;
         screen->set_mode(ScreenMode::GraphicsHerc);
     }
 
-    void burst(const Script& script) { keys.bursts.push_back(keys_of(script)); }
+    void burst(const Script& script) { keys.burst(keys_of(script)); }
     void one_at_a_time(const Script& script) {
-        for (PcKey key : keys_of(script)) keys.bursts.push_back({key});
+        for (PcKey key : keys_of(script)) keys.burst({key});
     }
     // The command prompt leaves the cursor in column 55 of row 21, the
     // value editor's in column 53 of row 22.
@@ -766,7 +774,7 @@ TEST(LineEditor, BreakWritesBehindTheLine) {
         }
         EXPECT_EQ(end, EndKind::Break) << c.name;
         EXPECT_EQ(rig.row(c.row).substr(c.column - 1, c.shown.size()), c.shown) << c.name;
-        EXPECT_TRUE(rig.keys.buffer.empty()) << c.name;
+        EXPECT_FALSE(rig.keys.key_waiting()) << c.name;
         EXPECT_TRUE(rig.marked_cells().empty()) << c.name;
         EXPECT_EQ(rig.bells(), 0) << c.name;
     }

@@ -37,15 +37,16 @@ struct FinalScreen : testing::FakeDisplay {
 };
 
 struct Session {
-    testing::BatchedKeys keys;
-    testing::SteppedClock clock;
+    VirtualClock clock;
+    ScriptedKeys keys;
     testing::RecordedSound sound;
     testing::CollectedStreams streams;
     FinalScreen display;
     Host host{keys, clock, sound, streams, display};
     ProgramOutcome outcome;
 
-    explicit Session(std::initializer_list<std::string> typed, bool console = false) : keys(typed) {
+    explicit Session(std::initializer_list<std::string> typed, bool console = false)
+        : keys(testing::batches(typed), clock) {
         streams.console = console;
         outcome = run_talwern(host);
     }

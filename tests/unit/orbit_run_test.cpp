@@ -19,48 +19,28 @@ namespace {
 
 using Pixels = std::set<std::pair<int, int>>;
 
-// Keys that arrive at a chosen poll: the first `quiet` polls find nothing,
-// then the keys are in the buffer.
-struct KeysAtPoll : KeySource {
-    long quiet = -1;  // never, unless set
-    std::deque<PcKey> keys;
-    long polls = 0;
-    KeyRead take_key(bool wait) override {
-        if (!wait) ++polls;
-        if ((quiet >= 0 && polls > quiet) || wait) {
-            if (keys.empty()) return {wait ? KeyStatus::Ended : KeyStatus::None, {}};
-            const PcKey key = keys.front();
-            keys.pop_front();
-            return {KeyStatus::Key, key};
-        }
-        return {KeyStatus::None, {}};
-    }
-    // Answers runs of empty polls at once, as the hosts do.
-    std::uint64_t take_empty_polls(std::uint64_t count) override {
-        std::uint64_t made = count;
-        if (quiet >= 0) made = polls < quiet ? std::min<std::uint64_t>(count, quiet - polls) : 0;
-        polls += static_cast<long>(made);
-        return made;
-    }
-    bool key_waiting() override { return quiet >= 0 && polls >= quiet && !keys.empty(); }
-    void discard_keys() override { keys.clear(); }
-};
+// A sweep on the start window, run by the program's services on a fake
+// host. Its keys arrive at a chosen poll: the polls before it find nothing,
+// and then "x" and "g" are in the buffer. Without a poll to stop at, no key
+// ever comes.
+std::string keys_at_poll(long stop_at) {
+    if (stop_at <= 0) return "{idle}";
+    return "{polls " + std::to_string(stop_at - 1) + "}xg";
+}
 
-struct Sweep {
-    KeysAtPoll keys;
-    testing::SteppedClock clock;
-    testing::RecordedSound sound;
-    testing::PlotScreen plot;
-    Keyboard keyboard{keys};
-    TonePlayer tones{clock, sound};
-    PlotParameters parameters;
-    Sweep() { parameters.c_step = (parameters.xlow - parameters.xhigh) / parameters.npts; }
-    void run() { run_orbits(*plot.screen, keyboard, tones, parameters); }
-    void run_plainly() { run_orbits_plainly(*plot.screen, keyboard, tones, parameters); }
-    void stop_at(long poll) {
-        keys.quiet = poll - 1;
-        keys.keys = {{'x', 45}, {'g', 34}};
+struct Sweep : testing::ProgramParts {
+    explicit Sweep(long stop_at = 0) : ProgramParts(keys_at_poll(stop_at)) {
+        screen->set_mode(ScreenMode::GraphicsHerc);
+        screen->set_viewport(50, 0, 500, 222);
+        screen->set_window(-2.0f, -4.0f, 0.25f, 4.0f);
+        parameters.c_step = (parameters.xlow - parameters.xhigh) / parameters.npts;
     }
+    PlotParameters parameters;
+    void run() { run_orbits(*screen, keyboard, tones, parameters); }
+    void run_plainly() { run_orbits_plainly(*screen, keyboard, tones, parameters); }
+    // Each poll moves the virtual clock on by a microsecond, and nothing
+    // else in a sweep moves it.
+    [[nodiscard]] long polls() { return static_cast<long>(fake.clock.now_ns() / VirtualClock::poll_ns); }
 };
 
 // The range of a sweep, with the start values unless set.
@@ -163,10 +143,10 @@ TEST(OrbitRun, CompleteSweepOfTheStartValues) {
     long columns = 0;
     const Pixels expected = reference_diagram(-1, &columns);
     EXPECT_EQ(columns, 151);
-    EXPECT_EQ(lit_pixels(*s.plot.screen), expected);
-    EXPECT_EQ(s.keys.polls, 151 * 75) << "one poll per iterate";
-    EXPECT_EQ(s.sound.events, std::vector<std::string>{"tone 70 33"});
-    EXPECT_EQ(s.plot.screen->current_point(), reference_current_point(reference_sweep({})));
+    EXPECT_EQ(lit_pixels(*s.screen), expected);
+    EXPECT_EQ(s.polls(), 151 * 75) << "one poll per iterate";
+    EXPECT_EQ(s.fake.sound.events, std::vector<std::string>{"tone 70 33"});
+    EXPECT_EQ(s.screen->current_point(), reference_current_point(reference_sweep({})));
 }
 
 // Polls inside the first column (before, at and after from), at the ends of
@@ -201,9 +181,9 @@ std::string name_of(Way way) {
 void run_sweep(Sweep& s, Way way) {
     switch (way) {
         case Way::Ahead: s.run(); break;
-        case Way::OneWorker: run_orbits_ahead(*s.plot.screen, s.keyboard, s.tones, s.parameters, 1); break;
-        case Way::ThreeWorkers: run_orbits_ahead(*s.plot.screen, s.keyboard, s.tones, s.parameters, 3); break;
-        case Way::OwnThread: run_orbits_ahead(*s.plot.screen, s.keyboard, s.tones, s.parameters, 0); break;
+        case Way::OneWorker: run_orbits_ahead(*s.screen, s.keyboard, s.tones, s.parameters, 1); break;
+        case Way::ThreeWorkers: run_orbits_ahead(*s.screen, s.keyboard, s.tones, s.parameters, 3); break;
+        case Way::OwnThread: run_orbits_ahead(*s.screen, s.keyboard, s.tones, s.parameters, 0); break;
         case Way::Plainly: s.run_plainly(); break;
     }
 }
@@ -211,26 +191,25 @@ void run_sweep(Sweep& s, Way way) {
 TEST(OrbitRun, ThePlainLoopDrawsTheSameDiagram) {
     Sweep s;
     s.run_plainly();
-    EXPECT_EQ(lit_pixels(*s.plot.screen), reference_diagram());
-    EXPECT_EQ(s.keys.polls, 151 * 75);
-    EXPECT_EQ(s.sound.events, std::vector<std::string>{"tone 70 33"});
-    EXPECT_EQ(s.plot.screen->current_point(), reference_current_point(reference_sweep({})));
+    EXPECT_EQ(lit_pixels(*s.screen), reference_diagram());
+    EXPECT_EQ(s.polls(), 151 * 75);
+    EXPECT_EQ(s.fake.sound.events, std::vector<std::string>{"tone 70 33"});
+    EXPECT_EQ(s.screen->current_point(), reference_current_point(reference_sweep({})));
 }
 
 TEST(OrbitRun, AKeyStopsTheSweepWithinOneIterate) {
     for (const Way way : all_ways) {
         for (long stop_at : stopping_polls(way == Way::OneWorker || way == Way::Plainly)) {
             const std::string at = name_of(way) + ", stopped at poll " + std::to_string(stop_at);
-            Sweep s;
-            s.stop_at(stop_at);
+            Sweep s(stop_at);
             run_sweep(s, way);
             const Reference expected = reference_sweep({}, stop_at);
-            EXPECT_EQ(lit_pixels(*s.plot.screen), expected.lit) << at;
-            EXPECT_EQ(s.keys.polls, stop_at) << at;
-            EXPECT_EQ(s.plot.screen->current_point(), reference_current_point(expected)) << at;
-            EXPECT_EQ(s.sound.events, std::vector<std::string>{"tone 60 33"}) << at;
-            ASSERT_EQ(s.keys.keys.size(), 1u) << "the stopping key is consumed, the next one waits; " << at;
-            EXPECT_EQ(s.keys.keys.front().character, 'g');
+            EXPECT_EQ(lit_pixels(*s.screen), expected.lit) << at;
+            EXPECT_EQ(s.polls(), stop_at) << at;
+            EXPECT_EQ(s.screen->current_point(), reference_current_point(expected)) << at;
+            EXPECT_EQ(s.fake.sound.events, std::vector<std::string>{"tone 60 33"}) << at;
+            EXPECT_EQ(testing::keys_left(s.fake.keys), "g")
+                << "the stopping key is consumed, the next one waits; " << at;
         }
     }
 }
@@ -243,23 +222,23 @@ TEST(OrbitRun, LongOrbitsStopAtTheirPoll) {
     const SweepRange range{.to = 32767};
     for (long stop_at :
          {1L, 50L, 51L, 32767L, 32768L, 32L * 32767, 32L * 32767 + 1, 140L * 32767 + 4321, 151L * 32767}) {
-        Sweep s;
+        Sweep s(stop_at);
         set_range(s, range);
-        s.stop_at(stop_at);
         run_sweep(s, stop_at % 2 == 0 ? Way::Ahead : Way::OneWorker);
         const Reference expected = reference_sweep(range, stop_at);
-        EXPECT_EQ(lit_pixels(*s.plot.screen), expected.lit) << "stopped at poll " << stop_at;
-        EXPECT_EQ(s.keys.polls, stop_at);
-        EXPECT_EQ(s.plot.screen->current_point(), reference_current_point(expected))
+        EXPECT_EQ(lit_pixels(*s.screen), expected.lit) << "stopped at poll " << stop_at;
+        EXPECT_EQ(s.polls(), stop_at);
+        EXPECT_EQ(s.screen->current_point(), reference_current_point(expected))
             << "stopped at poll " << stop_at;
-        EXPECT_EQ(s.sound.events, std::vector<std::string>{"tone 60 33"}) << "stopped at poll " << stop_at;
+        EXPECT_EQ(s.fake.sound.events, std::vector<std::string>{"tone 60 33"})
+            << "stopped at poll " << stop_at;
     }
     Sweep whole;
     set_range(whole, range);
     whole.run();
-    EXPECT_EQ(whole.keys.polls, 151L * 32767);
-    EXPECT_EQ(lit_pixels(*whole.plot.screen), reference_sweep(range).lit);
-    EXPECT_EQ(whole.sound.events, std::vector<std::string>{"tone 70 33"});
+    EXPECT_EQ(whole.polls(), 151L * 32767);
+    EXPECT_EQ(lit_pixels(*whole.screen), reference_sweep(range).lit);
+    EXPECT_EQ(whole.fake.sound.events, std::vector<std::string>{"tone 70 33"});
 }
 
 TEST(OrbitRun, PlottedIteratesFollowFromAndTo) {
@@ -267,20 +246,20 @@ TEST(OrbitRun, PlottedIteratesFollowFromAndTo) {
     s.parameters.from = 74;
     s.run();
     std::set<int> columns;
-    for (auto [x, y] : lit_pixels(*s.plot.screen)) columns.insert(x);
-    EXPECT_EQ(lit_pixels(*s.plot.screen).size(), columns.size()) << "one point per column";
+    for (auto [x, y] : lit_pixels(*s.screen)) columns.insert(x);
+    EXPECT_EQ(lit_pixels(*s.screen).size(), columns.size()) << "one point per column";
 
     Sweep none;
     none.parameters.from = 75;
     none.run();
-    EXPECT_TRUE(lit_pixels(*none.plot.screen).empty());
-    EXPECT_EQ(none.keys.polls, 151 * 75);
+    EXPECT_TRUE(lit_pixels(*none.screen).empty());
+    EXPECT_EQ(none.polls(), 151 * 75);
 
     Sweep zero;
     zero.parameters.to = 0;
     zero.run();
-    EXPECT_EQ(zero.keys.polls, 0);
-    EXPECT_EQ(zero.sound.events, std::vector<std::string>{"tone 70 33"});
+    EXPECT_EQ(zero.polls(), 0);
+    EXPECT_EQ(zero.fake.sound.events, std::vector<std::string>{"tone 70 33"});
 }
 
 TEST(OrbitRun, FromBelowOnePlotsEveryIterate) {
@@ -289,8 +268,8 @@ TEST(OrbitRun, FromBelowOnePlotsEveryIterate) {
         const SweepRange range{.from = from, .to = 10};
         set_range(s, range);
         s.run();
-        EXPECT_EQ(lit_pixels(*s.plot.screen), reference_sweep(range).lit) << "from " << from;
-        EXPECT_EQ(s.keys.polls, 151 * 10);
+        EXPECT_EQ(lit_pixels(*s.screen), reference_sweep(range).lit) << "from " << from;
+        EXPECT_EQ(s.polls(), 151 * 10);
     }
 }
 
@@ -298,16 +277,16 @@ TEST(OrbitRun, EmptyAndReversedSweeps) {
     Sweep away;
     away.parameters.c_step = 2.25 / 150;  // npts negative: the step points away from xlow
     away.run();
-    EXPECT_EQ(away.keys.polls, 0);
-    EXPECT_EQ(away.sound.events, std::vector<std::string>{"tone 70 33"});
+    EXPECT_EQ(away.polls(), 0);
+    EXPECT_EQ(away.fake.sound.events, std::vector<std::string>{"tone 70 33"});
 
     Sweep upward;
     upward.parameters.xhigh = -2.0;
     upward.parameters.xlow = 0.25;
     upward.parameters.c_step = 2.25 / 150;
     upward.run();
-    EXPECT_EQ(upward.keys.polls, 151 * 75) << "151 passes, the last at 0.24999999999999445";
-    EXPECT_FALSE(lit_pixels(*upward.plot.screen).empty());
+    EXPECT_EQ(upward.polls(), 151 * 75) << "151 passes, the last at 0.24999999999999445";
+    EXPECT_FALSE(lit_pixels(*upward.screen).empty());
 }
 
 TEST(OrbitRun, AStepThatCannotMoveCEndsTheSweep) {
@@ -320,9 +299,9 @@ TEST(OrbitRun, AStepThatCannotMoveCEndsTheSweep) {
         s.parameters.xlow = -1.0;
         s.parameters.c_step = 0.0;
         run_sweep(s, way);
-        EXPECT_EQ(s.keys.polls, 75);
-        EXPECT_EQ(lit_pixels(*s.plot.screen), (Pixels{{250, 111}, {250, 139}}));
-        EXPECT_EQ(s.sound.events, std::vector<std::string>{"tone 70 33"});
+        EXPECT_EQ(s.polls(), 75);
+        EXPECT_EQ(lit_pixels(*s.screen), (Pixels{{250, 111}, {250, 139}}));
+        EXPECT_EQ(s.fake.sound.events, std::vector<std::string>{"tone 70 33"});
     }
 }
 
@@ -332,9 +311,9 @@ TEST(OrbitRun, EscapingOrbitFaultsAtItsOwnIterate) {
     s.parameters.xhigh = 1.0;
     s.parameters.c_step = (s.parameters.xlow - 1.0) / 150;
     EXPECT_EQ(testing::fault_of([&] { s.run(); }), FaultNumber::Overflow);
-    EXPECT_EQ(s.keys.polls, 11);
-    EXPECT_TRUE(lit_pixels(*s.plot.screen).empty());
-    EXPECT_TRUE(s.sound.events.empty());
+    EXPECT_EQ(s.polls(), 11);
+    EXPECT_TRUE(lit_pixels(*s.screen).empty());
+    EXPECT_TRUE(s.fake.sound.events.empty());
 }
 
 TEST(OrbitRun, EscapeFaultsWhenNothingIsPlotted) {
@@ -345,8 +324,8 @@ TEST(OrbitRun, EscapeFaultsWhenNothingIsPlotted) {
     s.parameters.from = 75;
     s.parameters.c_step = (s.parameters.xlow - 1.0) / 150;
     EXPECT_EQ(testing::fault_of([&] { s.run(); }), FaultNumber::Overflow);
-    EXPECT_EQ(s.keys.polls, 11);
-    EXPECT_TRUE(s.sound.events.empty());
+    EXPECT_EQ(s.polls(), 11);
+    EXPECT_TRUE(s.fake.sound.events.empty());
 }
 
 TEST(OrbitRun, PlottedValueFarOutsideTheWindowFaults) {
@@ -358,7 +337,7 @@ TEST(OrbitRun, PlottedValueFarOutsideTheWindowFaults) {
     s.parameters.from = 0;
     s.parameters.c_step = -0.5 / 150;
     EXPECT_EQ(testing::fault_of([&] { s.run(); }), FaultNumber::Overflow);
-    EXPECT_EQ(s.keys.polls, 6);
+    EXPECT_EQ(s.polls(), 6);
 }
 
 // The fault that ends a sweep, with where it was raised.
@@ -378,13 +357,13 @@ TEST(OrbitRun, PointsBeforeAFaultStayLit) {
     // and the second one's point is lit.
     for (const Way way : both_ways) {
         Sweep s;
-        s.plot.screen->set_window(-2.0f, -5e-8f, 0.25f, 5e-8f);
+        s.screen->set_window(-2.0f, -5e-8f, 0.25f, 5e-8f);
         s.parameters.xhigh = -1.0;
         s.parameters.from = 1;
         EXPECT_EQ(testing::fault_of([&] { run_sweep(s, way); }), FaultNumber::Overflow);
-        EXPECT_EQ(s.keys.polls, 3);
-        EXPECT_EQ(lit_pixels(*s.plot.screen), (Pixels{{250, 111}}));
-        EXPECT_EQ(s.plot.screen->current_point(), (PixelPoint{250, 111}));
+        EXPECT_EQ(s.polls(), 3);
+        EXPECT_EQ(lit_pixels(*s.screen), (Pixels{{250, 111}}));
+        EXPECT_EQ(s.screen->current_point(), (PixelPoint{250, 111}));
     }
 }
 
@@ -408,9 +387,9 @@ TEST(OrbitRun, LaterColumnsEscapeAtTheirOwnIterate) {
         const std::optional<RunFault> fault = run_fault_of([&] { ahead.run(); });
         ASSERT_TRUE(fault) << "xlow " << range.xlow;
         EXPECT_EQ(fault->number(), FaultNumber::Overflow);
-        EXPECT_EQ(ahead.keys.polls, expected.polls) << "xlow " << range.xlow;
-        EXPECT_EQ(lit_pixels(*ahead.plot.screen), expected.lit) << "xlow " << range.xlow;
-        EXPECT_TRUE(ahead.sound.events.empty());
+        EXPECT_EQ(ahead.polls(), expected.polls) << "xlow " << range.xlow;
+        EXPECT_EQ(lit_pixels(*ahead.screen), expected.lit) << "xlow " << range.xlow;
+        EXPECT_TRUE(ahead.fake.sound.events.empty());
 
         // The same statement raised it as in the plain loop.
         Sweep plain;
@@ -419,8 +398,8 @@ TEST(OrbitRun, LaterColumnsEscapeAtTheirOwnIterate) {
         ASSERT_TRUE(plain_fault);
         EXPECT_EQ(fault->address().segment, plain_fault->address().segment);
         EXPECT_EQ(fault->address().offset, plain_fault->address().offset);
-        EXPECT_EQ(plain.keys.polls, expected.polls);
-        EXPECT_EQ(ahead.plot.screen->current_point(), plain.plot.screen->current_point());
+        EXPECT_EQ(plain.polls(), expected.polls);
+        EXPECT_EQ(ahead.screen->current_point(), plain.screen->current_point());
     }
 }
 
@@ -429,21 +408,20 @@ TEST(OrbitRun, AKeyBeforeTheEscapeStopsTheSweepInstead) {
     const long fault_polls = reference_sweep(range).polls;
     for (long stop_at : {fault_polls - 75, fault_polls - 1, fault_polls}) {
         const Reference expected = reference_sweep(range, stop_at);
-        Sweep s;
+        Sweep s(stop_at);
         set_range(s, range);
-        s.stop_at(stop_at);
         const std::optional<RunFault> fault = run_fault_of([&] { s.run(); });
         if (expected.faulted) {
             // The key waits at the poll of the faulting plot: the plot comes first.
             ASSERT_TRUE(fault) << "stopped at poll " << stop_at;
-            EXPECT_TRUE(s.sound.events.empty());
+            EXPECT_TRUE(s.fake.sound.events.empty());
         } else {
             EXPECT_FALSE(fault) << "stopped at poll " << stop_at;
-            EXPECT_EQ(s.sound.events, std::vector<std::string>{"tone 60 33"})
+            EXPECT_EQ(s.fake.sound.events, std::vector<std::string>{"tone 60 33"})
                 << "stopped at poll " << stop_at;
         }
-        EXPECT_EQ(s.keys.polls, std::min(stop_at, fault_polls));
-        EXPECT_EQ(lit_pixels(*s.plot.screen), expected.lit) << "stopped at poll " << stop_at;
+        EXPECT_EQ(s.polls(), std::min(stop_at, fault_polls));
+        EXPECT_EQ(lit_pixels(*s.screen), expected.lit) << "stopped at poll " << stop_at;
     }
 }
 
@@ -451,14 +429,13 @@ TEST(OrbitRun, AKeyBeforeTheEscapeStopsTheSweepInstead) {
 // and current point, or the same fault from the same statement.
 void expect_same_as_plain(const std::array<float, 4>& window, const SweepRange& range, long stop_at) {
     const auto sweep_on = [&](Sweep& s) {
-        s.plot.screen->set_window(window[0], window[1], window[2], window[3]);
+        s.screen->set_window(window[0], window[1], window[2], window[3]);
         set_range(s, range);
-        if (stop_at > 0) s.stop_at(stop_at);
     };
-    Sweep ahead;
+    Sweep ahead(stop_at);
     sweep_on(ahead);
     const std::optional<RunFault> fault = run_fault_of([&] { ahead.run(); });
-    Sweep plain;
+    Sweep plain(stop_at);
     sweep_on(plain);
     const std::optional<RunFault> plain_fault = run_fault_of([&] { plain.run_plainly(); });
     const std::string where = "window " + std::to_string(window[1]) + " ... " + std::to_string(window[3]) +
@@ -468,10 +445,10 @@ void expect_same_as_plain(const std::array<float, 4>& window, const SweepRange& 
         EXPECT_EQ(fault->number(), plain_fault->number()) << where;
         EXPECT_EQ(fault->address().offset, plain_fault->address().offset) << where;
     }
-    EXPECT_EQ(ahead.keys.polls, plain.keys.polls) << where;
-    EXPECT_EQ(lit_pixels(*ahead.plot.screen), lit_pixels(*plain.plot.screen)) << where;
-    EXPECT_EQ(ahead.plot.screen->current_point(), plain.plot.screen->current_point()) << where;
-    EXPECT_EQ(ahead.sound.events, plain.sound.events) << where;
+    EXPECT_EQ(ahead.polls(), plain.polls()) << where;
+    EXPECT_EQ(lit_pixels(*ahead.screen), lit_pixels(*plain.screen)) << where;
+    EXPECT_EQ(ahead.screen->current_point(), plain.screen->current_point()) << where;
+    EXPECT_EQ(ahead.fake.sound.events, plain.fake.sound.events) << where;
 }
 
 TEST(OrbitRun, OtherWindowsPlotAsThePlainLoop) {

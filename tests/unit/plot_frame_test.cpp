@@ -43,7 +43,6 @@ Pixels start_frame() {
 }
 
 struct Redrawn : testing::ProgramParts {
-    LineInput input{*screen, keyboard, tones};
     PlotParameters parameters;
     MainCycle cycle{*screen, keyboard, input, tones, parameters};
 };
