@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -14,6 +15,8 @@
 #include "host/headless/virtual_clock.hpp"
 #include "host/sdl/key_queue.hpp"
 #include "host/sdl/options.hpp"
+#include "host/sdl/scaler.hpp"
+#include "host/sdl/screenshot.hpp"
 #include "host/sdl/session_recorder.hpp"
 
 namespace talwern {
@@ -261,6 +264,151 @@ TEST(WindowRecording, EachKeyIsInTheFileAtOnce) {
     FileRecorder nowhere(::testing::TempDir() + "/no-such-folder/x.keys", no_error);
     EXPECT_FALSE(nowhere.is_open());
     EXPECT_NE(no_error.find("cannot write "), std::string::npos) << no_error;
+}
+
+// --- the scaler ---------------------------------------------------------------------------------
+
+// A plane of one-pixel lines: every fourth column, every third row, and
+// the checkerboard of a 9 x 14 cell's worth of dots, the finest detail
+// the screen has.
+Plane fine_plane(int height) {
+    Plane plane;
+    plane.width = 720;
+    plane.height = height;
+    plane.lit.assign(static_cast<std::size_t>(720 * height), 0);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < 720; ++x) {
+            const bool lit = x % 4 == 1 || y % 3 == 2 || (x < 9 && y < 14 && (x + y) % 2 == 0);
+            plane.lit[static_cast<std::size_t>(y * 720 + x)] = lit ? 1 : 0;
+        }
+    return plane;
+}
+
+// At every size, the window pixel nearest the middle of each lit screen
+// pixel keeps at least a quarter of the lit brightness (no line
+// vanishes), and a dark pixel's middle stays dark wherever no reduction
+// had to merge it with a lit one.
+TEST(WindowScaler, NoLitPixelVanishesAtAnySize) {
+    struct Size {
+        int width, height;
+    };
+    const Size sizes[] = {{960, 720},   {720, 348}, {480, 360}, {1000, 700}, {1440, 1044},
+                          {1920, 1080}, {333, 250}, {100, 75},  {2560, 1440}};
+    for (const int height : {348, 350}) {
+        const Plane plane = fine_plane(height);
+        for (const Size size : sizes) {
+            for (const Scaling scaling : {Scaling::Integer, Scaling::Sharp}) {
+                Scaler scaler;
+                scaler.configure(size.width, size.height, height, scaling);
+                EXPECT_EQ(scaler.take(plane), (OutputRect{0, 0, size.width, size.height}));
+                const Placement& p = scaler.placement();
+                for (int y = 0; y < height; ++y) {
+                    for (int x = 0; x < 720; ++x) {
+                        const int wx = p.target.x + static_cast<int>((x + 0.5) * p.target.w / 720);
+                        const int wy = p.target.y + static_cast<int>((y + 0.5) * p.target.h / height);
+                        const int shown = scaler.brightness(wx, wy);
+                        if (plane.pixel(x, y)) {
+                            ASSERT_GE(shown, 64)
+                                << size.width << " x " << size.height << " at " << x << ", " << y;
+                        } else if (p.reduce_x == 1 && p.reduce_y == 1 && !p.linear) {
+                            ASSERT_EQ(shown, 0)
+                                << size.width << " x " << size.height << " at " << x << ", " << y;
+                        }
+                    }
+                }
+            }
+        }
+    }
+}
+
+// With whole factors every screen pixel is a block of exactly sx x sy
+// window pixels, each fully lit or dark: lines equally thick.
+TEST(WindowScaler, WholeFactorsRepeatEachPixelExactly) {
+    const Plane plane = fine_plane(348);
+    Scaler scaler;
+    scaler.configure(1920, 1080, 348, Scaling::Integer);
+    (void)scaler.take(plane);
+    const Placement& p = scaler.placement();
+    ASSERT_EQ(p.target, (PictureRect{240, 18, 1440, 1044}));
+    for (int wy = 0; wy < 1080; ++wy)
+        for (int wx = 0; wx < 1920; ++wx) {
+            const bool inside = wx >= 240 && wx < 1680 && wy >= 18 && wy < 1062;
+            const bool lit = inside && plane.pixel((wx - 240) / 2, (wy - 18) / 3);
+            ASSERT_EQ(scaler.brightness(wx, wy), lit ? 256 : 0) << wx << ", " << wy;
+        }
+}
+
+// After the first frame only what changed is drawn again: one pixel lit
+// gives a rectangle around its block (with the linear step's neighbours),
+// and a frame like the last gives nothing.
+TEST(WindowScaler, OnlyTheChangedPartIsDrawnAgain) {
+    Plane plane = fine_plane(348);
+    Scaler scaler;
+    scaler.configure(960, 720, 348, Scaling::Sharp);
+    EXPECT_EQ(scaler.take(plane), (OutputRect{0, 0, 960, 720}));
+    EXPECT_TRUE(scaler.take(plane).empty());
+    plane.lit[static_cast<std::size_t>(100 * 720 + 300)] = 1;
+    const OutputRect rect = scaler.take(plane);
+    // Pixel 300 spans window columns 400 to 401.33, row 100 rows 206.9 to 209;
+    // the linear step reaches one window pixel further on each side.
+    EXPECT_LE(rect.x0, 400);
+    EXPECT_GE(rect.x1, 402);
+    EXPECT_GE(rect.x0, 398);
+    EXPECT_LE(rect.x1, 404);
+    EXPECT_LE(rect.y0, 207);
+    EXPECT_GE(rect.y1, 209);
+    EXPECT_GE(rect.y0, 204);
+    EXPECT_LE(rect.y1, 212);
+    EXPECT_GE(scaler.brightness(400, 208), 128);
+}
+
+// --- screenshots -----------------------------------------------------------------------------------
+
+Plane small_plane() {
+    Plane plane;
+    plane.width = 720;
+    plane.height = 348;
+    plane.lit.assign(720 * 348, 0);
+    plane.lit[5] = 1;
+    return plane;
+}
+
+// Two screenshots in the same second get names of their own, and a folder
+// that cannot take them is one line, not a crash; nothing is left half
+// written.
+TEST(WindowScreenshot, NamedByTheSecondNeverOverwritten) {
+    const std::string folder = ::testing::TempDir() + "/talwern-screenshots";
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    const Plane plane = small_plane();
+    std::tm moment{};
+    moment.tm_year = 2026 - 1900;
+    moment.tm_mon = 11;
+    moment.tm_mday = 22;
+    moment.tm_hour = 8;
+    moment.tm_min = 15;
+    moment.tm_sec = 7;
+    moment.tm_isdst = -1;
+    const std::time_t when = std::mktime(&moment);
+    const std::string base = folder + "/talwern-20261222-081507";
+    EXPECT_EQ(
+        save_screenshot(plane, plane, Palette::Amber, when, folder),
+        "talwern: screenshot saved: " + base + ".png (as shown) and " + base + "-plane.png (the plane)");
+    EXPECT_EQ(
+        save_screenshot(plane, plane, Palette::Green, when, folder),
+        "talwern: screenshot saved: " + base + "-2.png (as shown) and " + base + "-2-plane.png (the plane)");
+    for (const std::string name : {".png", "-plane.png", "-2.png", "-2-plane.png"})
+        EXPECT_GT(std::filesystem::file_size(base + name), 8u) << name;
+
+    const std::string nowhere = folder + "/no-such-folder";
+    const std::string line = save_screenshot(plane, plane, Palette::Amber, when, nowhere);
+    EXPECT_EQ(line, "talwern: screenshot not saved: cannot write " + nowhere +
+                        "/talwern-20261222-081507.png: No such file or directory");
+    EXPECT_EQ(save_screenshot(Plane{}, plane, Palette::Amber, when, folder),
+              "talwern: no screenshot: nothing is shown yet");
+    std::size_t files = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(folder)) ++files;
+    EXPECT_EQ(files, 4u);
 }
 
 }  // namespace

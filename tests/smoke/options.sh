@@ -1,0 +1,59 @@
+#!/usr/bin/env bash
+# The window's command line, with no display needed: --help and --version
+# on standard output with status 0; an unknown option, a bad value and an
+# argument one line and the usage on standard error with status 2; a
+# recording that cannot be written one line and status 2, before any
+# window opens.
+#
+#   options.sh TALWERN WORK_DIR
+set -uo pipefail
+talwern=$1 work=$2
+rm -rf "$work" && mkdir -p "$work" && cd "$work" || exit 1
+failures=0
+fail() {
+  echo "options: $*" >&2
+  failures=$((failures + 1))
+}
+
+run() { env -u DISPLAY -u WAYLAND_DISPLAY SDL_AUDIODRIVER=dummy timeout 20 "$talwern" "$@" < /dev/null > out.txt 2> err.txt; }
+
+run --help
+status=$?
+[ "$status" -eq 0 ] || fail "--help: status $status"
+head -n 1 out.txt | grep -q '^usage: talwern ' || fail "--help: $(head -n 1 out.txt)"
+for word in --fullscreen --scale --palette --record Alt-Enter 'Scroll Lock' 'Print Screen'; do
+  grep -q -- "$word" out.txt || fail "--help does not mention $word"
+done
+[ -s err.txt ] && fail "--help wrote on standard error: $(cat err.txt)"
+
+run --version
+status=$?
+[ "$status" -eq 0 ] || fail "--version: status $status"
+grep -Eqx 'talwern [0-9]+\.[0-9]+(\.[0-9]+)?' out.txt && [ "$(wc -l < out.txt)" -eq 1 ] ||
+  fail "--version: $(cat out.txt)"
+[ -s err.txt ] && fail "--version wrote on standard error: $(cat err.txt)"
+
+# Each mistake: its line, then the usage, and nothing on standard output.
+check_mistake() {
+  local wanted=$1
+  shift
+  run "$@"
+  local status=$?
+  [ "$status" -eq 2 ] || fail "$*: status $status, not 2"
+  [ "$(head -n 1 err.txt)" = "$wanted" ] || fail "$*: first line '$(head -n 1 err.txt)', not '$wanted'"
+  sed -n 2p err.txt | grep -q '^usage: talwern ' || fail "$*: no usage after the line"
+  [ -s out.txt ] && fail "$*: wrote on standard output: $(cat out.txt)"
+}
+check_mistake "talwern: unknown option '--bogus'" --bogus
+check_mistake "talwern: unknown scaling 'huge': integer or sharp" --scale huge
+check_mistake "talwern: unknown palette 'blue': amber, green or white" --palette=blue
+check_mistake "talwern: unexpected argument 'keys.txt'" keys.txt
+
+run --record no-such-folder/session.keys
+status=$?
+[ "$status" -eq 2 ] || fail "--record into no folder: status $status, not 2"
+[ "$(cat err.txt)" = "talwern: cannot write no-such-folder/session.keys: No such file or directory" ] ||
+  fail "--record into no folder: $(cat err.txt)"
+
+[ "$failures" -eq 0 ] || exit 1
+echo "options: --help, --version, four mistakes and an unwritable recording as they should be"

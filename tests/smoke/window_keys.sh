@@ -1,0 +1,94 @@
+#!/usr/bin/env bash
+# The window's own keys, run under xvfb-run with a window manager (jwm),
+# which fullscreen needs: Alt-Enter fills the screen and gives the window
+# back; Print Screen saves the screen as shown and its plane, and says so;
+# Scroll Lock turns the amber phosphor green and then white, as a screenshot
+# of the window and the next Print Screen both show. The session is
+# recorded, and the recording holds only the keys typed for the program:
+# none of the window's own reached it.
+#
+#   window_keys.sh TALWERN PICTURES_PY WORK_DIR
+set -uo pipefail
+talwern=$1 pictures=$2 work=$3
+rm -rf "$work" && mkdir -p "$work" && cd "$work" || exit 1
+export SDL_AUDIODRIVER=dummy
+failures=0
+fail() {
+  echo "window keys: $*" >&2
+  failures=$((failures + 1))
+}
+
+jwm > jwm.log 2>&1 &
+manager=$!
+script -qfec "$talwern --record session.keys 2> stderr.txt" /dev/null < /dev/null > terminal.txt 2>&1 &
+terminal=$!
+trap 'kill "$terminal" "$manager" 2> /dev/null' EXIT
+window=$(timeout 30 xdotool search --sync --onlyvisible --name '^TALWERN$' | head -n 1)
+[ -n "$window" ] || { echo "window keys: no window titled TALWERN appeared" >&2; exit 1; }
+xdotool windowactivate --sync "$window" 2> /dev/null || xdotool windowfocus "$window"
+sleep 0.5
+
+size() { xdotool getwindowgeometry "$window" | sed -n 's/.*Geometry: //p'; }
+screen=$(xdotool getdisplaygeometry | tr ' ' x)
+before=$(size)
+xdotool key alt+Return
+sleep 1
+[ "$(size)" = "$screen" ] || fail "fullscreen: the window is $(size), not the screen's $screen"
+xdotool key alt+Return
+sleep 1
+[ "$(size)" = "$before" ] || fail "back from fullscreen: the window is $(size), not $before"
+xdotool windowmove "$window" 0 0
+sleep 0.5
+
+xdotool type --delay 40 go
+xdotool key Return
+sleep 1
+
+# Each Print Screen's files are the two newest; at most one a second is
+# named alike, so the next waits for the clock to move on.
+shot() {
+  local colour=$1 count
+  count=$(ls talwern-*.png 2> /dev/null | wc -l)
+  xdotool key Print
+  sleep 1.2
+  [ "$(ls talwern-*.png 2> /dev/null | wc -l)" -eq $((count + 2)) ] || { fail "Print Screen saved no two files"; return; }
+  local plane shown
+  plane=$(ls -t talwern-*-plane.png | head -n 1)
+  shown=${plane%-plane.png}.png
+  grep -qF "talwern: screenshot saved: ./$shown (as shown) and ./$plane (the plane)" stderr.txt ||
+    fail "Print Screen said: $(tail -n 1 stderr.txt)"
+  python3 "$pictures" shots "$shown" "$plane" "$colour" || fail "the files of the #$colour screenshot"
+}
+window_tint() {
+  import -window "$window" -depth 8 "ppm:window-$1.ppm" && python3 "$pictures" tint "window-$1.ppm" "$1" ||
+    fail "the window is not shown in #$1"
+}
+
+window_tint ffb000
+shot ffb000
+xdotool key Scroll_Lock
+sleep 0.5
+window_tint 33ff33
+shot 33ff33
+xdotool key Scroll_Lock
+sleep 0.5
+window_tint ffffff
+
+xdotool type --delay 40 stop
+xdotool key Return
+sleep 1
+xdotool key space
+for _ in $(seq 1 100); do
+  kill -0 "$terminal" 2> /dev/null || break
+  sleep 0.1
+done
+kill -0 "$terminal" 2> /dev/null && fail "the program did not end"
+
+# The program took "go", Enter, "stop", Enter and the key prompt's space,
+# with pauses between them, and nothing else.
+typed=$(sed -E 's/\{idle\}|\{polls [0-9]+\}//g' session.keys)
+[ "$typed" = "$(printf 'go\nstop\n ')" ] || fail "the program received: $(cat session.keys)"
+[ "$(grep -vc 'screenshot saved' stderr.txt)" -eq 0 ] || fail "standard error: $(cat stderr.txt)"
+
+[ "$failures" -eq 0 ] || exit 1
+echo "window keys: fullscreen and back, two screenshots, three palettes, none of the keys to the program"
