@@ -198,6 +198,20 @@ async function journey(page) {
   assert.deepEqual([head.readUInt32BE(16), head.readUInt32BE(20)], [720, 540], 'the PNG at 4:3');
   await page.focus('#screen');
 
+  // Backspace, Tab and F1 are the program's while the canvas has the
+  // focus: the browser does nothing with them, and the focus stays. Esc
+  // then erases the line they edited.
+  await page.evaluate(() => {
+    window.keptFromBrowser = [];
+    document.addEventListener('keydown', event => window.keptFromBrowser.push(event.defaultPrevented));
+  });
+  await type(page, 'x');
+  for (const key of ['Backspace', 'Tab', 'F1', 'Escape']) await page.keyboard.press(key);
+  await untilWaitingForKey(page);
+  assert.deepEqual(await page.evaluate(() => window.keptFromBrowser), [true, true, true, true, true]);
+  assert.equal(await page.evaluate(() => document.activeElement.id), 'screen', 'the focus after Tab');
+  script += '{idle}x{Backspace}{Tab}{F1}{Esc}';
+
   // A long sweep, stopped by a key: the 60 Hz tone, and the prompt again.
   await type(page, 'npts\n20000\nto\n32767\n');
   await untilWaitingForKey(page);
@@ -213,7 +227,7 @@ async function journey(page) {
   await page.waitForFunction(() => Module.talwernPage.shownRows() === 350);
   await type(page, ' ');
   await untilWaitingForKey(page);
-  script = 'go\n{idle}npts\n20000\nto\n32767\ngo\n{polls 1000}x{idle}clear\nhelp\n{polls 10} {idle}';
+  script += '{idle}npts\n20000\nto\n32767\ngo\n{polls 1000}x{idle}clear\nhelp\n{polls 10} {idle}';
   expectSamePicture(await canvasPicture(page, 348), replayPicture('help', script), 'back from «help»', prompt);
 
   // The stop command: the report and the key prompt on the screen, as at a
@@ -232,6 +246,18 @@ async function journey(page) {
   await untilWaitingForKey(page);
   expectSamePicture(await canvasPicture(page, 348), replayPicture('start', '{idle}'), 'the start screen of the new run',
                     prompt);
+
+  // Ctrl-C at the prompt: «*Break*» behind the line typed, then the key
+  // prompt; its key ends the program.
+  await type(page, 'go');
+  await page.keyboard.down('Control');
+  await page.keyboard.press('KeyC');
+  await page.keyboard.up('Control');
+  await untilWaitingForKey(page);
+  await type(page, 'x');
+  await untilEnded(page);
+  expectSamePicture(await canvasPicture(page, 348), replayPicture('break', '{idle}go{Ctrl-C}', ['--console']),
+                    'Ctrl-C at the prompt');
 }
 
 let server;
@@ -254,6 +280,11 @@ let server;
     });
     page.on('pageerror', error => problems.push('page: ' + error.message));
     page.on('requestfailed', request => problems.push('request failed: ' + request.url()));
+    // Everything the page loads comes from its own server.
+    page.on('request', request => {
+      if (!request.url().startsWith(`http://127.0.0.1:${server.address().port}/`) && !request.url().startsWith('data:'))
+        problems.push('a request elsewhere: ' + request.url());
+    });
     await journey(page);
     assert.deepEqual(problems, [], 'errors in the browser');
     console.log('browser test passed');
