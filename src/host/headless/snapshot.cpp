@@ -13,11 +13,11 @@ ScreenSnapshot take_snapshot(const Screen& screen) {
     snapshot.mode = screen.mode();
     snapshot.width = Screen::width;
     snapshot.height = snapshot.mode == ScreenMode::GraphicsHerc ? Screen::height : Screen::text_height;
-    snapshot.lit.assign(static_cast<std::size_t>(snapshot.width * snapshot.height), false);
+    snapshot.lit.assign(static_cast<std::size_t>(snapshot.width) * static_cast<std::size_t>(snapshot.height),
+                        false);
     for (int y = 0; y < snapshot.height; ++y)
         for (int x = 0; x < snapshot.width; ++x)
-            snapshot.lit[static_cast<std::size_t>(y * snapshot.width + x)] =
-                screen.shown_pixel(snapshot.mode, x, y);
+            snapshot.lit[snapshot.index(x, y)] = screen.shown_pixel(snapshot.mode, x, y);
     for (int row = 1; row <= Screen::rows; ++row)
         snapshot.rows[static_cast<std::size_t>(row - 1)] = screen.text_row(row);
     return snapshot;

@@ -25,7 +25,10 @@ struct ScreenSnapshot {
     // stands before the program has touched it.
     std::array<std::string, Screen::rows> rows = blank_rows();
 
-    [[nodiscard]] bool pixel(int x, int y) const { return lit[static_cast<std::size_t>(y * width + x)]; }
+    [[nodiscard]] std::size_t index(int x, int y) const {
+        return static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x);
+    }
+    [[nodiscard]] bool pixel(int x, int y) const { return lit[index(x, y)]; }
 
     static std::array<std::string, Screen::rows> blank_rows();
 };

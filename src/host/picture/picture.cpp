@@ -17,7 +17,7 @@ Plane plane_of(const Screen& screen, bool cursor_on) {
         // Column 81 (a full row) has the cursor still in the last cell.
         const int column = std::clamp(screen.cursor_column(), 1, Screen::columns);
         const int row = std::clamp(screen.cursor_row(), 1, Screen::rows);
-        const auto left = static_cast<std::size_t>((column - 1) * Screen::cell_width);
+        const auto left = static_cast<std::size_t>(column - 1) * Screen::cell_width;
         for (int line = cursor_first_line; line <= cursor_last_line; ++line) {
             const auto start = static_cast<std::size_t>((row - 1) * Screen::cell_height + line) *
                                    static_cast<std::size_t>(plane.width) +

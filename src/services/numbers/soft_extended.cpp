@@ -124,8 +124,10 @@ SoftExtended SoftExtended::add_far_apart(SoftExtended large, SoftExtended small)
         }
     } else {
         sum = aligned_large - aligned_small;
+        // large is normalised and small lies more than 63 places below it,
+        // so the difference keeps a bit in its top two and the shift is 0 or 1.
         const int leading = leading_zeros(sum);
-        sum <<= leading;
+        sum <<= leading;  // NOLINT(clang-analyzer-core.uninitialized.Assign): never a shift by 128, see above
         exponent -= leading;
     }
     return finish(large.negative_, exponent, sum);

@@ -227,8 +227,8 @@ private:
     Display& display_;
     std::atomic<ScreenMode> mode_{ScreenMode::Text80};
     const ScreenMode start_mode_ = ScreenMode::Text80;
-    std::array<std::atomic<std::uint8_t>, width * height> pixels_{};
-    std::array<std::atomic<std::uint8_t>, columns * rows> cells_{};
+    std::array<std::atomic<std::uint8_t>, std::size_t{width} * height> pixels_{};
+    std::array<std::atomic<std::uint8_t>, std::size_t{columns} * rows> cells_{};
     std::atomic<int> cursor_row_{1};
     std::atomic<int> cursor_column_{1};
     std::atomic<std::uint32_t> changes_{0};
