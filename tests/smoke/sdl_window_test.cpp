@@ -74,13 +74,13 @@ TEST(WindowOptions, EachOptionAndEachMistake) {
 
 TEST(WindowKeyQueue, WhilePollsWaitAPollBlocksForTheKey) {
     KeyQueue keys(KeyQueue::Discard::DropsKeys);
-    EXPECT_EQ(keys.take_key(false).status, KeyStatus::None);
+    EXPECT_EQ(keys.take_key(Wait::No).status, KeyStatus::None);
     keys.polls_wait_for_key(true);
     std::thread typist([&] {
         std::this_thread::sleep_for(50ms);
         keys.push({'q', 16});
     });
-    const KeyRead read = keys.take_key(false);
+    const KeyRead read = keys.take_key(Wait::No);
     typist.join();
     EXPECT_EQ(read.status, KeyStatus::Key);
     EXPECT_EQ(read.key, (PcKey{'q', 16}));
@@ -89,10 +89,10 @@ TEST(WindowKeyQueue, WhilePollsWaitAPollBlocksForTheKey) {
         std::this_thread::sleep_for(50ms);
         keys.close();
     });
-    EXPECT_EQ(keys.take_key(false).status, KeyStatus::Closed);
+    EXPECT_EQ(keys.take_key(Wait::No).status, KeyStatus::Closed);
     closer.join();
     keys.polls_wait_for_key(false);
-    EXPECT_EQ(keys.take_key(false).status, KeyStatus::Closed);
+    EXPECT_EQ(keys.take_key(Wait::No).status, KeyStatus::Closed);
 }
 
 // --- the recording ----------------------------------------------------------------------------------
@@ -143,7 +143,7 @@ std::vector<Answer> run_in_window(const std::vector<Step>& steps, std::string& s
         switch (step.read) {
             case Read::Poll:
             case Read::Wait: {
-                const KeyRead read = keys.take_key(step.read == Read::Wait);
+                const KeyRead read = keys.take_key(step.read == Read::Wait ? Wait::Yes : Wait::No);
                 answer.status = read.status;
                 answer.key = read.key;
                 break;
@@ -168,7 +168,7 @@ std::vector<Answer> run_replayed(const std::vector<Step>& steps, const std::stri
         switch (step.read) {
             case Read::Poll:
             case Read::Wait: {
-                const KeyRead read = keys.take_key(step.read == Read::Wait);
+                const KeyRead read = keys.take_key(step.read == Read::Wait ? Wait::Yes : Wait::No);
                 answer.status = read.status;
                 answer.key = read.key;
                 break;

@@ -59,9 +59,9 @@ public:
         for (PcKey key : keys) script_.push_back({ScriptItemKind::Key, key});
     }
 
-    KeyRead take_key(bool wait) override {
+    KeyRead take_key(Wait wait) override {
         ScriptedKeys& keys = typed();
-        if (wait && on_idle && !keys.key_waiting()) on_idle();
+        if (wait == Wait::Yes && on_idle && !keys.key_waiting()) on_idle();
         return keys.take_key(wait);
     }
     bool key_waiting() override { return typed().key_waiting(); }

@@ -251,8 +251,8 @@ struct ScriptedRun {
     explicit ScriptedRun(std::string_view script, std::uint64_t stuck_after = ScriptedKeys::stuck_polls)
         : keys(parse_key_script(script), clock, stuck_after) {}
 
-    KeyRead poll() { return keys.take_key(false); }
-    KeyRead wait() { return keys.take_key(true); }
+    KeyRead poll() { return keys.take_key(Wait::No); }
+    KeyRead wait() { return keys.take_key(Wait::Yes); }
 
     // Polls until something is found, as a sweep does: how many found nothing.
     std::uint64_t polls_until_found(KeyRead& found, std::uint64_t limit = 10'000'000) {

@@ -100,7 +100,7 @@ Text LineEditor::edit() {
         Keyboard::Next next;
         {
             const CursorMark mark(screen_, insert_);
-            next = keyboard_.next_key(true);
+            next = keyboard_.next_key(Wait::Yes);
         }
         // A waiting read finds nothing only at the end of a redirected input.
         const auto* found = std::get_if<KeyEvent>(&next);
