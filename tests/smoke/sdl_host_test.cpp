@@ -391,7 +391,7 @@ TEST(SdlWindowDisplay, TheChangeCountFollowsWhatTheScreenShows) {
         EXPECT_NE(now, before) << what;
         before = now;
     };
-    s.screen->print_text("a", false);
+    s.screen->print_text("a", LineEnd::No);
     moved("a character");
     EXPECT_TRUE(s.display.state().cursor_blinks);
     s.screen->locate(5, 5);

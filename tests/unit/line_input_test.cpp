@@ -122,11 +122,11 @@ struct Rig : RigHost, ProgramServices {
     // value editor's in column 53 of row 22.
     void at_command_prompt() {
         screen->locate(21, 40);
-        screen->print_text("item to change:", false);
+        screen->print_text("item to change:", LineEnd::No);
     }
     void at_value_prompt() {
         screen->locate(22, 40);
-        screen->print_text("New value is:", false);
+        screen->print_text("New value is:", LineEnd::No);
     }
     [[nodiscard]] Cursor cursor() const { return {screen->cursor_row(), screen->cursor_column()}; }
     [[nodiscard]] std::string row(int r) const { return screen->text_row(r); }

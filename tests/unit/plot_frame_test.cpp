@@ -89,7 +89,7 @@ TEST(FullRedraw, LaterRedrawKeepsTextAndErasesThePlot) {
     r.cycle.full_redraw();
     r.screen->plot_point(-1.0f, 0.0f);
     r.screen->locate(23, 4);
-    r.screen->print_text("status", false);
+    r.screen->print_text("status", LineEnd::No);
     r.parameters.xhigh = 0.5;
     r.cycle.full_redraw();
     EXPECT_FALSE(r.screen->pixel(250, 111)) << "the plotted point is gone";

@@ -622,7 +622,7 @@ TEST(ReplayOutputs, SnapshotOfTheTextModeIsTheCellsInGlyphs) {
     FakeDisplay display;
     auto screen = std::make_unique<Screen>(display);
     screen->locate(2, 3);
-    screen->print_text("Hi", false);
+    screen->print_text("Hi", LineEnd::No);
     const ScreenSnapshot snapshot = take_snapshot(*screen);
     EXPECT_EQ(snapshot.mode, ScreenMode::Text80);
     ASSERT_EQ(snapshot.height, 350);

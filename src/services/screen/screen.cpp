@@ -139,11 +139,11 @@ void Screen::locate(std::int16_t row, std::int16_t column, const Here& where) {
     set_cursor(row, column);
 }
 
-void Screen::print_text(std::string_view text, bool line_end) {
+void Screen::print_text(std::string_view text, LineEnd line_end) {
     const int left_in_row = columns - cursor_column() + 1;
     if (static_cast<int>(text.size()) > left_in_row && cursor_column() != 1) new_line();
     for (char c : text) put_char(static_cast<std::uint8_t>(c));
-    if (line_end) new_line();
+    if (line_end == LineEnd::Yes) new_line();
 }
 
 void Screen::put_char(std::uint8_t character) {
