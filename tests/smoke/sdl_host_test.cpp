@@ -405,7 +405,7 @@ TEST(SdlWindowDisplay, TheChangeCountFollowsWhatTheScreenShows) {
     s.screen->set_window(0, 0, 1, 1);
     SweepPath::column_plotter(*s.screen, 20).plot(5);
     moved("a sweep's pixel");
-    s.screen->invert_cell(2, 2, false);
+    s.screen->invert_cell(2, 2, Screen::CellPart::Whole);
     moved("the line editor's cursor mark");
     s.screen->clear();
     moved("a clear");

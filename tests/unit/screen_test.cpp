@@ -374,11 +374,11 @@ TEST(ScreenText, CursorMarkInvertsAndRestores) {
     s.locate(21, 55);
     s.put_char('x');
     const auto before = lit_pixels(s);
-    s.invert_cell(21, 55, false);
+    s.invert_cell(21, 55, Screen::CellPart::Whole);
     EXPECT_EQ(lit_pixels(s), before + 9 * 14 - 2 * (before));
-    s.invert_cell(21, 55, false);
+    s.invert_cell(21, 55, Screen::CellPart::Whole);
     EXPECT_EQ(lit_pixels(s), before);
-    s.invert_cell(21, 56, true);
+    s.invert_cell(21, 56, Screen::CellPart::LowerHalf);
     EXPECT_EQ(lit_pixels(s), before + 9 * 7);
     EXPECT_FALSE(s.pixel(9 * 55, 14 * 20 + 6));
     EXPECT_TRUE(s.pixel(9 * 55, 14 * 20 + 7));

@@ -209,11 +209,11 @@ void Screen::step_back() {
     }
 }
 
-void Screen::invert_cell(int row, int column, bool lower_half) {
+void Screen::invert_cell(int row, int column, CellPart part) {
     if (mode() != ScreenMode::GraphicsHerc) return;
     const int shown = cell_rows_shown(row);
     const int left = cell_left(column);
-    for (int r = lower_half ? shown / 2 : 0; r < shown; ++r) {
+    for (int r = part == CellPart::LowerHalf ? shown / 2 : 0; r < shown; ++r) {
         auto* line = &pixels_[pixel_index(left, cell_top(row) + r)];
         for (int x = 0; x < cell_width; ++x)
             line[x].store(line[x].load(std::memory_order_relaxed) ^ 1u, std::memory_order_relaxed);

@@ -154,7 +154,8 @@ public:
     void step_back();
     // The line editor's cursor mark: the cell's pixels inverted, all of them
     // or the lower half. Inverting twice leaves the cell as it was.
-    void invert_cell(int row, int column, bool lower_half);
+    enum class CellPart : bool { Whole, LowerHalf };
+    void invert_cell(int row, int column, CellPart part);
     // The function-key line on row 25, drawn now and by every later
     // whole-screen clear while it is on.
     void set_function_key_line(bool on);
