@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The window's own keys, run under xvfb-run with a window manager (jwm),
 # which fullscreen needs: Alt-Enter fills the screen and gives the window
-# back; Print Screen saves the screen as shown and its plane, and says so;
+# back, and --fullscreen starts filling it; Print Screen saves the screen as shown and its plane, and says so;
 # Scroll Lock turns the amber phosphor green and then white, as a screenshot
 # of the window and the next Print Screen both show. The session is
 # recorded, and the recording holds only the keys typed for the program:
@@ -90,5 +90,18 @@ typed=$(sed -E 's/\{idle\}|\{polls [0-9]+\}//g' session.keys)
 [ "$typed" = "$(printf 'go\nstop\n ')" ] || fail "the program received: $(cat session.keys)"
 [ "$(grep -vc 'screenshot saved' stderr.txt)" -eq 0 ] || fail "standard error: $(cat stderr.txt)"
 
+# --fullscreen starts there. Standard input is a pipe that stays open, so
+# the program waits at its prompt until the pipe's writer goes.
+mkfifo hold
+sleep 10 > hold &
+holder=$!
+"$talwern" --fullscreen < hold > fullscreen.out 2> fullscreen.err &
+started=$!
+window=$(timeout 30 xdotool search --sync --onlyvisible --name '^TALWERN$' | head -n 1)
+sleep 0.5
+[ -n "$window" ] && [ "$(size)" = "$screen" ] || fail "--fullscreen: the window is $(size), not the screen's $screen"
+kill "$started" "$holder" 2> /dev/null
+wait "$started" 2> /dev/null
+
 [ "$failures" -eq 0 ] || exit 1
-echo "window keys: fullscreen and back, two screenshots, three palettes, none of the keys to the program"
+echo "window keys: fullscreen and back, --fullscreen, two screenshots, three palettes, none of the keys to the program"

@@ -29,7 +29,8 @@ std::string keys_at_poll(long stop_at) {
 }
 
 struct Sweep : testing::ProgramParts {
-    explicit Sweep(long stop_at = 0) : ProgramParts(keys_at_poll(stop_at)) {
+    explicit Sweep(long stop_at = 0) : Sweep(keys_at_poll(stop_at)) {}
+    explicit Sweep(const std::string& script) : ProgramParts(script) {
         screen->set_mode(ScreenMode::GraphicsHerc);
         screen->set_viewport(50, 0, 500, 222);
         screen->set_window(-2.0f, -4.0f, 0.25f, 4.0f);
@@ -210,6 +211,29 @@ TEST(OrbitRun, AKeyStopsTheSweepWithinOneIterate) {
             EXPECT_EQ(s.fake.sound.events, std::vector<std::string>{"tone 60 33"}) << at;
             EXPECT_EQ(testing::keys_left(s.fake.keys), "g")
                 << "the stopping key is consumed, the next one waits; " << at;
+        }
+    }
+}
+
+TEST(OrbitRun, InputEndingMidSweepLeavesThePointsBeforeIt) {
+    // The poll that finds a redirected input ended ends the program before
+    // its iterate is plotted: in the first column, at from, at a column's
+    // and a batch's ends, mid-sweep and at the last iterate. The script
+    // runs out after its pause, and the next poll finds the end.
+    for (const Way way : all_ways) {
+        for (long end_at : {1L, 51L, 52L, 75L, 2400L, 2401L, 5555L, 11325L}) {
+            const std::string at = name_of(way) + ", input ended at poll " + std::to_string(end_at);
+            Sweep s("{polls " + std::to_string(end_at - 1) + "}");
+            try {
+                run_sweep(s, way);
+                ADD_FAILURE() << "the sweep went on; " << at;
+            } catch (const ProgramEnd& end) {
+                EXPECT_EQ(end.kind, EndKind::EndOfInput) << at;
+            }
+            EXPECT_EQ(s.polls(), end_at) << at;
+            const Pixels before = end_at == 1 ? Pixels{} : reference_sweep({}, end_at - 1).lit;
+            EXPECT_EQ(lit_pixels(*s.screen), before) << at;
+            EXPECT_TRUE(s.fake.sound.events.empty()) << at;
         }
     }
 }

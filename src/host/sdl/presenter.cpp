@@ -20,6 +20,13 @@ bool set_in_environment(const char* name) {
     return value != nullptr && *value != '\0';
 }
 
+// Wayland's socket: WAYLAND_DISPLAY as a path, or a name in the login's
+// runtime folder (without which the library complains on standard error).
+bool wayland_configured() {
+    if (!set_in_environment("WAYLAND_DISPLAY")) return false;
+    return std::getenv("WAYLAND_DISPLAY")[0] == '/' || set_in_environment("XDG_RUNTIME_DIR");
+}
+
 // The video drivers whose display is configured: Wayland where
 // WAYLAND_DISPLAY names one, X11 where DISPLAY does, in SDL's own order.
 // The others show no one a window (offscreen, dummy) or take over the
@@ -28,8 +35,8 @@ std::string configured_drivers() {
     std::string drivers;
     for (int i = 0; i < SDL_GetNumVideoDrivers(); ++i) {
         const std::string_view name = SDL_GetVideoDriver(i);
-        const bool configured = (name == "x11" && set_in_environment("DISPLAY")) ||
-                                (name == "wayland" && set_in_environment("WAYLAND_DISPLAY"));
+        const bool configured =
+            (name == "x11" && set_in_environment("DISPLAY")) || (name == "wayland" && wayland_configured());
         if (!configured) continue;
         if (!drivers.empty()) drivers += ',';
         drivers += name;
@@ -46,7 +53,9 @@ bool Presenter::open(const WindowOptions& options, std::string& reason) {
     if (SDL_GetHint(SDL_HINT_VIDEODRIVER) == nullptr) {
         const std::string drivers = configured_drivers();
         if (drivers.empty()) {
-            reason = "neither DISPLAY nor WAYLAND_DISPLAY is set";
+            reason = set_in_environment("WAYLAND_DISPLAY")
+                         ? "WAYLAND_DISPLAY names no socket without XDG_RUNTIME_DIR, and DISPLAY is not set"
+                         : "neither DISPLAY nor WAYLAND_DISPLAY is set";
             return false;
         }
         SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());

@@ -131,8 +131,6 @@ void run_window(Presenter& presenter, WindowDisplay& display, KeyQueue& keys, bo
                     event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
                     stale = true;
                 break;
-            case SDL_RENDER_TARGETS_RESET:
-            case SDL_RENDER_DEVICE_RESET: stale = true; break;
             case SDL_KEYDOWN: {
                 const auto& key = event.key.keysym;
                 const std::optional<std::string> text = following_text();

@@ -101,21 +101,25 @@ bool begin_column(ColumnOrbit& column, const SweepGeometry& geometry) {
 // The smallest and the largest of a run of iterates, in four independent
 // chains of comparisons, so that each waits for no other.
 std::pair<double, double> extremes(const double* values, std::int32_t count) {
-    std::array<double, 4> low{values[0], values[0], values[0], values[0]};
-    std::array<double, 4> high = low;
+    double low0 = values[0], low1 = values[0], low2 = values[0], low3 = values[0];
+    double high0 = values[0], high1 = values[0], high2 = values[0], high3 = values[0];
     std::int32_t i = 0;
     for (; i + 4 <= count; i += 4) {
-        for (std::size_t k = 0; k < 4; ++k) {
-            low[k] = std::min(low[k], values[i + k]);
-            high[k] = std::max(high[k], values[i + k]);
-        }
+        low0 = std::min(low0, values[i]);
+        low1 = std::min(low1, values[i + 1]);
+        low2 = std::min(low2, values[i + 2]);
+        low3 = std::min(low3, values[i + 3]);
+        high0 = std::max(high0, values[i]);
+        high1 = std::max(high1, values[i + 1]);
+        high2 = std::max(high2, values[i + 2]);
+        high3 = std::max(high3, values[i + 3]);
     }
     for (; i < count; ++i) {
-        low[0] = std::min(low[0], values[i]);
-        high[0] = std::max(high[0], values[i]);
+        low0 = std::min(low0, values[i]);
+        high0 = std::max(high0, values[i]);
     }
-    return {std::min(std::min(low[0], low[1]), std::min(low[2], low[3])),
-            std::max(std::max(high[0], high[1]), std::max(high[2], high[3]))};
+    return {std::min(std::min(low0, low1), std::min(low2, low3)),
+            std::max(std::max(high0, high1), std::max(high2, high3))};
 }
 
 // Whether a run of finite iterates lands on lit rows only: its highest and
@@ -136,12 +140,16 @@ bool lands_on_lit_rows(const double* values, std::int32_t count, const Screen::A
 // Most runs have none: the test of the whole run has no branch per
 // iterate, and only a run with one looks for where it is.
 std::int32_t first_equal(const double* values, std::int32_t count, double saved) {
-    std::array<unsigned, 4> equal{};
+    bool equal0 = false, equal1 = false, equal2 = false, equal3 = false;
     std::int32_t i = 0;
-    for (; i + 4 <= count; i += 4)
-        for (std::size_t k = 0; k < 4; ++k) equal[k] |= static_cast<unsigned>(values[i + k] == saved);
-    for (; i < count; ++i) equal[0] |= static_cast<unsigned>(values[i] == saved);
-    if ((equal[0] | equal[1] | equal[2] | equal[3]) == 0) return count;
+    for (; i + 4 <= count; i += 4) {
+        equal0 |= values[i] == saved;
+        equal1 |= values[i + 1] == saved;
+        equal2 |= values[i + 2] == saved;
+        equal3 |= values[i + 3] == saved;
+    }
+    for (; i < count; ++i) equal0 |= values[i] == saved;
+    if (!(equal0 || equal1 || equal2 || equal3)) return count;
     i = 0;
     while (values[i] != saved) ++i;
     return i;

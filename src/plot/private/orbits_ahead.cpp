@@ -1,5 +1,6 @@
 #include "plot/private/orbits_ahead.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <system_error>
 
@@ -40,6 +41,15 @@ std::int32_t y_after_iterate(double c, std::int32_t n, const Screen::AxisMapping
     return rows.place(static_cast<std::int32_t>(row_offset(static_cast<float>(x), rows)));
 }
 
+// About how many batches the sweep's values of c make, for a worker each
+// at most: a short sweep does not wait for threads it has no work for.
+unsigned batches_at_most(const PlotParameters& p) {
+    const double passes = (p.xlow - p.xhigh) / p.c_step;
+    if (!(passes < 1e9)) return ~0u;  // a step of zero, or one too small to count by
+    const double columns = std::max(passes, 0.0) + 2;
+    return static_cast<unsigned>(std::ceil(columns / static_cast<double>(ColumnBatch::most_columns)));
+}
+
 }  // namespace
 
 OrbitsAhead::OrbitsAhead(const Screen& screen, const PlotParameters& p, unsigned workers)
@@ -47,6 +57,7 @@ OrbitsAhead::OrbitsAhead(const Screen& screen, const PlotParameters& p, unsigned
       from_(p.from),
       to_(p.to),
       values_(p.xhigh, p.xlow, p.c_step) {
+    workers = std::min(workers, batches_at_most(p));
     // Enough batches in the ring that no worker waits for the sweep while
     // the others still compute, and the sweep seldom waits for a worker.
     const std::size_t ring = workers == 0 ? 1 : 2 * std::size_t{workers} + 2;
@@ -176,19 +187,27 @@ bool OrbitsAhead::run_column(Screen& screen, Keyboard& keyboard, double c) {
             SweepPath::set_current_point(screen, {x, y_after_iterate(c, n, geometry_.rows)});
         return false;
     };
-    // The polls up to each new pixel's iterate in one go: a key found by
-    // the pixel's own poll still sees it lit, as plot_point comes first.
+    // The column's polls in runs, as long as the host can answer them, and
+    // after each run the new pixels of the iterates polled; then one poll
+    // on its own, which may find a key or end the program, with the pixels
+    // before it lit and its own after it, as plot_point comes after the poll.
     const ColumnPlotter plotter = SweepPath::column_plotter(screen, x);
+    const NewPixel* pixel = column->new_pixels;
+    const NewPixel* const pixels_end = pixel + column->new_pixel_count;
+    const auto light_up_to = [&](std::int32_t iterate) {
+        for (; pixel != pixels_end && pixel->iterate <= iterate; ++pixel) plotter.plot(pixel->row);
+    };
     std::int32_t done = 0;
-    for (std::uint32_t i = 0; i < column->new_pixel_count; ++i) {
-        const NewPixel pixel = column->new_pixels[i];
-        const Keyboard::Polls polls = keyboard.poll_keys(static_cast<std::uint64_t>(pixel.iterate - done));
-        done += static_cast<std::int32_t>(polls.made);
-        if (done == pixel.iterate) plotter.plot(pixel.row);
-        if (polls.found) return stopped(done);
+    for (;;) {
+        done += static_cast<std::int32_t>(
+            keyboard.skip_empty_polls(static_cast<std::uint64_t>(iterates.all - done)));
+        light_up_to(done);
+        if (done == iterates.all) break;
+        ++done;
+        const bool key = keyboard.poll_key_found();
+        light_up_to(done);
+        if (key) return stopped(done);
     }
-    const Keyboard::Polls polls = keyboard.poll_keys(static_cast<std::uint64_t>(iterates.all - done));
-    if (polls.found) return stopped(done + static_cast<std::int32_t>(polls.made));
     if (iterates.plotted() > 0) SweepPath::set_current_point(screen, {x, column->last_y});
     return true;
 }

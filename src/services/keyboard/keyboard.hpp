@@ -83,26 +83,12 @@ public:
         return !poll_key_after(read).empty();
     }
 
-    // `count` polls of the sweep, or fewer when one of them finds a key:
-    // how many were made, and whether the last one found a key (which is
-    // taken, as poll_key_found takes it). The host answers runs of polls
-    // that find nothing in one step where it can.
-    struct Polls {
-        std::uint64_t made = 0;
-        bool found = false;
-    };
-    Polls poll_keys(std::uint64_t count) {
-        Polls polls;
-        while (polls.made < count) {
-            if (!look_ahead_) polls.made += source_.take_empty_polls(count - polls.made);
-            if (polls.made == count) break;
-            ++polls.made;
-            if (poll_key_found()) {
-                polls.found = true;
-                break;
-            }
-        }
-        return polls;
+    // Up to `count` of the sweep's polls that find nothing, made in one go
+    // where the host can answer them so; how many were made. Where it stops
+    // short the next poll might find something: the caller makes that one
+    // with poll_key_found.
+    std::uint64_t skip_empty_polls(std::uint64_t count) {
+        return look_ahead_ ? 0 : source_.take_empty_polls(count);
     }
 
     // Polls until a poll finds a key, and returns it as poll_key does. The
