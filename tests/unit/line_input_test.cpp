@@ -134,9 +134,10 @@ struct Rig : RigHost, ProgramServices {
     // Every cell of rows 1 to 24 that shows a mark.
     [[nodiscard]] std::vector<Cursor> marked_cells() const {
         std::vector<Cursor> marked;
-        for (int r = 1; r <= 24; ++r)
+        for (int r = 1; r <= 24; ++r) {
             for (int c = 1; c <= 80; ++c)
                 if (cell_mark(*screen, r, c) != CellMark::None) marked.push_back({r, c});
+        }
         return marked;
     }
 };

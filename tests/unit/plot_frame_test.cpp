@@ -56,9 +56,10 @@ TEST(FullRedraw, FirstRedrawOfTheStartValues) {
     EXPECT_EQ(r.parameters.tick_dx, 0.05625);
 
     Pixels inside;
-    for (int y = 0; y <= 222; ++y)
+    for (int y = 0; y <= 222; ++y) {
         for (int x = 50; x <= 500; ++x)
             if (s.pixel(x, y)) inside.insert({x, y});
+    }
     EXPECT_EQ(inside, start_frame());
 
     // Outside the plot, only text: every lit pixel lies in a cell that holds

@@ -400,9 +400,10 @@ TEST(ScreenText, StepBack) {
 
 std::set<std::pair<int, int>> lit_set(const Screen& s) {
     std::set<std::pair<int, int>> lit;
-    for (int y = 0; y < Screen::height; ++y)
+    for (int y = 0; y < Screen::height; ++y) {
         for (int x = 0; x < Screen::width; ++x)
             if (s.pixel(x, y)) lit.insert({x, y});
+    }
     return lit;
 }
 

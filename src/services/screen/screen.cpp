@@ -159,9 +159,10 @@ void Screen::write_cell(int row, int column, std::uint8_t character) {
         for (int r = 0; r < cell_rows_shown(row); ++r) {
             const std::uint16_t bits = glyph_row(character, r);
             auto* line = &pixels_[pixel_index(left, cell_top(row) + r)];
-            for (int x = 0; x < cell_width; ++x)
+            for (int x = 0; x < cell_width; ++x) {
                 line[x].store(static_cast<std::uint8_t>((bits >> (cell_width - 1 - x)) & 1u),
                               std::memory_order_relaxed);
+            }
         }
     }
     changed();
