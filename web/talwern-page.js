@@ -85,6 +85,8 @@ var Module = (function () {
 
   // The monochrome adapter's cursor blinks every 16 frames of its 50 Hz.
   const cursorHalfPeriodMs = 160;
+  // The times between the last frames, which tell (scripts/bench-web) how
+  // responsive the page stayed.
   const frameTimes = [];
   let lastFrame = null;
   const paintIntervalMs = 40;
