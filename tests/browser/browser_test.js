@@ -247,6 +247,22 @@ async function journey(page) {
   expectSamePicture(await canvasPicture(page, 348), replayPicture('start', '{idle}'), 'the start screen of the new run',
                     prompt);
 
+  // A sweep in a tab in the background goes on to its end, and the canvas
+  // shows all of it when the tab is in front again.
+  await type(page, 'npts\n3000\n');
+  await untilWaitingForKey(page);
+  await type(page, 'go\n');
+  const other = await page.browser().newPage();
+  await other.bringToFront();
+  assert.equal(await page.evaluate(() => document.visibilityState), 'hidden', 'the page in the background');
+  await page.waitForFunction(() => document.body.dataset.waiting === 'key', {timeout: 60000, polling: 100});
+  await page.bringToFront();
+  await other.close();
+  await untilWaitingForKey(page);
+  script = 'npts\n3000\ngo\n{idle}';
+  expectSamePicture(await canvasPicture(page, 348), replayPicture('background', script), 'a sweep in the background',
+                    prompt);
+
   // Ctrl-C at the prompt: «*Break*» behind the line typed, then the key
   // prompt; its key ends the program.
   await type(page, 'go');
@@ -256,7 +272,7 @@ async function journey(page) {
   await untilWaitingForKey(page);
   await type(page, 'x');
   await untilEnded(page);
-  expectSamePicture(await canvasPicture(page, 348), replayPicture('break', '{idle}go{Ctrl-C}', ['--console']),
+  expectSamePicture(await canvasPicture(page, 348), replayPicture('break', script + 'go{Ctrl-C}', ['--console']),
                     'Ctrl-C at the prompt');
 }
 
