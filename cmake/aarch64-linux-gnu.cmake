@@ -13,6 +13,9 @@ set(talwern_cross_sysroot /usr/${talwern_cross_prefix})
 
 set(CMAKE_C_COMPILER ${talwern_cross_prefix}-gcc)
 set(CMAKE_CXX_COMPILER ${talwern_cross_prefix}-g++)
+# GCC notes that passing std::pair by value changed in its 10.1 for this
+# processor's ABI; everything here is built by the one compiler.
+set(CMAKE_CXX_FLAGS_INIT -Wno-psabi)
 
 set(CMAKE_FIND_ROOT_PATH ${talwern_cross_sysroot})
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
