@@ -213,15 +213,15 @@ bool take_block(Lane& lane, const double* values, double& x, const SweepGeometry
     lane.done += count;
     x = values[count - 1];
 
-    if (lane.done < lane.end) {
-        // A cycle found before the plotted iterates skips to the last
-        // unplotted one: its value is the cycle's value that many steps on.
-        if (lane.period != 0 && lane.done < iterates.unplotted) {
-            x = iterate_on(x, column.c, (iterates.unplotted - lane.done) % lane.period);
-            lane.done = iterates.unplotted;
-        }
-        return true;
+    // A cycle found before the plotted iterates skips to the last
+    // unplotted one: its value is the cycle's value that many steps on.
+    // With nothing to plot that skip ends the column, and no block of no
+    // iterates may follow.
+    if (lane.done < lane.end && lane.period != 0 && lane.done < iterates.unplotted) {
+        x = iterate_on(x, column.c, (iterates.unplotted - lane.done) % lane.period);
+        lane.done = iterates.unplotted;
     }
+    if (lane.done < lane.end) return true;
     if (iterates.plotted() > 0) {
         // The last iterate's point, one cycle value on from the last one computed.
         const std::int32_t rest = iterates.all - lane.done;
