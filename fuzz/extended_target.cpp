@@ -10,10 +10,11 @@
 //      and single, the rounding to an integer and times_power_of_two, and
 //      the same bytes read as a double, a single and integers widened into
 //      the format;
-//   1  orbits: values of c (8 bytes each, mapped into -2.25 ... 0.5 unless
-//      bit 0 of the first byte keeps them as they are), each iterated as
-//      x = x*x + c from x = 0 and compared at every iterate, up to 8192 of
-//      them or the first that leaves the double range;
+//   1  orbits: up to four values of c (8 bytes each, mapped into -2.25
+//      ... 0.5 unless bit 0 of the first byte keeps them as they are),
+//      each iterated as x = x*x + c from x = 0 and compared at every
+//      iterate, up to 8192 of them or the first that leaves the double
+//      range;
 //   2  stepped loops: start, limit and step (8 bytes each), the values
 //      passed (up to 4096) and the fault that ended the loop;
 //   3  parse_number of the rest;
@@ -174,7 +175,8 @@ void compare_operations(Bytes& bytes) {
 
 void compare_orbits(Bytes& bytes, bool raw) {
     constexpr int most_iterates = 8192;
-    while (bytes.has(8)) {
+    constexpr int most_orbits = 4;
+    for (int orbit = 0; orbit < most_orbits && bytes.has(8); ++orbit) {
         double c = bytes.take<double>();
         if (!raw) {
             std::uint64_t bits;
