@@ -44,13 +44,17 @@ xdotool type --delay 40 go
 xdotool key Return
 sleep 1
 
-# Each Print Screen's files are the two newest; at most one a second is
-# named alike, so the next waits for the clock to move on.
+# Each Print Screen's files are the two newest, once its line is written;
+# a second apart, the two screenshots have names of their own seconds.
 shot() {
   local colour=$1 count
   count=$(ls talwern-*.png 2> /dev/null | wc -l)
+  sleep 1
   xdotool key Print
-  sleep 1.2
+  for _ in $(seq 1 100); do
+    [ "$(grep -c 'screenshot saved' stderr.txt)" -gt "$((count / 2))" ] && break
+    sleep 0.1
+  done
   [ "$(ls talwern-*.png 2> /dev/null | wc -l)" -eq $((count + 2)) ] || { fail "Print Screen saved no two files"; return; }
   local plane shown
   plane=$(ls -t talwern-*-plane.png | head -n 1)

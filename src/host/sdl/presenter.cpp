@@ -23,8 +23,9 @@ bool set_in_environment(const char* name) {
 // Wayland's socket: WAYLAND_DISPLAY as a path, or a name in the login's
 // runtime folder (without which the library complains on standard error).
 bool wayland_configured() {
-    if (!set_in_environment("WAYLAND_DISPLAY")) return false;
-    return std::getenv("WAYLAND_DISPLAY")[0] == '/' || set_in_environment("XDG_RUNTIME_DIR");
+    const char* socket = std::getenv("WAYLAND_DISPLAY");
+    if (socket == nullptr || *socket == '\0') return false;
+    return *socket == '/' || set_in_environment("XDG_RUNTIME_DIR");
 }
 
 // The video drivers whose display is configured: Wayland where
