@@ -98,11 +98,17 @@ bool begin_column(ColumnOrbit& column, const SweepGeometry& geometry) {
     return column.clean && geometry.iterates.all > 0;
 }
 
-// The smallest and the largest of a run of iterates, in four independent
-// chains of comparisons, so that each waits for no other.
-std::pair<double, double> extremes(const double* values, std::int32_t count) {
-    double low0 = values[0], low1 = values[0], low2 = values[0], low3 = values[0];
-    double high0 = values[0], high1 = values[0], high2 = values[0], high3 = values[0];
+// The smallest and the largest of a run of iterates, for each of the four
+// phases of its index, in four independent chains of comparisons, so that
+// each waits for no other.
+struct Extremes {
+    std::array<double, 4> low;
+    std::array<double, 4> high;
+};
+Extremes extremes(const double* values, std::int32_t count) {
+    double low0 = values[0], low1 = values[std::min(1, count - 1)], low2 = values[std::min(2, count - 1)],
+           low3 = values[std::min(3, count - 1)];
+    double high0 = low0, high1 = low1, high2 = low2, high3 = low3;
     std::int32_t i = 0;
     for (; i + 4 <= count; i += 4) {
         low0 = std::min(low0, values[i]);
@@ -114,26 +120,37 @@ std::pair<double, double> extremes(const double* values, std::int32_t count) {
         high2 = std::max(high2, values[i + 2]);
         high3 = std::max(high3, values[i + 3]);
     }
+    Extremes e{{low0, low1, low2, low3}, {high0, high1, high2, high3}};
     for (; i < count; ++i) {
-        low0 = std::min(low0, values[i]);
-        high0 = std::max(high0, values[i]);
+        e.low[i % 4] = std::min(e.low[i % 4], values[i]);
+        e.high[i % 4] = std::max(e.high[i % 4], values[i]);
     }
-    return {std::min(std::min(low0, low1), std::min(low2, low3)),
-            std::max(std::max(high0, high1), std::max(high2, high3))};
+    return e;
 }
 
-// Whether a run of finite iterates lands on lit rows only: its highest and
-// lowest points convert, and every viewport row between them is lit.
-// Rounding to single keeps the order, and so does the conversion.
-bool lands_on_lit_rows(const double* values, std::int32_t count, const Screen::AxisMapping& rows,
-                       const RowsLit& lit) {
-    const auto [low, high] = extremes(values, count);
+// Whether every finite iterate from `low` to `high` lands on a lit row:
+// both convert, and every viewport row between them is lit. Rounding to
+// single keeps the order, and so does the conversion.
+bool lands_on_lit_rows(double low, double high, const Screen::AxisMapping& rows, const RowsLit& lit) {
     const long long a = row_offset(static_cast<float>(low), rows);
     const long long b = row_offset(static_cast<float>(high), rows);
     if (!fits_int32(a) || !fits_int32(b)) return false;
     const long long first = std::max<long long>(std::min(a, b), 0);
     const long long last = std::min<long long>(std::max(a, b), rows.span - 1);
     return first > last || lit.all_lit(static_cast<std::uint32_t>(first), static_cast<std::uint32_t>(last));
+}
+
+// Whether a run of finite iterates lands on lit rows only: all of it
+// between its extremes, or else each half of it by the parity of the
+// index, for an orbit that alternates between two bands of rows.
+bool lands_on_lit_rows(const double* values, std::int32_t count, const Screen::AxisMapping& rows,
+                       const RowsLit& lit) {
+    const Extremes e = extremes(values, count);
+    const double even_low = std::min(e.low[0], e.low[2]), odd_low = std::min(e.low[1], e.low[3]);
+    const double even_high = std::max(e.high[0], e.high[2]), odd_high = std::max(e.high[1], e.high[3]);
+    if (lands_on_lit_rows(std::min(even_low, odd_low), std::max(even_high, odd_high), rows, lit)) return true;
+    return lands_on_lit_rows(even_low, even_high, rows, lit) &&
+           lands_on_lit_rows(odd_low, odd_high, rows, lit);
 }
 
 // The first of a run of iterates equal to `saved`, or `count` for none.
