@@ -52,8 +52,8 @@ void check_cursor(const Screen& screen, bool editor_waits) {
 class WatchedKeys : public KeySource {
 public:
     WatchedKeys(KeySource& keys, const Screen*& screen) : keys_(keys), screen_(screen) {}
-    KeyRead take_key(bool wait) override {
-        look(wait);
+    KeyRead take_key(Wait wait) override {
+        look(wait == Wait::Yes);
         return keys_.take_key(wait);
     }
     bool key_waiting() override {

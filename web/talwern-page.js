@@ -107,7 +107,7 @@ var Module = (function () {
         // Nothing new to show since the program began to wait or ended:
         // the canvas shows the screen it waits or ended with (the page's
         // tests look for this).
-        document.body.dataset.shown = 'settled';
+        if (document.body.dataset.shown !== 'settled') document.body.dataset.shown = 'settled';
       }
       present();
     }

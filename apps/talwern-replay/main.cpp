@@ -116,25 +116,28 @@ bool ends_with_folded(std::string_view name, std::string_view ending) {
 PictureOptions picture_options(const CommandLine& line) {
     PictureOptions picture;
     if (!line.screen) {
-        if (line.scale || line.aspect || line.palette || line.crop)
+        if (line.scale || line.aspect || line.palette || line.crop) {
             throw bad_option(
                 "--scale, --aspect, --palette and --crop shape the --screen picture; give --screen");
+        }
         return picture;
     }
-    if (ends_with_folded(*line.screen, ".png"))
+    if (ends_with_folded(*line.screen, ".png")) {
         picture.format = PictureFormat::Png;
-    else if (ends_with_folded(*line.screen, ".pbm"))
+    } else if (ends_with_folded(*line.screen, ".pbm")) {
         picture.format = PictureFormat::Pbm;
-    else
+    } else {
         throw UsageError{"--screen " + *line.screen + ": unknown picture type; name it .png or .pbm"};
+    }
     if (line.scale) {
         const std::string& text = *line.scale;
         const bool digits =
             !text.empty() && text.size() <= 2 && text.find_first_not_of("0123456789") == std::string::npos;
         const int scale = digits ? std::stoi(text) : 0;
-        if (scale < 1 || scale > largest_scale)
+        if (scale < 1 || scale > largest_scale) {
             throw bad_option("--scale " + text + ": give a whole number from 1 to " +
                              std::to_string(largest_scale));
+        }
         picture.framing.scale = scale;
     }
     picture.framing.aspect = line.aspect;
@@ -267,12 +270,14 @@ int replay(int argc, char** argv) {
         if (std::fwrite(bytes.data(), 1, bytes.size(), stdout) != bytes.size() || std::fflush(stdout) != 0)
             output_error = errno != 0 ? errno : EIO;
     });
-    if (output_error != 0)
+    if (output_error != 0) {
         std::cerr << "talwern-replay: standard output took no report: " << std::strerror(output_error)
                   << "\n";
-    if (ran_out_in_a_sweep(result))
+    }
+    if (ran_out_in_a_sweep(result)) {
         std::cerr << "talwern-replay: the key script ran out during a sweep, which ended the program there;"
                      " end the script with {idle} to let the sweep finish\n";
+    }
     if (!write_outputs(result, picture, *screen, *text, *log)) return usage_exit_status;
     if (result.exit_status == stuck_exit_status)
         std::cerr << "talwern-replay: stopped as stuck: " << result.stuck << "\n";

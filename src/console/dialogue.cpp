@@ -18,32 +18,32 @@ Text normalise(std::string_view line) { return trim_left(trim_right(lower_case(l
 
 void blank_dialogue_row(Screen& screen, std::int16_t row) {
     screen.locate(row, dialogue_column);
-    screen.print_text(Screen::spaces(dialogue_width), true);
+    screen.print_text(Screen::spaces(dialogue_width), LineEnd::Yes);
 }
 
 void show_status(Screen& screen, const PlotParameters& p) {
     screen.locate(21, 4);
     print_using(screen, "Xlow=##.######,   Xhigh=##.######",
-                std::array{UsingItem{p.xlow}, UsingItem{p.xhigh}}, true);
+                std::array{UsingItem{p.xlow}, UsingItem{p.xhigh}}, LineEnd::Yes);
     screen.locate(22, 4);
     print_using(screen, "Ylow=##.######,   Yhigh=##.######",
-                std::array{UsingItem{p.ylow}, UsingItem{p.yhigh}}, true);
+                std::array{UsingItem{p.ylow}, UsingItem{p.yhigh}}, LineEnd::Yes);
     screen.locate(23, 4);
     print_using(screen, "  npts=######,    from=###, to=###",
-                std::array{UsingItem{p.npts}, UsingItem{p.from}, UsingItem{p.to}}, true);
+                std::array{UsingItem{p.npts}, UsingItem{p.from}, UsingItem{p.to}}, LineEnd::Yes);
 }
 
 Text read_command(Screen& screen, LineInput& input) {
     screen.locate(21, dialogue_column);
-    screen.print_text("item to change:", false);
+    screen.print_text("item to change:", LineEnd::No);
     return normalise(input.read_line(""));
 }
 
 void edit_value(Screen& screen, LineInput& input, double& value) {
     screen.locate(21, dialogue_column);
-    print_using(screen, "old value = ##.######", std::array{UsingItem{value}}, true);
+    print_using(screen, "old value = ##.######", std::array{UsingItem{value}}, LineEnd::Yes);
     screen.locate(22, dialogue_column);
-    screen.print_text("New value is:", false);
+    screen.print_text("New value is:", LineEnd::No);
     const Text answer = normalise(input.read_item(""));
     if (!answer.empty()) {
         const double candidate = parse_number(answer);
@@ -67,7 +67,7 @@ void show_help(Screen& screen, Keyboard& keyboard) {
     };
     screen.set_mode(ScreenMode::Text80);
     screen.clear();
-    for (std::string_view line : page) screen.print_text(line, true);
+    for (std::string_view line : page) screen.print_text(line, LineEnd::Yes);
     (void)keyboard.poll_until_key();
 }
 

@@ -42,7 +42,7 @@ ReEntry MainCycle::status_refresh() {
     }
     if (!row->label.empty()) {
         screen_.locate(20, 40);
-        screen_.print_text(row->label, true);
+        screen_.print_text(row->label, LineEnd::Yes);
     }
     do_work(row->action);
     if (row->blanks_label_row) blank_dialogue_row(screen_, 20);

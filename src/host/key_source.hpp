@@ -28,6 +28,9 @@ struct KeyRead {
     PcKey key{};
 };
 
+// Whether a read waits for a key or only looks.
+enum class Wait : bool { No, Yes };
+
 class KeySource {
 public:
     virtual ~KeySource() = default;
@@ -35,13 +38,13 @@ public:
     // Takes the next key. A waiting call returns only with a key, the end of
     // the input or the host's close; a call that does not wait must be cheap,
     // since a sweep makes one per iteration.
-    virtual KeyRead take_key(bool wait) = 0;
+    virtual KeyRead take_key(Wait wait) = 0;
 
-    // Makes up to `count` polls at once, each one what take_key(false) does
+    // Makes up to `count` polls at once, each one what take_key(Wait::No) does
     // when it finds nothing, counted wherever the host counts polls; returns
     // how many it made. It makes fewer, down to none, when the poll after
     // them might find a key, end the input or do anything but find nothing:
-    // that one the caller makes with take_key(false). A sweep makes its
+    // that one the caller makes with take_key(Wait::No). A sweep makes its
     // polls this way, so a host that can answer "no key for the next k
     // polls" in one step spares the sweep a call per iterate. Making none is
     // always right.

@@ -12,7 +12,7 @@ constexpr std::string_view label_mask = "##.######";
 
 void print_label(Screen& screen, double value) {
     const std::array<UsingItem, 1> items{UsingItem{value}};
-    print_using(screen, label_mask, items, true);
+    print_using(screen, label_mask, items, LineEnd::Yes);
 }
 
 }  // namespace
@@ -53,7 +53,7 @@ void draw_plot_frame(Screen& screen, const PlotParameters& p) {
         ++i;
     });
     screen.locate(19, 31);
-    screen.print_text("X", true);
+    screen.print_text("X", LineEnd::Yes);
 
     i = 1;
     stepped_loop(p.ylow, p.yhigh, major_y, [&](double v) {
@@ -62,7 +62,7 @@ void draw_plot_frame(Screen& screen, const PlotParameters& p) {
         ++i;
     });
     screen.locate(9, 67);
-    screen.print_text("Y", true);
+    screen.print_text("Y", LineEnd::Yes);
 }
 
 }  // namespace talwern

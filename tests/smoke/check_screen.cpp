@@ -89,10 +89,11 @@ public:
     bool sample() {
         // The 4:3 rectangle, worked out here on its own.
         int w = image_.width, h = image_.height;
-        if (w * 3 > h * 4)
+        if (w * 3 > h * 4) {
             w = h * 4 / 3;
-        else
+        } else {
             h = w * 3 / 4;
+        }
         const int left = (image_.width - w) / 2, top = (image_.height - h) / 2;
         for (int y = 0; y < screen_height; ++y) {
             for (int x = 0; x < screen_width; ++x) {
@@ -104,11 +105,13 @@ public:
             }
         }
         // Outside the rectangle the window is black.
-        for (int y = 0; y < image_.height; y += 7)
-            for (int x = 0; x < image_.width; x += 7)
+        for (int y = 0; y < image_.height; y += 7) {
+            for (int x = 0; x < image_.width; x += 7) {
                 if ((x < left || x >= left + w || y < top || y >= top + h) &&
                     shade_of(image_.at(x, y)) != Shade::Black)
                     fail("window pixel " + at(x, y) + " outside the picture is not black");
+            }
+        }
         return failures_ == 0;
     }
 
@@ -172,9 +175,10 @@ public:
                     bool any = false;
                     for (const char digit : std::string_view("0123456789ABCDEF"))
                         any = any || cell_shows(row, column, digit);
-                    if (!any)
+                    if (!any) {
                         fail("row " + std::to_string(row) + " column " + std::to_string(column) +
                              " is no hexadecimal digit");
+                    }
                 } else if (!cell_shows(row, column, wanted)) {
                     fail("row " + std::to_string(row) + " column " + std::to_string(column) +
                          " does not show '" + std::string(1, wanted) + "'");

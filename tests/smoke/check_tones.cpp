@@ -33,9 +33,10 @@ int main(int argc, char** argv) {
     }
     std::ifstream in(argv[1], std::ios::binary);
     std::vector<std::int16_t> samples;
-    for (char bytes[2]; in.read(bytes, 2);)
+    for (char bytes[2]; in.read(bytes, 2);) {
         samples.push_back(static_cast<std::int16_t>(static_cast<std::uint8_t>(bytes[0]) |
                                                     (static_cast<std::uint8_t>(bytes[1]) << 8)));
+    }
 
     std::vector<Run> runs;
     for (std::size_t i = 0; i < samples.size();) {
@@ -62,9 +63,10 @@ int main(int argc, char** argv) {
         const double seconds = std::atof(expected.substr(expected.find(':') + 1).c_str());
         const Run& run = runs[t];
         const std::string name = "tone " + std::to_string(t + 1) + " (" + expected + ")";
-        if (std::fabs(static_cast<double>(run.length) - seconds * sample_rate) > 2)
+        if (std::fabs(static_cast<double>(run.length) - seconds * sample_rate) > 2) {
             fail(name + ": " + std::to_string(run.length) + " samples, not " +
                  std::to_string(seconds * sample_rate));
+        }
         const double half_period = sample_rate / (2 * hz);
         std::size_t last_change = 0;
         int halves = 0;
@@ -73,9 +75,10 @@ int main(int argc, char** argv) {
             if (last_change != 0) {
                 ++halves;
                 const auto length = static_cast<double>(i - last_change);
-                if (std::fabs(length - half_period) > 1)
+                if (std::fabs(length - half_period) > 1) {
                     fail(name + ": a half period of " + std::to_string(i - last_change) + " samples, not " +
                          std::to_string(half_period));
+                }
             }
             last_change = i;
         }

@@ -26,18 +26,18 @@ namespace {
 
 TEST(SdlKeyQueue, KeysComeInTheOrderTyped) {
     KeyQueue keys(KeyQueue::Discard::DropsKeys);
-    EXPECT_EQ(keys.take_key(false).status, KeyStatus::None);
+    EXPECT_EQ(keys.take_key(Wait::No).status, KeyStatus::None);
     EXPECT_FALSE(keys.key_waiting());
     keys.push({'g', 34});
     keys.push({0, 59});
     EXPECT_TRUE(keys.key_waiting());
-    const KeyRead first = keys.take_key(false);
+    const KeyRead first = keys.take_key(Wait::No);
     EXPECT_EQ(first.status, KeyStatus::Key);
     EXPECT_EQ(first.key, (PcKey{'g', 34}));
-    const KeyRead second = keys.take_key(true);
+    const KeyRead second = keys.take_key(Wait::Yes);
     EXPECT_EQ(second.status, KeyStatus::Key);
     EXPECT_EQ(second.key, (PcKey{0, 59}));
-    EXPECT_EQ(keys.take_key(false).status, KeyStatus::None);
+    EXPECT_EQ(keys.take_key(Wait::No).status, KeyStatus::None);
     EXPECT_FALSE(keys.key_waiting());
 }
 
@@ -46,9 +46,9 @@ TEST(SdlKeyQueue, TheEndOfTheInputComesAfterItsKeys) {
     keys.push({'x', 0});
     keys.end_input();
     keys.push({'y', 0});  // nothing follows the end
-    EXPECT_EQ(keys.take_key(false).key, (PcKey{'x', 0}));
-    EXPECT_EQ(keys.take_key(false).status, KeyStatus::Ended);
-    EXPECT_EQ(keys.take_key(true).status, KeyStatus::Ended);
+    EXPECT_EQ(keys.take_key(Wait::No).key, (PcKey{'x', 0}));
+    EXPECT_EQ(keys.take_key(Wait::No).status, KeyStatus::Ended);
+    EXPECT_EQ(keys.take_key(Wait::Yes).status, KeyStatus::Ended);
 }
 
 TEST(SdlKeyQueue, TheCloseOutranksKeysAndTheEnd) {
@@ -56,8 +56,8 @@ TEST(SdlKeyQueue, TheCloseOutranksKeysAndTheEnd) {
     keys.push({'a', 30});
     keys.end_input();
     keys.close();
-    EXPECT_EQ(keys.take_key(false).status, KeyStatus::Closed);
-    EXPECT_EQ(keys.take_key(true).status, KeyStatus::Closed);
+    EXPECT_EQ(keys.take_key(Wait::No).status, KeyStatus::Closed);
+    EXPECT_EQ(keys.take_key(Wait::Yes).status, KeyStatus::Closed);
     EXPECT_FALSE(keys.key_waiting());
 }
 
@@ -66,7 +66,7 @@ TEST(SdlKeyQueue, EmptyPollsInABatchOnlyWhileNothingWaits) {
     EXPECT_EQ(keys.take_empty_polls(1000), 1000u);
     keys.push({'a', 30});
     EXPECT_EQ(keys.take_empty_polls(1000), 0u) << "the poll after a batch finds the key";
-    EXPECT_EQ(keys.take_key(false).key, (PcKey{'a', 30}));
+    EXPECT_EQ(keys.take_key(Wait::No).key, (PcKey{'a', 30}));
     EXPECT_EQ(keys.take_empty_polls(5), 5u);
     keys.end_input();
     EXPECT_EQ(keys.take_empty_polls(5), 0u) << "the poll after a batch ends the input";
@@ -77,13 +77,13 @@ TEST(SdlKeyQueue, EmptyPollsInABatchOnlyWhileNothingWaits) {
 TEST(SdlKeyQueue, AWaitingReadWakesForAKeyAndForTheClose) {
     KeyQueue keys(KeyQueue::Discard::DropsKeys);
     KeyRead got;
-    std::thread reader([&] { got = keys.take_key(true); });
+    std::thread reader([&] { got = keys.take_key(Wait::Yes); });
     keys.push({13, 28});
     reader.join();
     EXPECT_EQ(got.status, KeyStatus::Key);
     EXPECT_EQ(got.key, (PcKey{13, 28}));
 
-    std::thread waiter([&] { got = keys.take_key(true); });
+    std::thread waiter([&] { got = keys.take_key(Wait::Yes); });
     keys.close();
     waiter.join();
     EXPECT_EQ(got.status, KeyStatus::Closed);
@@ -95,12 +95,12 @@ TEST(SdlKeyQueue, DiscardDropsTypedKeysButNotAFilesBytes) {
     typed.push({'b', 48});
     typed.discard_keys();
     EXPECT_FALSE(typed.key_waiting());
-    EXPECT_EQ(typed.take_key(false).status, KeyStatus::None);
+    EXPECT_EQ(typed.take_key(Wait::No).status, KeyStatus::None);
 
     KeyQueue file(KeyQueue::Discard::KeepsInput);
     file.push({'a', 0});
     file.discard_keys();
-    EXPECT_EQ(file.take_key(false).key, (PcKey{'a', 0}));
+    EXPECT_EQ(file.take_key(Wait::No).key, (PcKey{'a', 0}));
 }
 
 TEST(SdlKeyQueue, RoomForTheReaderEndsWithTheClose) {
@@ -162,7 +162,7 @@ TEST(SdlInputReader, ReadsAFileAsKeysToItsEnd) {
     input.close_write();
     std::vector<PcKey> got;
     for (;;) {
-        const KeyRead read = keys.take_key(true);
+        const KeyRead read = keys.take_key(Wait::Yes);
         if (read.status != KeyStatus::Key) {
             EXPECT_EQ(read.status, KeyStatus::Ended);
             break;
@@ -182,7 +182,7 @@ TEST(SdlInputReader, ALongFileArrivesWhole) {
         input.close_write();
     });
     std::size_t count = 0;
-    while (keys.take_key(true).status == KeyStatus::Key) ++count;
+    while (keys.take_key(Wait::Yes).status == KeyStatus::Key) ++count;
     writer.join();
     EXPECT_EQ(count, many.size());
 }
@@ -193,10 +193,10 @@ TEST(SdlInputReader, StopsWhileTheInputStaysOpen) {
     {
         InputReader reader(input.read_end, keys);
         input.write_all("a");
-        EXPECT_EQ(keys.take_key(true).key, (PcKey{'a', 0}));
+        EXPECT_EQ(keys.take_key(Wait::Yes).key, (PcKey{'a', 0}));
     }
     // The reader has closed the queue on its way out, with the writer still there.
-    EXPECT_EQ(keys.take_key(true).status, KeyStatus::Closed);
+    EXPECT_EQ(keys.take_key(Wait::Yes).status, KeyStatus::Closed);
 }
 
 // --- the beeper's samples ------------------------------------------------------------
@@ -391,7 +391,7 @@ TEST(SdlWindowDisplay, TheChangeCountFollowsWhatTheScreenShows) {
         EXPECT_NE(now, before) << what;
         before = now;
     };
-    s.screen->print_text("a", false);
+    s.screen->print_text("a", LineEnd::No);
     moved("a character");
     EXPECT_TRUE(s.display.state().cursor_blinks);
     s.screen->locate(5, 5);
@@ -405,7 +405,7 @@ TEST(SdlWindowDisplay, TheChangeCountFollowsWhatTheScreenShows) {
     s.screen->set_window(0, 0, 1, 1);
     SweepPath::column_plotter(*s.screen, 20).plot(5);
     moved("a sweep's pixel");
-    s.screen->invert_cell(2, 2, false);
+    s.screen->invert_cell(2, 2, Screen::CellPart::Whole);
     moved("the line editor's cursor mark");
     s.screen->clear();
     moved("a clear");

@@ -74,13 +74,13 @@ TEST(WindowOptions, EachOptionAndEachMistake) {
 
 TEST(WindowKeyQueue, WhilePollsWaitAPollBlocksForTheKey) {
     KeyQueue keys(KeyQueue::Discard::DropsKeys);
-    EXPECT_EQ(keys.take_key(false).status, KeyStatus::None);
+    EXPECT_EQ(keys.take_key(Wait::No).status, KeyStatus::None);
     keys.polls_wait_for_key(true);
     std::thread typist([&] {
         std::this_thread::sleep_for(50ms);
         keys.push({'q', 16});
     });
-    const KeyRead read = keys.take_key(false);
+    const KeyRead read = keys.take_key(Wait::No);
     typist.join();
     EXPECT_EQ(read.status, KeyStatus::Key);
     EXPECT_EQ(read.key, (PcKey{'q', 16}));
@@ -89,10 +89,10 @@ TEST(WindowKeyQueue, WhilePollsWaitAPollBlocksForTheKey) {
         std::this_thread::sleep_for(50ms);
         keys.close();
     });
-    EXPECT_EQ(keys.take_key(false).status, KeyStatus::Closed);
+    EXPECT_EQ(keys.take_key(Wait::No).status, KeyStatus::Closed);
     closer.join();
     keys.polls_wait_for_key(false);
-    EXPECT_EQ(keys.take_key(false).status, KeyStatus::Closed);
+    EXPECT_EQ(keys.take_key(Wait::No).status, KeyStatus::Closed);
 }
 
 // --- the recording ----------------------------------------------------------------------------------
@@ -134,16 +134,17 @@ std::vector<Answer> run_in_window(const std::vector<Step>& steps, std::string& s
     for (const Step& step : steps) {
         for (const char c : step.typed) keys.push(key_of(c));
         std::thread later;
-        if (!step.typed_later.empty())
+        if (!step.typed_later.empty()) {
             later = std::thread([&keys, &step] {
                 std::this_thread::sleep_for(30ms);
                 for (const char c : step.typed_later) keys.push(key_of(c));
             });
+        }
         Answer answer{KeyStatus::None, {}, false};
         switch (step.read) {
             case Read::Poll:
             case Read::Wait: {
-                const KeyRead read = keys.take_key(step.read == Read::Wait);
+                const KeyRead read = keys.take_key(step.read == Read::Wait ? Wait::Yes : Wait::No);
                 answer.status = read.status;
                 answer.key = read.key;
                 break;
@@ -168,7 +169,7 @@ std::vector<Answer> run_replayed(const std::vector<Step>& steps, const std::stri
         switch (step.read) {
             case Read::Poll:
             case Read::Wait: {
-                const KeyRead read = keys.take_key(step.read == Read::Wait);
+                const KeyRead read = keys.take_key(step.read == Read::Wait ? Wait::Yes : Wait::No);
                 answer.status = read.status;
                 answer.key = read.key;
                 break;
@@ -276,11 +277,12 @@ Plane fine_plane(int height) {
     plane.width = 720;
     plane.height = height;
     plane.lit.assign(static_cast<std::size_t>(720 * height), 0);
-    for (int y = 0; y < height; ++y)
+    for (int y = 0; y < height; ++y) {
         for (int x = 0; x < 720; ++x) {
             const bool lit = x % 4 == 1 || y % 3 == 2 || (x < 9 && y < 14 && (x + y) % 2 == 0);
             plane.lit[static_cast<std::size_t>(y * 720 + x)] = lit ? 1 : 0;
         }
+    }
     return plane;
 }
 
@@ -330,12 +332,13 @@ TEST(WindowScaler, WholeFactorsRepeatEachPixelExactly) {
     (void)scaler.take(plane);
     const Placement& p = scaler.placement();
     ASSERT_EQ(p.target, (PictureRect{240, 18, 1440, 1044}));
-    for (int wy = 0; wy < 1080; ++wy)
+    for (int wy = 0; wy < 1080; ++wy) {
         for (int wx = 0; wx < 1920; ++wx) {
             const bool inside = wx >= 240 && wx < 1680 && wy >= 18 && wy < 1062;
             const bool lit = inside && plane.pixel((wx - 240) / 2, (wy - 18) / 3);
             ASSERT_EQ(scaler.brightness(wx, wy), lit ? 256 : 0) << wx << ", " << wy;
         }
+    }
 }
 
 // After the first frame only what changed is drawn again: one pixel lit

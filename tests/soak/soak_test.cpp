@@ -416,9 +416,10 @@ std::string check_session(const Session& session, const std::filesystem::path& f
             const std::string shown = text.size() >= row_start + lines[i].size()
                                           ? text.substr(row_start, lines[i].size())
                                           : std::string("(no such row)");
-            if (shown != lines[i])
+            if (shown != lines[i]) {
                 wrong += "status row " + std::to_string(21 + i) + " \"" + shown + "\", expected \"" +
                          lines[i] + "\"\n";
+            }
         }
     }
     return wrong;

@@ -62,7 +62,8 @@ inline std::vector<ScriptItem> batches(std::initializer_list<std::string> typed)
 // waiting.
 inline std::string keys_left(KeySource& keys) {
     std::string left;
-    for (KeyRead read = keys.take_key(false); read.status == KeyStatus::Key; read = keys.take_key(false))
+    for (KeyRead read = keys.take_key(Wait::No); read.status == KeyStatus::Key;
+         read = keys.take_key(Wait::No))
         left += static_cast<char>(read.key.character);
     return left;
 }

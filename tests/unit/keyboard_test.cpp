@@ -22,14 +22,14 @@ struct CountingKeys : KeySource {
     int takes = 0;
     int waiting_questions = 0;
 
-    KeyRead take_key(bool wait) override {
+    KeyRead take_key(Wait wait) override {
         ++takes;
         if (!keys.empty()) {
             const PcKey key = keys.front();
             keys.pop_front();
             return {KeyStatus::Key, key};
         }
-        if (after_last == KeyStatus::None && wait) return {KeyStatus::Ended, {}};
+        if (after_last == KeyStatus::None && wait == Wait::Yes) return {KeyStatus::Ended, {}};
         return {after_last, {}};
     }
     bool key_waiting() override {
@@ -208,10 +208,10 @@ TEST(PollKey, HostClosingEndsTheProgramFromEveryRead) {
     };
     EXPECT_EQ(end_kind([&] { (void)keyboard.poll_key(); }), std::nullopt) << "the dropped key comes first";
     EXPECT_EQ(end_kind([&] { (void)keyboard.poll_key(); }), EndKind::HostClosed);
-    EXPECT_EQ(end_kind([&] { (void)keyboard.next_key(true); }), EndKind::HostClosed);
+    EXPECT_EQ(end_kind([&] { (void)keyboard.next_key(Wait::Yes); }), EndKind::HostClosed);
     source.keys = {{'a', 30}};
-    EXPECT_EQ(end_kind([&] { (void)keyboard.next_key(false); }), std::nullopt);
-    EXPECT_EQ(end_kind([&] { (void)keyboard.next_key(false); }), EndKind::HostClosed);
+    EXPECT_EQ(end_kind([&] { (void)keyboard.next_key(Wait::No); }), std::nullopt);
+    EXPECT_EQ(end_kind([&] { (void)keyboard.next_key(Wait::No); }), EndKind::HostClosed);
 }
 
 // --- next_key and the look-ahead slot ---------------------------------------
@@ -220,22 +220,22 @@ TEST(NextKey, WaitingReadPassesOverDroppedKeys) {
     CountingKeys source;
     source.keys = {testing::pc_key::extended(1), testing::pc_key::extended(255), {'q', 16}};
     Keyboard keyboard(source);
-    EXPECT_EQ(keyboard.next_key(true), Keyboard::Next(KeyEvent{KeyKind::Character, 'q', 16}));
+    EXPECT_EQ(keyboard.next_key(Wait::Yes), Keyboard::Next(KeyEvent{KeyKind::Character, 'q', 16}));
 }
 
 TEST(NextKey, ReadThatDoesNotWaitReportsADroppedKeyAsNothing) {
     CountingKeys source;
     source.keys = {testing::pc_key::extended(1), {'q', 16}};
     Keyboard keyboard(source);
-    EXPECT_EQ(keyboard.next_key(false), Keyboard::Next(KeyAbsence::NoneWaiting));
-    EXPECT_EQ(keyboard.next_key(false), Keyboard::Next(KeyEvent{KeyKind::Character, 'q', 16}));
+    EXPECT_EQ(keyboard.next_key(Wait::No), Keyboard::Next(KeyAbsence::NoneWaiting));
+    EXPECT_EQ(keyboard.next_key(Wait::No), Keyboard::Next(KeyEvent{KeyKind::Character, 'q', 16}));
 }
 
 TEST(NextKey, EndOfInputIsReportedToTheWaitingRead) {
     CountingKeys source;
     source.after_last = KeyStatus::Ended;
     Keyboard keyboard(source);
-    EXPECT_EQ(keyboard.next_key(true), Keyboard::Next(KeyAbsence::InputEnded));
+    EXPECT_EQ(keyboard.next_key(Wait::Yes), Keyboard::Next(KeyAbsence::InputEnded));
     EXPECT_FALSE(keyboard.key_waiting());
 }
 
@@ -247,8 +247,8 @@ TEST(LookAheadSlot, TheKeySeenWaitingComesOutFirst) {
     EXPECT_EQ(source.keys.size(), 1u) << "the first key sits in the slot";
     EXPECT_TRUE(keyboard.key_waiting());
     EXPECT_EQ(source.keys.size(), 1u) << "asking again takes nothing more";
-    EXPECT_EQ(keyboard.next_key(true), Keyboard::Next(KeyEvent{KeyKind::Character, 'a', 30}));
-    EXPECT_EQ(keyboard.next_key(true), Keyboard::Next(KeyEvent{KeyKind::Character, 'b', 48}));
+    EXPECT_EQ(keyboard.next_key(Wait::Yes), Keyboard::Next(KeyEvent{KeyKind::Character, 'a', 30}));
+    EXPECT_EQ(keyboard.next_key(Wait::Yes), Keyboard::Next(KeyEvent{KeyKind::Character, 'b', 48}));
     EXPECT_FALSE(keyboard.key_waiting());
 }
 
@@ -270,7 +270,7 @@ TEST(LookAheadSlot, DroppedKeysNeverCountAsWaiting) {
     EXPECT_TRUE(source.keys.empty()) << "the dropped keys were passed over";
     source.keys = {testing::pc_key::extended(1), {'c', 46}};
     EXPECT_TRUE(keyboard.key_waiting());
-    EXPECT_EQ(keyboard.next_key(false), Keyboard::Next(KeyEvent{KeyKind::Character, 'c', 46}));
+    EXPECT_EQ(keyboard.next_key(Wait::No), Keyboard::Next(KeyEvent{KeyKind::Character, 'c', 46}));
 }
 
 TEST(LookAheadSlot, DiscardEmptiesSlotAndBuffer) {

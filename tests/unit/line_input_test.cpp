@@ -59,9 +59,9 @@ public:
         for (PcKey key : keys) script_.push_back({ScriptItemKind::Key, key});
     }
 
-    KeyRead take_key(bool wait) override {
+    KeyRead take_key(Wait wait) override {
         ScriptedKeys& keys = typed();
-        if (wait && on_idle && !keys.key_waiting()) on_idle();
+        if (wait == Wait::Yes && on_idle && !keys.key_waiting()) on_idle();
         return keys.take_key(wait);
     }
     bool key_waiting() override { return typed().key_waiting(); }
@@ -122,11 +122,11 @@ struct Rig : RigHost, ProgramServices {
     // value editor's in column 53 of row 22.
     void at_command_prompt() {
         screen->locate(21, 40);
-        screen->print_text("item to change:", false);
+        screen->print_text("item to change:", LineEnd::No);
     }
     void at_value_prompt() {
         screen->locate(22, 40);
-        screen->print_text("New value is:", false);
+        screen->print_text("New value is:", LineEnd::No);
     }
     [[nodiscard]] Cursor cursor() const { return {screen->cursor_row(), screen->cursor_column()}; }
     [[nodiscard]] std::string row(int r) const { return screen->text_row(r); }
@@ -134,9 +134,10 @@ struct Rig : RigHost, ProgramServices {
     // Every cell of rows 1 to 24 that shows a mark.
     [[nodiscard]] std::vector<Cursor> marked_cells() const {
         std::vector<Cursor> marked;
-        for (int r = 1; r <= 24; ++r)
+        for (int r = 1; r <= 24; ++r) {
             for (int c = 1; c <= 80; ++c)
                 if (cell_mark(*screen, r, c) != CellMark::None) marked.push_back({r, c});
+        }
         return marked;
     }
 };

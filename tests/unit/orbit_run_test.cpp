@@ -116,9 +116,10 @@ Pixels reference_diagram(long stop_after = -1, long* columns = nullptr) {
 
 Pixels lit_pixels(const Screen& s) {
     Pixels lit;
-    for (int y = 0; y < Screen::height; ++y)
+    for (int y = 0; y < Screen::height; ++y) {
         for (int x = 0; x < Screen::width; ++x)
             if (s.pixel(x, y)) lit.insert({x, y});
+    }
     return lit;
 }
 

@@ -168,11 +168,12 @@ TEST(Picture, TheTextCursorIsAnUnderlineInItsCell) {
     const Plane without = plane_of(*screen);
     const Plane with = plane_of(*screen, true);
     ASSERT_EQ(with.height, Screen::text_height);
-    for (int y = 0; y < with.height; ++y)
+    for (int y = 0; y < with.height; ++y) {
         for (int x = 0; x < with.width; ++x) {
             const bool in_cursor = x >= 36 && x < 45 && (y == 2 * 14 + 11 || y == 2 * 14 + 12);
             EXPECT_EQ(with.pixel(x, y), in_cursor || without.pixel(x, y)) << x << "," << y;
         }
+    }
 }
 
 std::span<const std::uint8_t> bytes_of(std::string_view text) {

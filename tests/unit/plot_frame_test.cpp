@@ -56,9 +56,10 @@ TEST(FullRedraw, FirstRedrawOfTheStartValues) {
     EXPECT_EQ(r.parameters.tick_dx, 0.05625);
 
     Pixels inside;
-    for (int y = 0; y <= 222; ++y)
+    for (int y = 0; y <= 222; ++y) {
         for (int x = 50; x <= 500; ++x)
             if (s.pixel(x, y)) inside.insert({x, y});
+    }
     EXPECT_EQ(inside, start_frame());
 
     // Outside the plot, only text: every lit pixel lies in a cell that holds
@@ -89,7 +90,7 @@ TEST(FullRedraw, LaterRedrawKeepsTextAndErasesThePlot) {
     r.cycle.full_redraw();
     r.screen->plot_point(-1.0f, 0.0f);
     r.screen->locate(23, 4);
-    r.screen->print_text("status", false);
+    r.screen->print_text("status", LineEnd::No);
     r.parameters.xhigh = 0.5;
     r.cycle.full_redraw();
     EXPECT_FALSE(r.screen->pixel(250, 111)) << "the plotted point is gone";

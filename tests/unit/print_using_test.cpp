@@ -329,29 +329,30 @@ TEST(PrintUsing, ExponentForm) {
 
 TEST(PrintUsing, WritesEachCharacterThenTheLineEnd) {
     FakeScreen screen;
-    print_using(screen, "Xlow=##.######,   Xhigh=##.######", std::array<UsingItem, 2>{-2.0, 0.25}, true);
+    print_using(screen, "Xlow=##.######,   Xhigh=##.######", std::array<UsingItem, 2>{-2.0, 0.25},
+                LineEnd::Yes);
     EXPECT_EQ(screen.written, "Xlow=-2.000000,   Xhigh= 0.250000");
     EXPECT_EQ(screen.new_lines_after, std::vector<std::size_t>{33});
 }
 
 TEST(PrintUsing, WithoutLineEndTheCursorStaysBehind) {
     FakeScreen screen;
-    print_using(screen, "##.######", std::array<UsingItem, 1>{150.0}, false);
-    print_using(screen, "##.######", std::array<UsingItem, 1>{1234567.0}, false);
+    print_using(screen, "##.######", std::array<UsingItem, 1>{150.0}, LineEnd::No);
+    print_using(screen, "##.######", std::array<UsingItem, 1>{1234567.0}, LineEnd::No);
     EXPECT_EQ(screen.written, "%150.000000% 1.234567D+06");
     EXPECT_TRUE(screen.new_lines_after.empty());
 }
 
 TEST(PrintUsing, CharactersReachTheScreenAsBytes) {
     FakeScreen screen;
-    print_using(screen, "\xB3 ## \xB3", std::array<UsingItem, 1>{int16(-7)}, true);
+    print_using(screen, "\xB3 ## \xB3", std::array<UsingItem, 1>{int16(-7)}, LineEnd::Yes);
     EXPECT_EQ(screen.written, "\xB3 -7 \xB3");
     EXPECT_EQ(screen.new_lines_after, std::vector<std::size_t>{6});
 }
 
 TEST(PrintUsing, BadMaskWritesNothing) {
     FakeScreen screen;
-    EXPECT_EQ(fault_of([&] { print_using(screen, "npts=", std::array<UsingItem, 1>{1.0}, true); }),
+    EXPECT_EQ(fault_of([&] { print_using(screen, "npts=", std::array<UsingItem, 1>{1.0}, LineEnd::Yes); }),
               FaultNumber::IllegalFunctionCall);
     EXPECT_TRUE(screen.written.empty());
     EXPECT_TRUE(screen.new_lines_after.empty());

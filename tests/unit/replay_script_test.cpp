@@ -251,8 +251,8 @@ struct ScriptedRun {
     explicit ScriptedRun(std::string_view script, std::uint64_t stuck_after = ScriptedKeys::stuck_polls)
         : keys(parse_key_script(script), clock, stuck_after) {}
 
-    KeyRead poll() { return keys.take_key(false); }
-    KeyRead wait() { return keys.take_key(true); }
+    KeyRead poll() { return keys.take_key(Wait::No); }
+    KeyRead wait() { return keys.take_key(Wait::Yes); }
 
     // Polls until something is found, as a sweep does: how many found nothing.
     std::uint64_t polls_until_found(KeyRead& found, std::uint64_t limit = 10'000'000) {
@@ -622,7 +622,7 @@ TEST(ReplayOutputs, SnapshotOfTheTextModeIsTheCellsInGlyphs) {
     FakeDisplay display;
     auto screen = std::make_unique<Screen>(display);
     screen->locate(2, 3);
-    screen->print_text("Hi", false);
+    screen->print_text("Hi", LineEnd::No);
     const ScreenSnapshot snapshot = take_snapshot(*screen);
     EXPECT_EQ(snapshot.mode, ScreenMode::Text80);
     ASSERT_EQ(snapshot.height, 350);

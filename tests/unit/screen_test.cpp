@@ -24,7 +24,7 @@ TEST(ScreenModes, GraphicsUnavailableFaultsAndKeepsTheTextScreen) {
     FakeDisplay display;
     display.graphics = false;
     auto screen = std::make_unique<Screen>(display);
-    screen->print_text("kept", false);
+    screen->print_text("kept", LineEnd::No);
     EXPECT_EQ(fault_of([&] { screen->set_mode(ScreenMode::GraphicsHerc); }),
               FaultNumber::IllegalFunctionCall);
     EXPECT_EQ(screen->mode(), ScreenMode::Text80);
@@ -36,7 +36,7 @@ TEST(ScreenModes, SwitchingToTheCurrentModeChangesNothing) {
     PlotScreen plot;
     Screen& s = *plot.screen;
     s.locate(18, 2);
-    s.print_text("-2", false);
+    s.print_text("-2", LineEnd::No);
     s.plot_point(-1.0f, 0.0f);
     const auto before_pixels = lit_pixels(s);
     const auto cursor = std::pair{s.cursor_row(), s.cursor_column()};
@@ -54,7 +54,7 @@ TEST(ScreenModes, RealSwitchBlanksAndResetsGraphicsState) {
     Screen& s = *plot.screen;
     s.plot_point(-1.0f, 0.0f);
     s.locate(5, 5);
-    s.print_text("abc", false);
+    s.print_text("abc", LineEnd::No);
     s.set_mode(ScreenMode::Text80);
     EXPECT_EQ(s.text_row(5), std::string(80, ' '));
     EXPECT_EQ(s.cursor_row(), 1);
@@ -72,7 +72,7 @@ TEST(ScreenClear, ViewportClearErasesOnlyTheViewport) {
     for (auto [x, y] : {std::pair{49, 0}, {501, 0}, {50, 223}, {50, 0}, {500, 222}, {275, 100}})
         ScreenTestHooks::set_pixel(s, x, y);
     s.locate(18, 2);
-    s.print_text("-2.000000", false);
+    s.print_text("-2.000000", LineEnd::No);
     s.locate(21, 55);
     s.clear();
     EXPECT_TRUE(s.pixel(49, 0));
@@ -92,9 +92,9 @@ TEST(ScreenClear, TextClearBlanksEverythingAndHomesTheCursor) {
     FakeDisplay display;
     auto s = std::make_unique<Screen>(display);
     s->locate(25, 1);
-    s->print_text("bottom", false);
+    s->print_text("bottom", LineEnd::No);
     s->locate(3, 3);
-    s->print_text("top", false);
+    s->print_text("top", LineEnd::No);
     s->clear();
     for (int row = 1; row <= 25; ++row) EXPECT_EQ(s->text_row(row), std::string(80, ' ')) << row;
     EXPECT_EQ(s->cursor_row(), 1);
@@ -124,14 +124,14 @@ TEST(ScreenClear, FunctionKeyLineSurvivesWholeScreenClears) {
 TEST(ScreenModes, RestoreStartMode) {
     PlotScreen plot;
     Screen& s = *plot.screen;
-    s.print_text("report", false);
+    s.print_text("report", LineEnd::No);
     s.restore_start_mode();
     EXPECT_EQ(s.mode(), ScreenMode::Text80);
     EXPECT_EQ(s.text_row(1), std::string(80, ' '));
 
     FakeDisplay display;
     auto text = std::make_unique<Screen>(display);
-    text->print_text("stays", false);
+    text->print_text("stays", LineEnd::No);
     text->restore_start_mode();
     EXPECT_EQ(text->text_row(1).substr(0, 5), "stays") << "already in the start mode: not cleared";
     EXPECT_TRUE(display.switches.empty());
@@ -245,18 +245,18 @@ TEST(ScreenText, RowEndsAndWrapping) {
     FakeDisplay display;
     auto s = std::make_unique<Screen>(display);
     s->locate(3, 1);
-    s->print_text(std::string(80, 'a'), true);
+    s->print_text(std::string(80, 'a'), LineEnd::Yes);
     EXPECT_EQ(s->cursor_row(), 4) << "a full row and its line end advance one row, not two";
     EXPECT_EQ(s->cursor_column(), 1);
 
     s->locate(5, 70);
-    s->print_text("fifteen chars..", false);
+    s->print_text("fifteen chars..", LineEnd::No);
     EXPECT_EQ(s->cursor_row(), 6);
     EXPECT_EQ(s->cursor_column(), 16);
     EXPECT_EQ(s->text_row(6).substr(0, 15), "fifteen chars..");
 
     s->locate(7, 66);
-    s->print_text("fifteen chars..", false);
+    s->print_text("fifteen chars..", LineEnd::No);
     EXPECT_EQ(s->cursor_row(), 7);
     EXPECT_EQ(s->cursor_column(), 81);
     s->put_char('z');
@@ -264,18 +264,18 @@ TEST(ScreenText, RowEndsAndWrapping) {
     EXPECT_EQ(s->cell(8, 1), 'z');
 
     s->locate(9, 80);
-    s->print_text("ab", false);
+    s->print_text("ab", LineEnd::No);
     EXPECT_EQ(s->text_row(10).substr(0, 2), "ab") << "a text that does not fit starts on the next row";
     EXPECT_EQ(s->cell(9, 80), ' ');
 
     s->locate(11, 1);
-    s->print_text(std::string(85, 'b'), false);
+    s->print_text(std::string(85, 'b'), LineEnd::No);
     EXPECT_EQ(s->cell(11, 1), 'b') << "a long text from column 1 gets no line end first";
     EXPECT_EQ(s->cursor_row(), 12);
     EXPECT_EQ(s->cursor_column(), 6);
 
     s->locate(13, 10);
-    s->print_text(Screen::spaces(0), true);
+    s->print_text(Screen::spaces(0), LineEnd::Yes);
     EXPECT_EQ(s->cursor_row(), 14);
     EXPECT_EQ(s->cursor_column(), 1);
     EXPECT_EQ(Screen::spaces(39), std::string(39, ' '));
@@ -288,7 +288,7 @@ TEST(ScreenText, ScrollingKeepsRow25) {
         auto s = std::make_unique<Screen>(display);
         for (int row = 1; row <= 25; ++row) {
             s->locate(static_cast<std::int16_t>(row), 1);
-            s->print_text("row " + std::to_string(row), false);
+            s->print_text("row " + std::to_string(row), LineEnd::No);
         }
         s->locate(static_cast<std::int16_t>(start_row), 10);
         s->new_line();
@@ -322,7 +322,7 @@ TEST(ScreenText, GraphicsCellsAreWholeGlyphs) {
     for (int y = 14 * 19; y < 14 * 20; ++y)
         for (int x = 9 * 39; x < 9 * 78; ++x) ScreenTestHooks::set_pixel(s, x, y);
     s.locate(20, 40);
-    s.print_text(Screen::spaces(39), true);
+    s.print_text(Screen::spaces(39), LineEnd::Yes);
     for (int y = 14 * 19; y < 14 * 20; ++y)
         for (int x = 9 * 39; x < 9 * 78; ++x) ASSERT_FALSE(s.pixel(x, y)) << x << ", " << y;
     EXPECT_EQ(s.cursor_row(), 21);
@@ -349,7 +349,7 @@ TEST(ScreenText, CodesFrom128UpAreTheirOwnCellsAndGlyphs) {
         Screen& s = *screen;
         s.set_mode(mode);
         s.locate(1, 1);
-        s.print_text(high, false);  // all of row 1 and 48 cells of row 2
+        s.print_text(high, LineEnd::No);  // all of row 1 and 48 cells of row 2
         EXPECT_EQ(s.text_row(1), high.substr(0, 80));
         EXPECT_EQ(s.text_row(2).substr(0, 48), high.substr(80));
         for (int i = 0; i < 128; ++i) {
@@ -374,11 +374,11 @@ TEST(ScreenText, CursorMarkInvertsAndRestores) {
     s.locate(21, 55);
     s.put_char('x');
     const auto before = lit_pixels(s);
-    s.invert_cell(21, 55, false);
+    s.invert_cell(21, 55, Screen::CellPart::Whole);
     EXPECT_EQ(lit_pixels(s), before + 9 * 14 - 2 * (before));
-    s.invert_cell(21, 55, false);
+    s.invert_cell(21, 55, Screen::CellPart::Whole);
     EXPECT_EQ(lit_pixels(s), before);
-    s.invert_cell(21, 56, true);
+    s.invert_cell(21, 56, Screen::CellPart::LowerHalf);
     EXPECT_EQ(lit_pixels(s), before + 9 * 7);
     EXPECT_FALSE(s.pixel(9 * 55, 14 * 20 + 6));
     EXPECT_TRUE(s.pixel(9 * 55, 14 * 20 + 7));
@@ -400,9 +400,10 @@ TEST(ScreenText, StepBack) {
 
 std::set<std::pair<int, int>> lit_set(const Screen& s) {
     std::set<std::pair<int, int>> lit;
-    for (int y = 0; y < Screen::height; ++y)
+    for (int y = 0; y < Screen::height; ++y) {
         for (int x = 0; x < Screen::width; ++x)
             if (s.pixel(x, y)) lit.insert({x, y});
+    }
     return lit;
 }
 

@@ -147,10 +147,11 @@ ScriptItem parse_braced(std::string_view name, std::size_t offset) {
     for (const Argument& argument : arguments) {
         if (!name.starts_with(argument.prefix)) continue;
         std::uint64_t value = 0;
-        if (!parse_count(name.substr(argument.prefix.size()), argument.high, value) || value < argument.low)
+        if (!parse_count(name.substr(argument.prefix.size()), argument.high, value) || value < argument.low) {
             throw ScriptError("bad number in {" + std::string(name) + "} (" + std::to_string(argument.low) +
                                   " to " + std::to_string(argument.high) + ")",
                               offset);
+        }
         if (argument.prefix == "Code ") {
             item.key = {static_cast<std::uint8_t>(value), 0};
         } else if (argument.prefix == "Ext ") {

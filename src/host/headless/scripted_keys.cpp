@@ -60,10 +60,10 @@ void ScriptedKeys::stuck(const std::string& why) {
 // GCC builds the three-byte KeyRead on the stack when a virtual function
 // itself returns it from several paths; from a plain member it returns it
 // in a register, so the override only hands over.
-KeyRead ScriptedKeys::take_key(bool wait) { return take(wait); }
+KeyRead ScriptedKeys::take_key(Wait wait) { return take(wait); }
 
-KeyRead ScriptedKeys::take(bool wait) {
-    if (wait) return take_waiting();
+KeyRead ScriptedKeys::take(Wait wait) {
+    if (wait == Wait::Yes) return take_waiting();
     clock_.count_poll();
     if (quiet_left_ != 0) [[likely]] {
         --quiet_left_;

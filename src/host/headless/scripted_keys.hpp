@@ -50,7 +50,7 @@ public:
     ScriptedKeys(std::vector<ScriptItem> script, VirtualClock& clock,
                  std::uint64_t stuck_after = stuck_polls);
 
-    KeyRead take_key(bool wait) override;
+    KeyRead take_key(Wait wait) override;
     std::uint64_t take_empty_polls(std::uint64_t count) override;
     bool key_waiting() override;
     void discard_keys() override;
@@ -73,7 +73,7 @@ private:
     KeyRead take_next();
     KeyRead take_waiting();
     KeyRead take_polled();
-    [[gnu::noinline]] KeyRead take(bool wait);  // take_key's body; see there
+    [[gnu::noinline]] KeyRead take(Wait wait);  // take_key's body; see there
     void grant_quiet_polls();
     [[nodiscard]] std::uint64_t empty_polls_ahead() const;
     void catch_up();

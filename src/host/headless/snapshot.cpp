@@ -15,9 +15,10 @@ ScreenSnapshot take_snapshot(const Screen& screen) {
     snapshot.height = snapshot.mode == ScreenMode::GraphicsHerc ? Screen::height : Screen::text_height;
     snapshot.lit.assign(static_cast<std::size_t>(snapshot.width) * static_cast<std::size_t>(snapshot.height),
                         false);
-    for (int y = 0; y < snapshot.height; ++y)
+    for (int y = 0; y < snapshot.height; ++y) {
         for (int x = 0; x < snapshot.width; ++x)
             snapshot.lit[snapshot.index(x, y)] = screen.shown_pixel(snapshot.mode, x, y);
+    }
     for (int row = 1; row <= Screen::rows; ++row)
         snapshot.rows[static_cast<std::size_t>(row - 1)] = screen.text_row(row);
     return snapshot;

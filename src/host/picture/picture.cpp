@@ -67,9 +67,10 @@ Plane framed(const Plane& plane, const Framing& framing) {
             std::copy_n(row - row_size, row_size, row);
             continue;
         }
-        for (int x = 0; x < shown.w; ++x)
+        for (int x = 0; x < shown.w; ++x) {
             row =
                 std::fill_n(row, framing.scale, plane.pixel(shown.x + x, shown.y + source_y(out_y)) ? 1 : 0);
+        }
     }
     return out;
 }

@@ -49,14 +49,15 @@ private:
 
 // The fixed Huffman code of a literal/length symbol (RFC 1951, 3.2.6).
 void literal_length_symbol(BitWriter& out, int symbol) {
-    if (symbol < 144)
+    if (symbol < 144) {
         out.code(0x30 + symbol, 8);
-    else if (symbol < 256)
+    } else if (symbol < 256) {
         out.code(0x190 + symbol - 144, 9);
-    else if (symbol < 280)
+    } else if (symbol < 280) {
         out.code(symbol - 256, 7);
-    else
+    } else {
         out.code(0xC0 + symbol - 280, 8);
+    }
 }
 
 constexpr std::array<int, 29> length_base{3,  4,  5,  6,  7,  8,  9,  10, 11,  13,  15,  17,  19,  23, 27,

@@ -26,15 +26,15 @@ void KeyQueue::publish() {
     state_.store(state, std::memory_order_release);
 }
 
-KeyRead KeyQueue::take_key(bool wait) {
-    if (!wait && state_.load(std::memory_order_acquire) == 0) [[likely]] {
+KeyRead KeyQueue::take_key(Wait wait) {
+    if (wait == Wait::No && state_.load(std::memory_order_acquire) == 0) [[likely]] {
         ++empty_polls_;
         return {KeyStatus::None, {}};
     }
     return take_slowly(wait);
 }
 
-KeyRead KeyQueue::take_slowly(bool wait) {
+KeyRead KeyQueue::take_slowly(Wait wait) {
     std::unique_lock lock(mutex_);
     for (;;) {
         if (closed_) return {KeyStatus::Closed, {}};
@@ -47,17 +47,17 @@ KeyRead KeyQueue::take_slowly(bool wait) {
             return taken(key, wait);
         }
         if (ended_) return {KeyStatus::Ended, {}};
-        if (!wait && !polls_wait_) {
+        if (wait == Wait::No && !polls_wait_) {
             ++empty_polls_;
             return {KeyStatus::None, {}};
         }
-        if (wait && recorder_ != nullptr) recorder_->waiting();
+        if (wait == Wait::Yes && recorder_ != nullptr) recorder_->waiting();
         changed_.wait(lock);
     }
 }
 
-KeyRead KeyQueue::taken(PcKey key, bool wait) {
-    if (recorder_ != nullptr) recorder_->key_taken(key, wait, empty_polls_);
+KeyRead KeyQueue::taken(PcKey key, Wait wait) {
+    if (recorder_ != nullptr) recorder_->key_taken(key, wait == Wait::Yes, empty_polls_);
     empty_polls_ = 0;
     return {KeyStatus::Key, key};
 }

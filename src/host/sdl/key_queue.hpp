@@ -33,7 +33,7 @@ public:
 
     explicit KeyQueue(Discard discard) : discard_(discard) {}
 
-    KeyRead take_key(bool wait) override;
+    KeyRead take_key(Wait wait) override;
     // With nothing queued and the input neither ended nor closed, every one
     // of them finds nothing: a key typed meanwhile is found by the poll after.
     std::uint64_t take_empty_polls(std::uint64_t count) override {
@@ -70,8 +70,8 @@ private:
     static constexpr std::uint32_t count_mask = polls_wait_bit - 1;
 
     void publish();  // with the lock held
-    KeyRead take_slowly(bool wait);
-    KeyRead taken(PcKey key, bool wait);
+    KeyRead take_slowly(Wait wait);
+    KeyRead taken(PcKey key, Wait wait);
 
     const Discard discard_;
     std::atomic<std::uint32_t> state_{0};

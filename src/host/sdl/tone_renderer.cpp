@@ -39,9 +39,10 @@ std::int16_t ToneRenderer::sample_at(std::int64_t ns) {
 
 void ToneRenderer::render(std::int16_t* samples, std::size_t count, std::int64_t anchor_ns,
                           std::int64_t first_sample) {
-    for (std::size_t i = 0; i < count; ++i)
+    for (std::size_t i = 0; i < count; ++i) {
         samples[i] =
             sample_at(anchor_ns + samples_to_ns(first_sample + static_cast<std::int64_t>(i), sample_rate_));
+    }
 }
 
 void ToneMailbox::post(Message message) {

@@ -218,9 +218,10 @@ int run_program(const WindowOptions& options) {
     Presenter presenter;
     std::string reason;
     const bool window = presenter.open(options, reason);
-    if (!window)
+    if (!window) {
         std::fprintf(stderr, "talwern: no display could be opened (%s); the graphics mode is not available\n",
                      reason.c_str());
+    }
 
     ProgramClock clock;
     SdlSound sound(clock);

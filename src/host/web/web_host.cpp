@@ -74,8 +74,8 @@ private:
 // the turn has run for `slice_ms` the page gets its own.
 class PageKeys final : public KeySource {
 public:
-    KeyRead take_key(bool wait) override {
-        if (wait || polls_wait_) {
+    KeyRead take_key(Wait wait) override {
+        if (wait == Wait::Yes || polls_wait_) {
             while (keys_.empty()) page_wait_for_key(0);
             turn_start_ms_ = now_ms();
         } else if (--polls_until_check_ == 0) {

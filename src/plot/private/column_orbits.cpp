@@ -221,10 +221,12 @@ bool take_block(Lane& lane, const double* values, double& x, const SweepGeometry
                 return false;
             }
             const auto first_iterate = static_cast<std::uint16_t>(lane.done + first_plotted + 1);
-            for (std::int32_t i = 0; i < points; ++i)
-                if (lane.lit.light(rows[i])) [[unlikely]]
-                    column.new_pixels[column.new_pixel_count++] = {
+            for (std::int32_t i = 0; i < points; ++i) {
+                if (lane.lit.light(rows[i])) {
+                    [[unlikely]] column.new_pixels[column.new_pixel_count++] = {
                         static_cast<std::uint16_t>(first_iterate + i), rows[i]};
+                }
+            }
         }
     }
     lane.done += count;

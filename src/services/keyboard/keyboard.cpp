@@ -89,7 +89,7 @@ bool is_plain_function_key(KeyEvent event) {
            ((event.scan >= 59 && event.scan <= 68) || event.scan == f11_scan || event.scan == f12_scan);
 }
 
-Keyboard::Next Keyboard::next_key(bool wait) {
+Keyboard::Next Keyboard::next_key(Wait wait) {
     for (;;) {
         const KeyRead read = look_ahead_ ? take_look_ahead() : source_.take_key(wait);
         if (const std::optional<Next> next = take_answer(read, wait)) return *next;
@@ -102,7 +102,7 @@ KeyRead Keyboard::take_look_ahead() {
     return {KeyStatus::Key, key};
 }
 
-std::optional<Keyboard::Next> Keyboard::take_answer(const KeyRead& read, bool wait) {
+std::optional<Keyboard::Next> Keyboard::take_answer(const KeyRead& read, Wait wait) {
     switch (read.status) {
         case KeyStatus::Key:
             if (const auto event = translate_key(read.key)) return Next{*event};
@@ -113,7 +113,7 @@ std::optional<Keyboard::Next> Keyboard::take_answer(const KeyRead& read, bool wa
     }
     // A waiting read keeps asking until a key comes; a dropped key makes a
     // read that does not wait find nothing.
-    if (wait) return std::nullopt;
+    if (wait == Wait::Yes) return std::nullopt;
     return Next{KeyAbsence::NoneWaiting};
 }
 
@@ -121,7 +121,7 @@ Text Keyboard::poll_look_ahead() { return poll_key_after(take_look_ahead()); }
 
 Text Keyboard::poll_key_after(KeyRead read) {
     for (;;) {
-        const Next next = *take_answer(read, false);
+        const Next next = *take_answer(read, Wait::No);
         if (const auto* absence = std::get_if<KeyAbsence>(&next)) {
             if (*absence == KeyAbsence::InputEnded) throw ProgramEnd{EndKind::EndOfInput};
             return {};
@@ -133,7 +133,7 @@ Text Keyboard::poll_key_after(KeyRead read) {
             if (event.kind == KeyKind::Character) return Text(1, static_cast<char>(event.code));
             return Text{'\0', static_cast<char>(event.scan)};
         }
-        read = look_ahead_ ? take_look_ahead() : source_.take_key(false);
+        read = look_ahead_ ? take_look_ahead() : source_.take_key(Wait::No);
     }
 }
 
@@ -152,7 +152,7 @@ Text Keyboard::poll_until_key() {
 bool Keyboard::key_waiting() {
     while (!look_ahead_) {
         if (!source_.key_waiting()) return false;
-        const KeyRead read = source_.take_key(false);
+        const KeyRead read = source_.take_key(Wait::No);
         switch (read.status) {
             case KeyStatus::Key:
                 if (translate_key(read.key)) look_ahead_ = read.key;
@@ -176,7 +176,7 @@ void Keyboard::wait_any_key() {
         return;
     }
     for (;;) {
-        switch (source_.take_key(true).status) {
+        switch (source_.take_key(Wait::Yes).status) {
             case KeyStatus::None: continue;
             case KeyStatus::Key:
             case KeyStatus::Ended: return;

@@ -55,7 +55,7 @@ public:
     // NoneWaiting. Keys with no meaning are dropped on the way. The host's
     // close ends the program here.
     using Next = std::variant<KeyEvent, KeyAbsence>;
-    Next next_key(bool wait);
+    Next next_key(Wait wait);
 
     // The empty text when no key is waiting, else the key as one character
     // or as 0 and its scan code. Ctrl-Break is dropped. At the end of a
@@ -66,7 +66,7 @@ public:
     Text poll_key() {
         if (look_ahead_) [[unlikely]]
             return poll_look_ahead();
-        const KeyRead read = source_.take_key(false);
+        const KeyRead read = source_.take_key(Wait::No);
         if (read.status == KeyStatus::None) [[likely]]
             return {};
         return poll_key_after(read);
@@ -77,7 +77,7 @@ public:
     bool poll_key_found() {
         if (look_ahead_) [[unlikely]]
             return !poll_look_ahead().empty();
-        const KeyRead read = source_.take_key(false);
+        const KeyRead read = source_.take_key(Wait::No);
         if (read.status == KeyStatus::None) [[likely]]
             return false;
         return !poll_key_after(read).empty();
@@ -117,7 +117,7 @@ private:
     // The rest of a poll that found more than nothing.
     Text poll_key_after(KeyRead read);
     // next_key's handling of one answer of the host; nothing means ask again.
-    static std::optional<Next> take_answer(const KeyRead& read, bool wait);
+    static std::optional<Next> take_answer(const KeyRead& read, Wait wait);
 
     KeySource& source_;
     std::optional<PcKey> look_ahead_;

@@ -39,10 +39,13 @@ bool leaves_insert_mode(EditingCode editing_code) {
 class CursorMark {
 public:
     CursorMark(Screen& screen, bool insert)
-        : screen_(screen), row_(screen.cursor_row()), column_(screen.cursor_column()), lower_half_(insert) {
-        screen_.invert_cell(row_, column_, lower_half_);
+        : screen_(screen),
+          row_(screen.cursor_row()),
+          column_(screen.cursor_column()),
+          part_(insert ? Screen::CellPart::LowerHalf : Screen::CellPart::Whole) {
+        screen_.invert_cell(row_, column_, part_);
     }
-    ~CursorMark() { screen_.invert_cell(row_, column_, lower_half_); }
+    ~CursorMark() { screen_.invert_cell(row_, column_, part_); }
     CursorMark(const CursorMark&) = delete;
     CursorMark& operator=(const CursorMark&) = delete;
 
@@ -50,7 +53,7 @@ private:
     Screen& screen_;
     int row_;
     int column_;
-    bool lower_half_;
+    Screen::CellPart part_;
 };
 
 }  // namespace
@@ -100,7 +103,7 @@ Text LineEditor::edit() {
         Keyboard::Next next;
         {
             const CursorMark mark(screen_, insert_);
-            next = keyboard_.next_key(true);
+            next = keyboard_.next_key(Wait::Yes);
         }
         // A waiting read finds nothing only at the end of a redirected input.
         const auto* found = std::get_if<KeyEvent>(&next);

@@ -29,7 +29,7 @@ std::optional<Text> take_item(std::string_view line) {
 }
 
 Text LineInput::read_line(std::string_view prompt) {
-    screen_.print_text(prompt, false);
+    screen_.print_text(prompt, LineEnd::No);
     Text line = LineEditor(screen_, keyboard_, tones_).edit();
     screen_.new_line();
     return line;
@@ -37,14 +37,14 @@ Text LineInput::read_line(std::string_view prompt) {
 
 Text LineInput::read_item(std::string_view prompt) {
     for (;;) {
-        screen_.print_text(prompt, false);
+        screen_.print_text(prompt, LineEnd::No);
         screen_.put_char('?');
         screen_.put_char(' ');
         const Text line = LineEditor(screen_, keyboard_, tones_).edit();
         screen_.new_line();
         if (auto item = take_item(line)) return *item;
         screen_.new_line();
-        screen_.print_text("Redo from start", false);
+        screen_.print_text("Redo from start", LineEnd::No);
         screen_.new_line();
     }
 }

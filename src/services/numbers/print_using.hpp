@@ -16,6 +16,7 @@
 #include <string_view>
 #include <variant>
 
+#include "services/numbers/line_end.hpp"
 #include "services/numbers/numeric.hpp"
 
 namespace talwern {
@@ -46,10 +47,10 @@ struct DecimalForm {
 // Writes the formatted items at the screen's cursor, then a line end when
 // asked. A faulting mask writes nothing.
 template <class Out>
-void print_using(Out& screen, std::string_view mask, std::span<const UsingItem> items, bool line_end,
+void print_using(Out& screen, std::string_view mask, std::span<const UsingItem> items, LineEnd line_end,
                  const Here& where = Here::current()) {
     for (const char ch : format_using(mask, items, where)) screen.put_char(static_cast<std::uint8_t>(ch));
-    if (line_end) screen.new_line();
+    if (line_end == LineEnd::Yes) screen.new_line();
 }
 
 }  // namespace talwern

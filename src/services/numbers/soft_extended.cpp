@@ -83,28 +83,15 @@ bool SoftExtended::special_sum(SoftExtended a, SoftExtended b, SoftExtended& res
     return false;
 }
 
-SoftExtended SoftExtended::add_slowly(SoftExtended a, SoftExtended b, std::uint32_t negative,
-                                      std::int32_t exponent, Wide sum) {
+SoftExtended SoftExtended::add_generally(SoftExtended a, SoftExtended b) {
     SoftExtended result;
     if (special_sum(a, b, result)) return result;
-    return finish(negative, exponent, sum);
-}
-
-SoftExtended SoftExtended::add_cancelled(SoftExtended a, SoftExtended b, std::uint32_t negative,
-                                         std::int32_t large_exponent, std::uint64_t low) {
-    SoftExtended result;
-    if (special_sum(a, b, result)) return result;
-    // An exact cancellation is +0 when rounding to nearest; two zeros of
-    // opposite signs too, and -0 only from two of them.
-    if (low == 0) return zero(a.negative_ & b.negative_);
-    const int leading = std::countl_zero(low);
-    return finish(negative, large_exponent + 1 - 64 - leading, Wide{low << leading} << 64);
-}
-
-SoftExtended SoftExtended::add_far_apart(SoftExtended large, SoftExtended small) {
-    SoftExtended result;
-    if (special_sum(large, small, result)) return result;
-    if (small.significand_ == 0) return large;
+    const bool swap =
+        b.exponent_ > a.exponent_ || (b.exponent_ == a.exponent_ && b.significand_ > a.significand_);
+    const SoftExtended large = swap ? b : a;
+    const SoftExtended small = swap ? a : b;
+    // Zeros: -0 only from two of them.
+    if (small.significand_ == 0) return large.significand_ == 0 ? zero(a.negative_ & b.negative_) : large;
 
     // The smaller significand below the larger one's in a window of 128
     // bits: what falls out of it at the bottom only counts as a sticky bit,
@@ -124,10 +111,10 @@ SoftExtended SoftExtended::add_far_apart(SoftExtended large, SoftExtended small)
         }
     } else {
         sum = aligned_large - aligned_small;
-        // large is normalised and small lies more than 63 places below it,
-        // so the difference keeps a bit in its top two and the shift is 0 or 1.
+        // An exact cancellation is +0 when rounding to nearest.
+        if (sum == 0) return zero(0);
         const int leading = leading_zeros(sum);
-        sum <<= leading;  // NOLINT(clang-analyzer-core.uninitialized.Assign): never a shift by 128, see above
+        sum <<= leading;
         exponent -= leading;
     }
     return finish(large.negative_, exponent, sum);

@@ -147,7 +147,7 @@ public:
         const auto distance = static_cast<std::uint32_t>(large.exponent_ - small.exponent_);
         // Beyond 63 places the smaller one only rounds (or is a zero).
         if (distance > 63) [[unlikely]]
-            return add_far_apart(large, small);
+            return add_generally(a, b);
 
         // Both significands in a window of 128 bits, the larger one's from
         // bit 126 down, so that a carry has room and nothing of the smaller
@@ -163,13 +163,13 @@ public:
         auto high = static_cast<std::uint64_t>(sum >> 64);
         auto low = static_cast<std::uint64_t>(sum);
         if (high == 0) [[unlikely]]
-            return add_cancelled(a, b, large.negative_, large.exponent_, low);
+            return add_generally(a, b);
         const int leading = std::countl_zero(high);
         high = (high << leading) | ((low >> 1) >> (63 - leading));
         low <<= leading;
         const std::int32_t exponent = large.exponent_ + 1 - leading;
         if (!in_fast_range(exponent)) [[unlikely]]
-            return add_slowly(a, b, large.negative_, exponent, (Wide{high} << 64) | low);
+            return add_generally(a, b);
         return rounded(large.negative_, exponent, high, low);
     }
 
@@ -315,19 +315,10 @@ private:
     // magnitude that rounds past the greatest finite value is an infinity.
     TALWERN_NOINLINE static SoftExtended finish(std::uint32_t negative, std::int32_t exponent, Wide wide);
     TALWERN_NOINLINE static SoftExtended multiply_slowly(SoftExtended a, SoftExtended b);
-    // a + b whose sum, formed as for finite values, left the normal range:
-    // an infinity or NaN took part, or the result is past the range or a
-    // denormal or zero.
-    TALWERN_NOINLINE static SoftExtended add_slowly(SoftExtended a, SoftExtended b, std::uint32_t negative,
-                                                    std::int32_t exponent, Wide sum);
-    // a + b, the larger first, with exponents more than 63 apart: the
-    // smaller one counts only as far as rounding is concerned, and is a zero
-    // where the larger one is finite and not zero itself.
-    TALWERN_NOINLINE static SoftExtended add_far_apart(SoftExtended large, SoftExtended small);
-    // a + b whose sum, from bit 126 of the window down, kept nothing in its
-    // upper half: the low half holds what is left, perhaps nothing.
-    TALWERN_NOINLINE static SoftExtended add_cancelled(SoftExtended a, SoftExtended b, std::uint32_t negative,
-                                                       std::int32_t large_exponent, std::uint64_t low);
+    // a + b in every case, the rare ones among them: a NaN or an infinity,
+    // a zero, exponents more than 63 places apart, a cancellation, a result
+    // past the range or among the denormals.
+    TALWERN_NOINLINE static SoftExtended add_generally(SoftExtended a, SoftExtended b);
     // The result of an operation with a NaN or infinity in it, or nothing
     // when there is none.
     static bool special_sum(SoftExtended a, SoftExtended b, SoftExtended& result);

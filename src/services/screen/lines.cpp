@@ -37,10 +37,12 @@ std::int64_t round_quotient(Wide numerator, Wide denominator) {
     return static_cast<std::int64_t>(negative ? -q : q);
 }
 
-// Moves `moved` onto the line x = edge (or y = edge when `vertical_edge` is
-// false) along the segment towards `other`.
-PixelPoint onto_edge(PixelPoint moved, PixelPoint other, std::int32_t edge, bool vertical_edge) {
-    if (vertical_edge) {
+enum class Edge : bool { Horizontal, Vertical };
+
+// Moves `moved` along the segment towards `other` onto the edge's line:
+// x = edge for a vertical edge, y = edge for a horizontal one.
+PixelPoint onto_edge(PixelPoint moved, PixelPoint other, std::int32_t edge, Edge kind) {
+    if (kind == Edge::Vertical) {
         const std::int64_t y =
             moved.y + round_quotient(Wide{other.y - std::int64_t{moved.y}} * (edge - std::int64_t{moved.x}),
                                      Wide{other.x} - moved.x);
@@ -65,13 +67,13 @@ bool clip(Segment& s, const Viewport& v) {
         const PixelPoint other = move_a ? s.b : s.a;
         const int code = move_a ? code_a : code_b;
         if (code & 1) {
-            moved = onto_edge(moved, other, v.left, true);
+            moved = onto_edge(moved, other, v.left, Edge::Vertical);
         } else if (code & 2) {
-            moved = onto_edge(moved, other, v.right, true);
+            moved = onto_edge(moved, other, v.right, Edge::Vertical);
         } else if (code & 4) {
-            moved = onto_edge(moved, other, v.top, false);
+            moved = onto_edge(moved, other, v.top, Edge::Horizontal);
         } else {
-            moved = onto_edge(moved, other, v.bottom, false);
+            moved = onto_edge(moved, other, v.bottom, Edge::Horizontal);
         }
     }
 }

@@ -139,11 +139,11 @@ void Screen::locate(std::int16_t row, std::int16_t column, const Here& where) {
     set_cursor(row, column);
 }
 
-void Screen::print_text(std::string_view text, bool line_end) {
+void Screen::print_text(std::string_view text, LineEnd line_end) {
     const int left_in_row = columns - cursor_column() + 1;
     if (static_cast<int>(text.size()) > left_in_row && cursor_column() != 1) new_line();
     for (char c : text) put_char(static_cast<std::uint8_t>(c));
-    if (line_end) new_line();
+    if (line_end == LineEnd::Yes) new_line();
 }
 
 void Screen::put_char(std::uint8_t character) {
@@ -159,9 +159,10 @@ void Screen::write_cell(int row, int column, std::uint8_t character) {
         for (int r = 0; r < cell_rows_shown(row); ++r) {
             const std::uint16_t bits = glyph_row(character, r);
             auto* line = &pixels_[pixel_index(left, cell_top(row) + r)];
-            for (int x = 0; x < cell_width; ++x)
+            for (int x = 0; x < cell_width; ++x) {
                 line[x].store(static_cast<std::uint8_t>((bits >> (cell_width - 1 - x)) & 1u),
                               std::memory_order_relaxed);
+            }
         }
     }
     changed();
@@ -209,11 +210,11 @@ void Screen::step_back() {
     }
 }
 
-void Screen::invert_cell(int row, int column, bool lower_half) {
+void Screen::invert_cell(int row, int column, CellPart part) {
     if (mode() != ScreenMode::GraphicsHerc) return;
     const int shown = cell_rows_shown(row);
     const int left = cell_left(column);
-    for (int r = lower_half ? shown / 2 : 0; r < shown; ++r) {
+    for (int r = part == CellPart::LowerHalf ? shown / 2 : 0; r < shown; ++r) {
         auto* line = &pixels_[pixel_index(left, cell_top(row) + r)];
         for (int x = 0; x < cell_width; ++x)
             line[x].store(line[x].load(std::memory_order_relaxed) ^ 1u, std::memory_order_relaxed);

@@ -24,6 +24,7 @@
 
 #include "host/display.hpp"
 #include "services/faults/fault.hpp"
+#include "services/numbers/line_end.hpp"
 #include "services/numbers/numeric.hpp"
 
 namespace talwern {
@@ -143,7 +144,7 @@ public:
 
     // --- text --------------------------------------------------------------
     void locate(std::int16_t row, std::int16_t column, const Here& where = Here::current());
-    void print_text(std::string_view text, bool line_end);
+    void print_text(std::string_view text, LineEnd line_end);
     void put_char(std::uint8_t character);
     void new_line();
     [[nodiscard]] static std::string spaces(std::int16_t count, const Here& where = Here::current());
@@ -153,7 +154,8 @@ public:
     void step_back();
     // The line editor's cursor mark: the cell's pixels inverted, all of them
     // or the lower half. Inverting twice leaves the cell as it was.
-    void invert_cell(int row, int column, bool lower_half);
+    enum class CellPart : bool { Whole, LowerHalf };
+    void invert_cell(int row, int column, CellPart part);
     // The function-key line on row 25, drawn now and by every later
     // whole-screen clear while it is on.
     void set_function_key_line(bool on);
