@@ -45,9 +45,6 @@ public:
     // stopped the sweep.
     bool run_column(Screen& screen, Keyboard& keyboard, double c);
 
-    // How many threads compute ahead (0: the sweep's own).
-    [[nodiscard]] std::size_t threads() const { return threads_.size(); }
-
 private:
     // A slot of the ring holds the batch of one sequence number at a time:
     // its state is 2n while it waits for batch n to be computed, 2n + 1 once
