@@ -13,11 +13,15 @@
 // lies. Zero has a significand of 0 and an exponent far below every other
 // value's, infinity and NaN one far above, so that the common operations
 // need no test for them: a result whose exponent leaves the format's normal
-// range goes to one out-of-line function that handles every rare case.
+// range goes out of line, where every rare case is handled.
 //
 // The operations are forced inline and round without branches: an orbit's
 // iterate is a short chain of them, and a mispredicted branch there costs
-// as much as the rest of the chain.
+// as much as the rest of the chain. The one branch on the values, which
+// operand of a sum is larger, repeats with the period of an orbit and is
+// predicted where the diagram is periodic; choosing through masks instead
+// measured slower over a whole sweep, as it puts the comparison on the
+// chain.
 #pragma once
 #include <bit>
 #include <concepts>
