@@ -102,14 +102,11 @@ public:
         return to_binary<float, std::uint32_t, 23, 127>();
     }
 
-    // Toward zero, as C++ converts; the value must fit.
+    // Toward zero, as C++ converts; the value must fit (one that does not
+    // gives 0).
     explicit operator std::uint64_t() const {
-        if (exponent_ < 0) return 0;
+        if (exponent_ < 0 || exponent_ > 63) return 0;
         return significand_ >> (63 - exponent_);
-    }
-    explicit operator std::int64_t() const {
-        const auto magnitude = static_cast<std::uint64_t>(magnitude_of(*this));
-        return static_cast<std::int64_t>(negative_ ? std::uint64_t{0} - magnitude : magnitude);
     }
 
     TALWERN_ALWAYS_INLINE friend SoftExtended operator-(SoftExtended value) {
