@@ -1,8 +1,8 @@
 // bench/sweep_figures.hpp
 //
 // What the sweep benchmarks share: the bare chain over a sweep's columns,
-// and rounds of side-by-side timings reduced to the median and the best
-// ratio.
+// and rounds of side-by-side timings reduced to the median of the rounds'
+// ratios and the ratio of the fastest runs.
 #pragma once
 #include <benchmark/benchmark.h>
 
@@ -63,7 +63,11 @@ public:
         state.counters["sweep_s_median"] = median(sweep_);
         state.counters["sweep_s_best"] = *std::min_element(sweep_.begin(), sweep_.end());
         state.counters["ratio_median"] = median(ratios_);
-        state.counters["ratio_best"] = *std::max_element(ratios_.begin(), ratios_.end());
+        // A shared machine only ever slows a run, the chain's as much as the
+        // sweep's: the best pairs the fastest of each, so that a round whose
+        // chain alone was slowed cannot flatter the sweep.
+        state.counters["ratio_best"] =
+            *std::min_element(bare_.begin(), bare_.end()) / *std::min_element(sweep_.begin(), sweep_.end());
     }
 
 private:

@@ -25,7 +25,7 @@ constexpr std::size_t lanes = 8;
 // buffer; then each lane's block is taken in on its own. Each of the two
 // loops is simple enough to keep the floating-point unit busy, which one
 // loop doing both does not.
-constexpr std::int32_t block_iterates = 64;
+constexpr std::int32_t block_iterates = 128;
 
 // The rows that a column has lit so far: a byte each for the test of one
 // point, and a bit each for the test of a run of rows. The row past the
