@@ -82,25 +82,38 @@ const char* replay_path() {
 #endif
 }
 
-// The iteration time is the child's process time; its peak memory is the
-// largest seen over the runs.
-void replay_default_sweep(benchmark::State& state) {
+// Runs the script through the runner; false, with the benchmark skipped,
+// when the runner is missing or does not end with status 0.
+bool run_to_its_end(benchmark::State& state, std::string_view script, ChildRun& run) {
     const char* path = replay_path();
     if (path == nullptr) {
         state.SkipWithError("talwern-replay was not built; set TALWERN_REPLAY to its path");
-        return;
+        return false;
     }
+    run = run_replay_child(path, script);
+    if (!run.ran || !WIFEXITED(run.status) || WEXITSTATUS(run.status) != 0) {
+        state.SkipWithError("talwern-replay did not run to its end with status 0");
+        return false;
+    }
+    return true;
+}
+
+// Times the script's runs by one of the child's clocks; its peak memory is
+// the largest seen over the runs.
+void time_replay(benchmark::State& state, std::string_view script, double ChildRun::*seconds) {
     double peak = 0;
     for (auto _ : state) {
-        const ChildRun run = run_replay_child(path, default_sweep_script);
-        if (!run.ran || !WIFEXITED(run.status) || WEXITSTATUS(run.status) != 0) {
-            state.SkipWithError("talwern-replay did not run to its end with status 0");
-            return;
-        }
-        state.SetIterationTime(run.process_s);
+        ChildRun run;
+        if (!run_to_its_end(state, script, run)) return;
+        state.SetIterationTime(run.*seconds);
         peak = std::max(peak, run.peak_rss_mib);
     }
     state.counters["peak_rss_mib"] = peak;
+}
+
+// The default sweep by the child's process time.
+void replay_default_sweep(benchmark::State& state) {
+    time_replay(state, default_sweep_script, &ChildRun::process_s);
 }
 
 BENCHMARK(replay_default_sweep)
@@ -117,11 +130,6 @@ constexpr std::string_view largest_sweep_script = "npts\n32767\nto\n32767\ngo\n{
 constexpr std::int64_t bare_sample = 32;
 
 void replay_largest_sweep(benchmark::State& state) {
-    const char* path = replay_path();
-    if (path == nullptr) {
-        state.SkipWithError("talwern-replay was not built; set TALWERN_REPLAY to its path");
-        return;
-    }
     const Pinned pinned(static_cast<int>(state.range(0)));
     if (!pinned.ok()) {
         state.SkipWithError("the machine has fewer cores");
@@ -133,11 +141,8 @@ void replay_largest_sweep(benchmark::State& state) {
     for (auto _ : state) {
         const double bare =
             bare_sample * seconds_of([&] { benchmark::DoNotOptimize(bare_sweep(largest, bare_sample)); });
-        const ChildRun run = run_replay_child(path, largest_sweep_script);
-        if (!run.ran || !WIFEXITED(run.status) || WEXITSTATUS(run.status) != 0) {
-            state.SkipWithError("talwern-replay did not run to its end with status 0");
-            return;
-        }
+        ChildRun run;
+        if (!run_to_its_end(state, largest_sweep_script, run)) return;
         state.SetIterationTime(run.wall_s);
         rounds.add(bare, run.wall_s);
         peak = std::max(peak, run.peak_rss_mib);
@@ -158,22 +163,7 @@ BENCHMARK(replay_largest_sweep)
 // Peak memory of the heavy sweep through the runner, beside the largest's:
 // the same whatever npts and to are.
 void replay_heavy_sweep(benchmark::State& state) {
-    const char* path = replay_path();
-    if (path == nullptr) {
-        state.SkipWithError("talwern-replay was not built; set TALWERN_REPLAY to its path");
-        return;
-    }
-    double peak = 0;
-    for (auto _ : state) {
-        const ChildRun run = run_replay_child(path, "npts\n1000\nto\n32767\ngo\n{idle}");
-        if (!run.ran || !WIFEXITED(run.status) || WEXITSTATUS(run.status) != 0) {
-            state.SkipWithError("talwern-replay did not run to its end with status 0");
-            return;
-        }
-        state.SetIterationTime(run.wall_s);
-        peak = std::max(peak, run.peak_rss_mib);
-    }
-    state.counters["peak_rss_mib"] = peak;
+    time_replay(state, "npts\n1000\nto\n32767\ngo\n{idle}", &ChildRun::wall_s);
 }
 
 BENCHMARK(replay_heavy_sweep)
