@@ -124,6 +124,24 @@ struct Answer {
 
 PcKey key_of(char c) { return key_of_byte(static_cast<std::uint8_t>(c)); }
 
+// What one read of the step finds in a key source, the window's or the
+// runner's alike.
+Answer answer_of(KeySource& keys, const Step& step) {
+    Answer answer{KeyStatus::None, {}, false};
+    switch (step.read) {
+        case Read::Poll:
+        case Read::Wait: {
+            const KeyRead read = keys.take_key(step.read == Read::Wait ? Wait::Yes : Wait::No);
+            answer.status = read.status;
+            answer.key = read.key;
+            break;
+        }
+        case Read::Waiting: answer.waiting = keys.key_waiting(); break;
+        case Read::Discard: keys.discard_keys(); break;
+    }
+    return answer;
+}
+
 // The program's reads in the window, with the keys arriving as `steps`
 // say; returns their answers and the script recorded.
 std::vector<Answer> run_in_window(const std::vector<Step>& steps, std::string& script) {
@@ -140,18 +158,7 @@ std::vector<Answer> run_in_window(const std::vector<Step>& steps, std::string& s
                 for (const char c : step.typed_later) keys.push(key_of(c));
             });
         }
-        Answer answer{KeyStatus::None, {}, false};
-        switch (step.read) {
-            case Read::Poll:
-            case Read::Wait: {
-                const KeyRead read = keys.take_key(step.read == Read::Wait ? Wait::Yes : Wait::No);
-                answer.status = read.status;
-                answer.key = read.key;
-                break;
-            }
-            case Read::Waiting: answer.waiting = keys.key_waiting(); break;
-            case Read::Discard: keys.discard_keys(); break;
-        }
+        const Answer answer = answer_of(keys, step);
         if (later.joinable()) later.join();
         answers.push_back(answer);
     }
@@ -165,18 +172,7 @@ std::vector<Answer> run_replayed(const std::vector<Step>& steps, const std::stri
     ScriptedKeys keys(parse_key_script(script), clock);
     std::vector<Answer> answers;
     for (const Step& step : steps) {
-        Answer answer{KeyStatus::None, {}, false};
-        switch (step.read) {
-            case Read::Poll:
-            case Read::Wait: {
-                const KeyRead read = keys.take_key(step.read == Read::Wait ? Wait::Yes : Wait::No);
-                answer.status = read.status;
-                answer.key = read.key;
-                break;
-            }
-            case Read::Waiting: answer.waiting = keys.key_waiting(); break;
-            case Read::Discard: keys.discard_keys(); break;
-        }
+        const Answer answer = answer_of(keys, step);
         answers.push_back(answer);
     }
     return answers;
