@@ -12,7 +12,7 @@ void run_orbits(Screen& screen, Keyboard& keyboard, TonePlayer& tones, const Plo
         run_orbits_plainly(screen, keyboard, tones, p);
         return;
     }
-    run_orbits_ahead(screen, keyboard, tones, p, sweep_workers());
+    run_orbits_ahead(screen, keyboard, tones, p, sweep_workers(p));
 }
 
 void run_orbits_plainly(Screen& screen, Keyboard& keyboard, TonePlayer& tones, const PlotParameters& p) {

@@ -14,24 +14,27 @@
 
 namespace talwern {
 
-unsigned sweep_workers() {
-#if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
-    return 0;
-#else
+namespace {
+
+// The cores this process may run on: fewer than the machine's in a
+// container or under taskset, where more workers would only take turns.
+unsigned usable_cores() {
     unsigned cores = std::thread::hardware_concurrency();
 #if defined(__linux__)
-    // The cores this process may run on: fewer than the machine's in a
-    // container or under taskset, where more workers would only take
-    // turns on them with the sweep.
     cpu_set_t allowed;
     if (sched_getaffinity(0, sizeof allowed, &allowed) == 0)
         cores = static_cast<unsigned>(CPU_COUNT(&allowed));
 #endif
-    return cores > 2 ? cores - 1 : 1;
-#endif
+    return std::max(cores, 1u);
 }
 
-namespace {
+// About how many columns the sweep's values of c make: a step of zero, or
+// one too small to count by, makes too many to count.
+double columns_at_most(const PlotParameters& p) {
+    const double passes = (p.xlow - p.xhigh) / p.c_step;
+    if (!(passes < 1e9)) return 1e9;
+    return std::max(passes, 0.0) + 2;
+}
 
 // The current point's y after iterate n of a clean orbit of c, computed
 // again: a key stops a column once a sweep, so its point need not be kept.
@@ -41,26 +44,46 @@ std::int32_t y_after_iterate(double c, std::int32_t n, const Screen::AxisMapping
     return rows.place(static_cast<std::int32_t>(row_offset(static_cast<float>(x), rows)));
 }
 
-// About how many batches the sweep's values of c make, for a worker each
-// at most: a short sweep does not wait for threads it has no work for.
-unsigned batches_at_most(const PlotParameters& p) {
-    const double passes = (p.xlow - p.xhigh) / p.c_step;
-    if (!(passes < 1e9)) return ~0u;  // a step of zero, or one too small to count by
-    const double columns = std::max(passes, 0.0) + 2;
-    return static_cast<unsigned>(std::ceil(columns / static_cast<double>(ColumnBatch::most_columns)));
+}  // namespace
+
+unsigned sweep_workers(const PlotParameters& p) {
+#if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
+    static_cast<void>(p);
+    return 0;
+#else
+    // A worker for a lane's worth of columns each, and for each quarter
+    // million iterates: a short sweep does not wait for threads it has no
+    // work for.
+    constexpr double iterates_per_worker = 1 << 18;
+    const double columns = columns_at_most(p);
+    const double by_columns = std::ceil(columns / static_cast<double>(OrbitLanes::lanes));
+    const double by_iterates = std::ceil(columns * std::max<double>(p.to, 0) / iterates_per_worker);
+    const double wanted = std::max(1.0, std::min(by_columns, by_iterates));
+    return static_cast<unsigned>(std::min(wanted, static_cast<double>(usable_cores())));
+#endif
 }
 
-}  // namespace
+OrbitsAhead::Slot::Slot(std::int32_t rows) : room(static_cast<std::size_t>(rows)) {
+    column.new_pixels = room.data();
+}
 
 OrbitsAhead::OrbitsAhead(const Screen& screen, const PlotParameters& p, unsigned workers)
     : geometry_{Iterates(p.from, p.to), SweepPath::window_columns(screen), SweepPath::window_rows(screen)},
       from_(p.from),
       to_(p.to),
       values_(p.xhigh, p.xlow, p.c_step) {
-    workers = std::min(workers, batches_at_most(p));
-    // Enough batches in the ring that no worker waits for the sweep while
-    // the others still compute, and the sweep seldom waits for a worker.
-    const std::size_t ring = workers == 0 ? 1 : 2 * std::size_t{workers} + 2;
+    values_ended_ = !values_.passes();
+    workers = static_cast<unsigned>(
+        std::min<double>(workers, std::ceil(columns_at_most(p) / static_cast<double>(OrbitLanes::lanes))));
+    // The ring holds what the workers' lanes compute, and as much again
+    // three times over, so that no worker waits for the sweep while it
+    // takes in a group of columns; the sweep's own lanes need only a
+    // second round of columns.
+    std::size_t ring = 2 * OrbitLanes::lanes;
+    if (workers > 0) {
+        group_ = std::max<std::uint64_t>(32, std::uint64_t{OrbitLanes::lanes} * workers);
+        ring = 4 * group_;
+    }
     for (std::size_t i = 0; i < ring; ++i) {
         slots_.push_back(std::make_unique<Slot>(geometry_.rows.span));
         slots_.back()->state.store(2 * i, std::memory_order_relaxed);
@@ -70,10 +93,11 @@ OrbitsAhead::OrbitsAhead(const Screen& screen, const PlotParameters& p, unsigned
             threads_.emplace_back([this] { work(); });
         } catch (const std::system_error&) {
             // No more threads: those there are serve, and without any the
-            // sweep computes each batch itself.
+            // sweep computes each column itself.
             break;
         }
     }
+    if (threads_.empty()) own_ = std::make_unique<Computing>(geometry_);
 }
 
 OrbitsAhead::~OrbitsAhead() {
@@ -85,24 +109,47 @@ OrbitsAhead::~OrbitsAhead() {
     for (std::thread& thread : threads_) thread.join();
 }
 
-bool OrbitsAhead::deal(std::uint64_t& sequence, std::array<double, ColumnBatch::most_columns>& c,
-                       std::size_t most, std::size_t& count, bool& last) {
+bool OrbitsAhead::deal(Dealt& dealt) {
     const std::lock_guard lock(dealer_);
     if (values_ended_) return false;
-    sequence = dealt_++;
-    count = 0;
-    while (count < most && values_.passes()) {
-        c[count++] = values_.value();
-        const double next = static_cast<double>(values_.next_sum());
-        if (!std::isfinite(next)) {
-            values_ended_ = true;
-            break;
+    dealt = {dealt_++, values_.value()};
+    const double next = static_cast<double>(values_.next_sum());
+    if (std::isfinite(next)) values_.move_to(next);
+    values_ended_ = !std::isfinite(next) || !values_.passes();
+    return true;
+}
+
+void OrbitsAhead::fill(Computing& computing) {
+    while (computing.lanes.busy() < OrbitLanes::lanes) {
+        if (!computing.pending) {
+            Dealt dealt{};
+            if (!deal(dealt)) return;
+            computing.pending = dealt;
         }
-        values_.move_to(next);
+        const std::uint64_t sequence = computing.pending->sequence;
+        Slot& slot = slot_of(sequence);
+        if (slot.state.load(std::memory_order_acquire) != 2 * sequence) return;
+        slot.column.sequence = sequence;
+        slot.column.c = computing.pending->c;
+        computing.pending.reset();
+        if (!computing.lanes.start(slot.column)) finished(slot.column);
     }
-    values_ended_ = values_ended_ || !values_.passes();
-    last = values_ended_;
-    return count > 0;
+}
+
+void OrbitsAhead::run_block(Computing& computing) {
+    const std::size_t count = computing.lanes.run_block(computing.finished);
+    for (std::size_t i = 0; i < count; ++i) finished(*computing.finished[i]);
+}
+
+void OrbitsAhead::finished(const ColumnOrbit& column) {
+    const std::lock_guard lock(dealer_);
+    slot_of(column.sequence).state.store(2 * column.sequence + 1, std::memory_order_release);
+    std::uint64_t frontier = frontier_.load(std::memory_order_relaxed);
+    if (column.sequence != frontier) return;
+    while (frontier < dealt_ && slot_of(frontier).state.load(std::memory_order_acquire) == 2 * frontier + 1)
+        ++frontier;
+    frontier_.store(frontier);
+    if (frontier >= awaited_.load() || (values_ended_ && frontier == dealt_)) frontier_.notify_all();
 }
 
 bool OrbitsAhead::wait_for(const Slot& slot, std::uint64_t wanted) {
@@ -115,68 +162,62 @@ bool OrbitsAhead::wait_for(const Slot& slot, std::uint64_t wanted) {
 }
 
 void OrbitsAhead::work() {
-    std::array<double, ColumnBatch::most_columns> c{};
-    std::size_t count = 0;
-    bool last = false;
-    std::uint64_t sequence = 0;
-    while (!quit_.load(std::memory_order_relaxed) && deal(sequence, c, c.size(), count, last)) {
-        Slot& slot = *slots_[sequence % slots_.size()];
-        if (!wait_for(slot, 2 * sequence)) return;
-        ColumnBatch& batch = slot.batch;
-        for (std::size_t i = 0; i < count; ++i) batch.columns[i].c = c[i];
-        batch.count = count;
-        batch.last = last;
-        compute_columns(batch, geometry_, quit_);
-        // The sweep may have ended meanwhile; then the batch is not wanted.
-        std::uint64_t expected = 2 * sequence;
-        slot.state.compare_exchange_strong(expected, 2 * sequence + 1, std::memory_order_release);
-        slot.state.notify_all();
+    Computing computing(geometry_);
+    while (!quit_.load(std::memory_order_relaxed)) {
+        fill(computing);
+        if (computing.lanes.busy() == 0) {
+            // The values have ended, or the next column's slot is not free
+            // yet: the sweep frees it once it has taken the column before.
+            if (!computing.pending) return;
+            const std::uint64_t sequence = computing.pending->sequence;
+            if (!wait_for(slot_of(sequence), 2 * sequence)) return;
+            continue;
+        }
+        run_block(computing);
     }
 }
 
-// The sweep computes a batch on its own thread between two of its polls; a
-// host that gets its turn only at a poll (the browser's page) waits that
-// long, so batches there are short: eight columns fill the lanes.
-constexpr std::size_t inline_columns = 8;
-
-void OrbitsAhead::compute_here(Slot& slot) {
-    std::array<double, ColumnBatch::most_columns> c{};
-    std::uint64_t sequence = 0;
-    ColumnBatch& batch = slot.batch;
-    batch.count = 0;
-    batch.last = true;
-    if (!deal(sequence, c, inline_columns, batch.count, batch.last)) return;
-    for (std::size_t i = 0; i < batch.count; ++i) batch.columns[i].c = c[i];
-    compute_columns(batch, geometry_, quit_);
-}
-
-const ColumnOrbit* OrbitsAhead::column_of(double c) {
-    Slot* slot = slots_[taking_ % slots_.size()].get();
-    if (!started_ || next_ == slot->batch.count) {
-        if (started_) {
-            if (slot->batch.last) return nullptr;
-            slot->state.store(2 * (taking_ + slots_.size()), std::memory_order_release);
-            slot->state.notify_all();
-            ++taking_;
-            slot = slots_[taking_ % slots_.size()].get();
+bool OrbitsAhead::wait_for_column(std::uint64_t sequence) {
+    if (own_) {
+        // The sweep's own lanes compute until the column is done; they take
+        // the next columns meanwhile, as far as the ring has room.
+        while (frontier_.load(std::memory_order_relaxed) <= sequence) {
+            fill(*own_);
+            if (own_->lanes.busy() == 0) return false;
+            run_block(*own_);
         }
-        started_ = true;
-        next_ = 0;
-        if (threads_.empty()) {
-            compute_here(*slot);
-        } else if (!wait_for(*slot, 2 * taking_ + 1)) {
-            return nullptr;
-        }
-        if (slot->batch.count == 0) return nullptr;
+        return true;
     }
-    const ColumnOrbit& column = slot->batch.columns[next_++];
-    // The workers' values are the loop's own; a difference would be a fault
-    // of ours, and the plain loop is right whatever happened.
-    return column.c == c ? &column : nullptr;
+    awaited_.store(sequence + group_);
+    for (;;) {
+        const std::uint64_t frontier = frontier_.load();
+        if (frontier > sequence) return true;
+        {
+            const std::lock_guard lock(dealer_);
+            if (values_ended_ && sequence >= dealt_) return false;
+        }
+        frontier_.wait(frontier);
+    }
 }
 
 bool OrbitsAhead::run_column(Screen& screen, Keyboard& keyboard, double c) {
-    const ColumnOrbit* column = column_of(c);
+    // The column before is done with: its slot takes a later one.
+    if (holding_) {
+        const std::uint64_t before = taking_ - 1;
+        Slot& slot = slot_of(before);
+        slot.state.store(2 * (before + slots_.size()), std::memory_order_release);
+        slot.state.notify_all();
+        holding_ = false;
+    }
+    const std::uint64_t sequence = taking_++;
+    const ColumnOrbit* column = nullptr;
+    if (frontier_.load(std::memory_order_acquire) > sequence || wait_for_column(sequence)) {
+        holding_ = true;
+        column = &slot_of(sequence).column;
+        // The workers' values are the loop's own; a difference would be a
+        // fault of ours, and the plain loop is right whatever happened.
+        if (column->c != c) column = nullptr;
+    }
     if (column == nullptr || !column->clean) return run_column_plainly(screen, keyboard, c, from_, to_);
 
     const Iterates& iterates = geometry_.iterates;
