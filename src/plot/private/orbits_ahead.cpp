@@ -29,7 +29,8 @@ unsigned usable_cores() {
 }
 
 // About how many columns the sweep's values of c make: a step of zero, or
-// one too small to count by, makes too many to count.
+// one too small to count by, makes too many to count (and then the loop
+// ends at once, when c no longer moves).
 double columns_at_most(const PlotParameters& p) {
     const double passes = (p.xlow - p.xhigh) / p.c_step;
     if (!(passes < 1e9)) return 1e9;
@@ -63,30 +64,36 @@ unsigned sweep_workers(const PlotParameters& p) {
 #endif
 }
 
-OrbitsAhead::Slot::Slot(std::int32_t rows) : room(static_cast<std::size_t>(rows)) {
-    column.new_pixels = room.data();
-}
-
 OrbitsAhead::OrbitsAhead(const Screen& screen, const PlotParameters& p, unsigned workers)
     : geometry_{Iterates(p.from, p.to), SweepPath::window_columns(screen), SweepPath::window_rows(screen)},
       from_(p.from),
-      to_(p.to),
-      values_(p.xhigh, p.xlow, p.c_step) {
-    values_ended_ = !values_.passes();
-    workers = static_cast<unsigned>(
-        std::min<double>(workers, std::ceil(columns_at_most(p) / static_cast<double>(OrbitLanes::lanes))));
-    // The ring holds what the workers' lanes compute, and as much again
-    // three times over, so that no worker waits for the sweep while it
-    // takes in a group of columns; the sweep's own lanes need only a
-    // second round of columns.
+      to_(p.to) {
+    // The workers stop before a value whose store would fault: the loop
+    // faults there itself.
+    for (SteppedValues values(p.xhigh, p.xlow, p.c_step); values.passes();) {
+        values_.push_back(values.value());
+        const double next = static_cast<double>(values.next_sum());
+        if (!std::isfinite(next)) break;
+        values.move_to(next);
+    }
+    const auto lanes_full = (values_.size() + OrbitLanes::lanes - 1) / OrbitLanes::lanes;
+    workers = static_cast<unsigned>(std::min<std::size_t>(workers, lanes_full));
+    // Each wait of the sweep's is for a group of columns that keeps every
+    // lane busy; the ring holds many groups, and the workers that find it
+    // full wait until an eighth of it is free. The sweep's own lanes need
+    // only a second round of columns.
     std::size_t ring = 2 * OrbitLanes::lanes;
     if (workers > 0) {
         group_ = std::max<std::uint64_t>(32, std::uint64_t{OrbitLanes::lanes} * workers);
-        ring = 4 * group_;
+        ring = std::clamp<std::size_t>(values_.size(), 1, std::max<std::size_t>(8192, 8 * group_));
+        wake_every_ = std::max<std::size_t>(ring / 8, 1);
     }
+    slots_ = std::vector<Slot>(ring);
+    const auto rows = static_cast<std::size_t>(geometry_.rows.span);
+    room_.reset(new NewPixel[ring * rows]);
     for (std::size_t i = 0; i < ring; ++i) {
-        slots_.push_back(std::make_unique<Slot>(geometry_.rows.span));
-        slots_.back()->state.store(2 * i, std::memory_order_relaxed);
+        slots_[i].column.new_pixels = room_.get() + i * rows;
+        slots_[i].state.store(waiting_for(i), std::memory_order_relaxed);
     }
     for (unsigned w = 0; w < workers; ++w) {
         try {
@@ -102,36 +109,25 @@ OrbitsAhead::OrbitsAhead(const Screen& screen, const PlotParameters& p, unsigned
 
 OrbitsAhead::~OrbitsAhead() {
     quit_.store(true, std::memory_order_relaxed);
-    for (auto& slot : slots_) {
-        slot->state.store(closed, std::memory_order_release);
-        slot->state.notify_all();
-    }
+    for (Slot& slot : slots_) slot.state.store(closed);
+    freed_.fetch_add(1);
+    freed_.notify_all();
     for (std::thread& thread : threads_) thread.join();
-}
-
-bool OrbitsAhead::deal(Dealt& dealt) {
-    const std::lock_guard lock(dealer_);
-    if (values_ended_) return false;
-    dealt = {dealt_++, values_.value()};
-    const double next = static_cast<double>(values_.next_sum());
-    if (std::isfinite(next)) values_.move_to(next);
-    values_ended_ = !std::isfinite(next) || !values_.passes();
-    return true;
 }
 
 void OrbitsAhead::fill(Computing& computing) {
     while (computing.lanes.busy() < OrbitLanes::lanes) {
         if (!computing.pending) {
-            Dealt dealt{};
-            if (!deal(dealt)) return;
-            computing.pending = dealt;
+            const std::uint64_t sequence = dealt_.fetch_add(1, std::memory_order_relaxed);
+            if (sequence >= values_.size()) return;
+            computing.pending = sequence;
         }
-        const std::uint64_t sequence = computing.pending->sequence;
+        const std::uint64_t sequence = *computing.pending;
         Slot& slot = slot_of(sequence);
-        if (slot.state.load(std::memory_order_acquire) != 2 * sequence) return;
-        slot.column.sequence = sequence;
-        slot.column.c = computing.pending->c;
+        if (slot.state.load(std::memory_order_acquire) != waiting_for(sequence)) return;
         computing.pending.reset();
+        slot.column.sequence = sequence;
+        slot.column.c = values_[sequence];
         if (!computing.lanes.start(slot.column)) finished(slot.column);
     }
 }
@@ -142,23 +138,32 @@ void OrbitsAhead::run_block(Computing& computing) {
 }
 
 void OrbitsAhead::finished(const ColumnOrbit& column) {
-    const std::lock_guard lock(dealer_);
-    slot_of(column.sequence).state.store(2 * column.sequence + 1, std::memory_order_release);
-    std::uint64_t frontier = frontier_.load(std::memory_order_relaxed);
-    if (column.sequence != frontier) return;
-    while (frontier < dealt_ && slot_of(frontier).state.load(std::memory_order_acquire) == 2 * frontier + 1)
-        ++frontier;
-    frontier_.store(frontier);
-    if (frontier >= awaited_.load() || (values_ended_ && frontier == dealt_)) frontier_.notify_all();
+    slot_of(column.sequence).state.store(ready(column.sequence));
+    if (awaited_.load() == column.sequence) {
+        wakeups_.fetch_add(1);
+        wakeups_.notify_one();
+    }
 }
 
-bool OrbitsAhead::wait_for(const Slot& slot, std::uint64_t wanted) {
+bool OrbitsAhead::wait_for_slot(std::uint64_t sequence) {
+    const Slot& slot = slot_of(sequence);
     for (;;) {
-        const std::uint64_t state = slot.state.load(std::memory_order_acquire);
-        if (state == wanted) return true;
-        if (state == closed) return false;
-        slot.state.wait(state, std::memory_order_acquire);
+        const std::uint32_t freed = freed_.load();
+        sleepers_.fetch_add(1);
+        const std::uint32_t state = slot.state.load();
+        if (state == waiting_for(sequence) || state == closed) {
+            sleepers_.fetch_sub(1);
+            return state != closed;
+        }
+        freed_.wait(freed);
+        sleepers_.fetch_sub(1);
     }
+}
+
+void OrbitsAhead::wake_workers() {
+    if (sleepers_.load() == 0) return;
+    freed_.fetch_add(1);
+    freed_.notify_all();
 }
 
 void OrbitsAhead::work() {
@@ -168,35 +173,33 @@ void OrbitsAhead::work() {
         if (computing.lanes.busy() == 0) {
             // The values have ended, or the next column's slot is not free
             // yet: the sweep frees it once it has taken the column before.
-            if (!computing.pending) return;
-            const std::uint64_t sequence = computing.pending->sequence;
-            if (!wait_for(slot_of(sequence), 2 * sequence)) return;
+            if (!computing.pending || !wait_for_slot(*computing.pending)) return;
             continue;
         }
         run_block(computing);
     }
 }
 
-bool OrbitsAhead::wait_for_column(std::uint64_t sequence) {
+void OrbitsAhead::wait_for_column(std::uint64_t sequence) {
     if (own_) {
         // The sweep's own lanes compute until the column is done; they take
         // the next columns meanwhile, as far as the ring has room.
-        while (frontier_.load(std::memory_order_relaxed) <= sequence) {
+        while (!computed(sequence)) {
             fill(*own_);
-            if (own_->lanes.busy() == 0) return false;
             run_block(*own_);
         }
-        return true;
+        return;
     }
-    awaited_.store(sequence + group_);
-    for (;;) {
-        const std::uint64_t frontier = frontier_.load();
-        if (frontier > sequence) return true;
-        {
-            const std::lock_guard lock(dealer_);
-            if (values_ended_ && sequence >= dealt_) return false;
-        }
-        frontier_.wait(frontier);
+    // The sweep sleeps until the group's last column is computed, and then
+    // until its first is, if that one is still on its way.
+    const std::uint64_t last = std::min<std::uint64_t>(sequence + group_, values_.size()) - 1;
+    if (!computed(sequence)) wake_workers();
+    while (!computed(sequence)) {
+        const std::uint64_t target = computed(last) ? sequence : last;
+        const std::uint32_t wakeups = wakeups_.load();
+        awaited_.store(target);
+        if (computed(target)) continue;
+        wakeups_.wait(wakeups);
     }
 }
 
@@ -204,14 +207,14 @@ bool OrbitsAhead::run_column(Screen& screen, Keyboard& keyboard, double c) {
     // The column before is done with: its slot takes a later one.
     if (holding_) {
         const std::uint64_t before = taking_ - 1;
-        Slot& slot = slot_of(before);
-        slot.state.store(2 * (before + slots_.size()), std::memory_order_release);
-        slot.state.notify_all();
+        slot_of(before).state.store(waiting_for(before + slots_.size()));
+        if (before % wake_every_ == 0) wake_workers();
         holding_ = false;
     }
     const std::uint64_t sequence = taking_++;
     const ColumnOrbit* column = nullptr;
-    if (frontier_.load(std::memory_order_acquire) > sequence || wait_for_column(sequence)) {
+    if (sequence < values_.size()) {
+        wait_for_column(sequence);
         holding_ = true;
         column = &slot_of(sequence).column;
         // The workers' values are the loop's own; a difference would be a

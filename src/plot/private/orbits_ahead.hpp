@@ -17,7 +17,6 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <thread>
 #include <vector>
@@ -52,61 +51,73 @@ public:
 private:
     // A slot of the ring holds one column at a time: its state is 2n while
     // it waits for column n to be computed, 2n + 1 once column n is ready,
-    // and `closed` when the sweep has ended.
-    static constexpr std::uint64_t closed = ~std::uint64_t{0};
+    // and `closed` when the sweep has ended. (The states count in 32 bits,
+    // which a futex waits on directly; a sweep has some tens of thousands
+    // of columns.)
+    static constexpr std::uint32_t closed = ~std::uint32_t{0};
+    static std::uint32_t waiting_for(std::uint64_t sequence) {
+        return static_cast<std::uint32_t>(2 * sequence);
+    }
+    static std::uint32_t ready(std::uint64_t sequence) { return waiting_for(sequence) + 1; }
     struct Slot {
-        explicit Slot(std::int32_t rows);
         ColumnOrbit column;
-        std::vector<NewPixel> room;
-        std::atomic<std::uint64_t> state{0};
-    };
-    // A column dealt and not yet started: its number in the sweep and its c.
-    struct Dealt {
-        std::uint64_t sequence;
-        double c;
+        std::atomic<std::uint32_t> state{0};
     };
     // What a thread computes with: its lanes, and the column it was dealt
     // last if its slot was not free yet.
     struct Computing {
         explicit Computing(const SweepGeometry& geometry) : lanes(geometry) {}
         OrbitLanes lanes;
-        std::optional<Dealt> pending;
+        std::optional<std::uint64_t> pending;
         std::array<ColumnOrbit*, OrbitLanes::lanes> finished{};
     };
 
-    Slot& slot_of(std::uint64_t sequence) { return *slots_[sequence % slots_.size()]; }
-    // Deals the next value of c; false once the values have ended.
-    bool deal(Dealt& dealt);
+    Slot& slot_of(std::uint64_t sequence) { return slots_[sequence % slots_.size()]; }
+    [[nodiscard]] bool computed(std::uint64_t sequence) {
+        return slot_of(sequence).state.load(std::memory_order_acquire) == ready(sequence);
+    }
     // Starts dealt columns while a lane and the next column's slot are free.
     void fill(Computing& computing);
     // One block of the lanes, and the columns it finished made ready.
     void run_block(Computing& computing);
-    // Marks the column ready and moves the frontier on over every ready one.
     void finished(const ColumnOrbit& column);
     void work();
-    // The sweep's wait for column `sequence`, on a worker or computing it
-    // itself; false when it will not come.
-    bool wait_for_column(std::uint64_t sequence);
-    // Waits until the slot's state is `wanted`; false once the sweep has ended.
-    static bool wait_for(const Slot& slot, std::uint64_t wanted);
+    // The sweep's wait for column `sequence`, on the workers or computing
+    // it itself.
+    void wait_for_column(std::uint64_t sequence);
+    // A worker's wait until the column's slot is free; false once the
+    // sweep has ended.
+    bool wait_for_slot(std::uint64_t sequence);
+    // Wakes the workers that wait for a slot.
+    void wake_workers();
 
     const SweepGeometry geometry_;
     const std::int16_t from_, to_;
 
-    std::mutex dealer_;
-    SteppedValues values_;       // under dealer_
-    std::uint64_t dealt_ = 0;    // under dealer_
-    bool values_ended_ = false;  // under dealer_
-    // Columns 0 ... frontier - 1 are all computed; moved on under dealer_.
-    std::atomic<std::uint64_t> frontier_{0};
-    // The frontier that the sweep waits for: it is woken when the frontier
-    // reaches it, or when every column dealt is computed and no more come.
-    // Waiting for a group of columns rather than the next one keeps the
-    // sweep from waking for each.
-    std::atomic<std::uint64_t> awaited_{0};
+    // The sweep's values of c, walked through before the workers start:
+    // some tens of thousands at most, a few nanoseconds each. The workers
+    // deal them to themselves in order.
+    std::vector<double> values_;
+    std::atomic<std::uint64_t> dealt_{0};
+
+    // The column that the sweep waits for, and the count of times a worker
+    // woke it. It waits for a group of columns at a time rather than the
+    // next one, so as not to wake for each.
+    std::atomic<std::uint64_t> awaited_{~std::uint64_t{0}};
+    std::atomic<std::uint32_t> wakeups_{0};
     std::uint64_t group_ = 1;
 
-    std::vector<std::unique_ptr<Slot>> slots_;
+    // The ring, and the room of its columns' new pixels. It holds some
+    // thousands of columns: the sweep takes them in order, and a column
+    // that takes long holds it up while the lanes go on with the next ones.
+    std::vector<Slot> slots_;
+    std::unique_ptr<NewPixel[]> room_;
+    // A worker that finds the ring full sleeps until the sweep has freed a
+    // good part of it, or waits for a column itself; `freed_` counts the
+    // times the sweep woke the workers that sleep.
+    std::atomic<std::uint32_t> freed_{0};
+    std::atomic<std::uint32_t> sleepers_{0};
+    std::uint64_t wake_every_ = 1;
     std::atomic<bool> quit_{false};
     std::vector<std::thread> threads_;
 
