@@ -1,21 +1,37 @@
 #include "plot/private/column_orbits.hpp"
 
 #include <cmath>
-#include <cstring>
+#include <limits>
 
 #include "plot/private/row_conversion.hpp"
+
+// The x87's chains written out where the processor has them: the
+// compiler's own code for next_iterate takes each rounded value through an
+// SSE register on its way into the rows, which costs as much as the
+// iterate.
+#if defined(__x86_64__) && defined(__SSE2__) && !TALWERN_SOFT_EXTENDED && \
+    (defined(__GNUC__) || defined(__clang__))
+#define TALWERN_X87_CHAINS 1
+#include <emmintrin.h>
+#else
+#define TALWERN_X87_CHAINS 0
+#endif
 
 namespace talwern {
 
 namespace {
 
 constexpr std::int32_t block_iterates = OrbitLanes::block_iterates;
+constexpr double infinity = std::numeric_limits<double>::infinity();
 
-std::uint64_t bits_of(double value) {
-    std::uint64_t bits;
-    std::memcpy(&bits, &value, sizeof bits);
-    return bits;
+#if TALWERN_X87_CHAINS
+// next = next_iterate(x, c): x*x + c in the x87's extended format (the
+// program never leaves its default precision and rounding), stored to
+// double.
+inline void x87_iterate(double& next, const double& x, const double& c) {
+    asm("fldl %1\n\tfmul %%st(0), %%st\n\tfaddl %2\n\tfstpl %0" : "=m"(next) : "m"(x), "m"(c) : "st");
 }
+#endif
 
 // The iterate `steps` after one of value x.
 double iterate_on(double x, double c, std::int32_t steps) {
@@ -26,7 +42,7 @@ double iterate_on(double x, double c, std::int32_t steps) {
 // Whether every finite iterate from `low` to `high` lands on a lit row:
 // both convert, and every viewport row between them is lit. Rounding to
 // single keeps the order, and so does the conversion.
-bool lands_on_lit_rows(double low, double high, const Screen::AxisMapping& rows, const RowsLit& lit) {
+bool rows_lit(double low, double high, const Screen::AxisMapping& rows, const RowsLit& lit) {
     const long long a = row_offset(static_cast<float>(low), rows);
     const long long b = row_offset(static_cast<float>(high), rows);
     if (!fits_int32(a) || !fits_int32(b)) return false;
@@ -55,41 +71,84 @@ bool OrbitLanes::start(ColumnOrbit& column) {
     lane.end = geometry_.iterates.all;
     lane.saved_at = 0;
     lane.period = 0;
-    lane.low = 1;
-    lane.high = 0;
+    lane.low = {infinity, infinity};
+    lane.high = {-infinity, -infinity};
     lane.lit.reset(static_cast<std::uint32_t>(geometry_.rows.span));
     values_[0][k] = 0;
     c_[k] = column.c;
-    saved_bits_[k] = bits_of(0.0);
+    saved_[k] = 0;
     ++busy_;
     return true;
 }
 
-std::size_t OrbitLanes::run_block(std::array<ColumnOrbit*, lanes>& finished) {
-    // The chains, one iterate of each lane after the other, and whether a
-    // lane's value repeated its saved one: the comparison has no branch and
-    // waits for nothing, so it fills the time each chain waits for its own
+std::uint32_t OrbitLanes::run_chains(std::array<double, lanes>& low, std::array<double, lanes>& high) {
+    // The chains, one iterate of each lane after the other, and the search
+    // for repeats and extremes in the same pass: it has no branch and waits
+    // for nothing, so it fills the time each chain waits for its own
     // previous iterate.
-    std::uint32_t repeated = 0;
+#if TALWERN_X87_CHAINS
+    constexpr std::size_t pairs = lanes / 2;
+    // (A std::array of them would lose the vector type's alignment.)
+    __m128d repeated[pairs];
+    __m128d least[pairs];
+    __m128d most[pairs];
+    for (std::size_t p = 0; p < pairs; ++p) {
+        repeated[p] = _mm_setzero_pd();
+        least[p] = _mm_set1_pd(infinity);
+        most[p] = _mm_set1_pd(-infinity);
+    }
+    const auto chains = [&](std::int32_t i) {
+#pragma GCC unroll 16
+        for (std::size_t k = 0; k < lanes; ++k) x87_iterate(values_[i][k], values_[i - 1][k], c_[k]);
+    };
+    // Two lanes at a time: a load that spans two stores waits until both
+    // are done, so the pass takes in the row two back.
+    const auto take_row = [&](std::int32_t i) {
+#pragma GCC unroll 8
+        for (std::size_t p = 0; p < pairs; ++p) {
+            const __m128d value = _mm_load_pd(&values_[i][2 * p]);
+            repeated[p] = _mm_or_pd(repeated[p], _mm_cmpeq_pd(value, _mm_load_pd(&saved_[2 * p])));
+            least[p] = _mm_min_pd(least[p], value);
+            most[p] = _mm_max_pd(most[p], value);
+        }
+    };
+    chains(1);
+    chains(2);
+    for (std::int32_t i = 3; i <= block_iterates; ++i) {
+        chains(i);
+        take_row(i - 2);
+    }
+    take_row(block_iterates - 1);
+    take_row(block_iterates);
+    std::uint32_t found = 0;
+    for (std::size_t p = 0; p < pairs; ++p) {
+        _mm_storeu_pd(&low[2 * p], least[p]);
+        _mm_storeu_pd(&high[2 * p], most[p]);
+        found |= static_cast<std::uint32_t>(_mm_movemask_pd(repeated[p])) << (2 * p);
+    }
+    return found;
+#else
+    std::uint32_t found = 0;
+    low.fill(infinity);
+    high.fill(-infinity);
     for (std::int32_t i = 1; i <= block_iterates; ++i) {
         const std::array<double, lanes>& before = values_[i - 1];
         std::array<double, lanes>& row = values_[i];
-#pragma GCC unroll 16
         for (std::size_t k = 0; k < lanes; ++k) row[k] = next_iterate(before[k], c_[k]);
-#pragma GCC unroll 16
-        for (std::size_t k = 0; k < lanes; ++k)
-            repeated |= static_cast<std::uint32_t>(bits_of(row[k]) == saved_bits_[k]) << k;
-    }
-    // Each lane's smallest and largest value of the block.
-    std::array<double, lanes> low = values_[1];
-    std::array<double, lanes> high = values_[1];
-    for (std::int32_t i = 2; i <= block_iterates; ++i) {
         for (std::size_t k = 0; k < lanes; ++k) {
-            low[k] = std::min(low[k], values_[i][k]);
-            high[k] = std::max(high[k], values_[i][k]);
+            found |= static_cast<std::uint32_t>(row[k] == saved_[k]) << k;
+            low[k] = std::min(low[k], row[k]);
+            high[k] = std::max(high[k], row[k]);
         }
     }
+    return found;
+#endif
+}
 
+std::size_t OrbitLanes::run_block(std::array<ColumnOrbit*, lanes>& finished) {
+    std::array<double, lanes> low;
+    std::array<double, lanes> high;
+    const std::uint32_t repeated = run_chains(low, high);
     std::size_t count = 0;
     for (std::size_t k = 0; k < lanes; ++k) {
         if (lane_[k].column == nullptr || take_block(k, ((repeated >> k) & 1) != 0, low[k], high[k]))
@@ -116,11 +175,10 @@ bool OrbitLanes::take_block(std::size_t k, bool repeated, double low, double hig
         return false;
     }
     if (lane.period == 0) {
-        std::int32_t equal = 1;
+        std::int32_t equal = count + 1;
         if (repeated) {
-            while (equal <= count && bits_of(values_[equal][k]) != saved_bits_[k]) ++equal;
-        } else {
-            equal = count + 1;
+            equal = 1;
+            while (equal <= count && values_[equal][k] != saved_[k]) ++equal;
         }
         if (equal <= count) {
             // Iterates j - period + 1 ... j are the cycle: once they are all
@@ -131,41 +189,39 @@ bool OrbitLanes::take_block(std::size_t k, bool repeated, double low, double hig
             count = std::min(count, lane.end - lane.done);
         } else if (lane.done + count == std::max(block_iterates, 2 * lane.saved_at)) {
             lane.saved_at = lane.done + count;
-            saved_bits_[k] = bits_of(values_[count][k]);
+            saved_[k] = values_[count][k];
         }
     }
 
     // The plotted points: known to land on lit rows when the block's values
-    // lie between values that were found to, or found so now; else each
-    // half of them by the parity of the index, for an orbit that alternates
-    // between two bands of rows; else converted one by one. The block's
-    // extremes may take in its unplotted iterates too, which can only make
-    // the test fail.
+    // do; else each half of them by the parity of the index, for an orbit
+    // that alternates between two bands of rows; else converted one by one.
+    // The block's extremes may take in its unplotted iterates too, which
+    // can only make the test fail.
     const std::int32_t first_plotted = std::max(0, iterates.unplotted - lane.done) + 1;
-    if (first_plotted <= count && !(low >= lane.low && high <= lane.high)) {
-        const Screen::AxisMapping& rows = geometry_.rows;
-        if (lands_on_lit_rows(low, high, rows, lane.lit)) {
-            const bool joined = low <= lane.high && high >= lane.low;
-            lane.low = joined ? std::min(low, lane.low) : low;
-            lane.high = joined ? std::max(high, lane.high) : high;
-        } else {
-            bool by_parity = false;
-            if (first_plotted < count) {
-                std::array<double, 2> part_low{};
-                part_low[first_plotted & 1] = values_[first_plotted][k];
-                part_low[(first_plotted + 1) & 1] = values_[first_plotted + 1][k];
-                std::array<double, 2> part_high = part_low;
-                for (std::int32_t i = first_plotted + 2; i <= count; ++i) {
-                    part_low[i & 1] = std::min(part_low[i & 1], values_[i][k]);
-                    part_high[i & 1] = std::max(part_high[i & 1], values_[i][k]);
-                }
-                by_parity = lands_on_lit_rows(part_low[0], part_high[0], rows, lane.lit) &&
-                            lands_on_lit_rows(part_low[1], part_high[1], rows, lane.lit);
+    if (first_plotted <= count && !lands_on_lit_rows(lane, low, high)) {
+        bool by_parity = false;
+        if (first_plotted < count) {
+            double low0 = values_[first_plotted][k];
+            double low1 = values_[first_plotted + 1][k];
+            double high0 = low0;
+            double high1 = low1;
+            std::int32_t i = first_plotted + 2;
+            for (; i < count; i += 2) {
+                low0 = std::min(low0, values_[i][k]);
+                high0 = std::max(high0, values_[i][k]);
+                low1 = std::min(low1, values_[i + 1][k]);
+                high1 = std::max(high1, values_[i + 1][k]);
             }
-            if (!by_parity && !light_points(k, first_plotted, count)) {
-                column.clean = false;
-                return false;
+            if (i == count) {
+                low0 = std::min(low0, values_[i][k]);
+                high0 = std::max(high0, values_[i][k]);
             }
+            by_parity = lands_on_lit_rows(lane, low0, high0) && lands_on_lit_rows(lane, low1, high1);
+        }
+        if (!by_parity && !light_points(k, first_plotted, count)) {
+            column.clean = false;
+            return false;
         }
     }
     lane.done += count;
@@ -185,6 +241,22 @@ bool OrbitLanes::take_block(std::size_t k, bool repeated, double low, double hig
     }
     finish_column(k, x);
     return false;
+}
+
+bool OrbitLanes::lands_on_lit_rows(Lane& lane, double low, double high) const {
+    for (std::size_t j = 0; j < 2; ++j)
+        if (low >= lane.low[j] && high <= lane.high[j]) return true;
+    if (!rows_lit(low, high, geometry_.rows, lane.lit)) return false;
+    // Kept: joined to a run it meets, or in an empty place, or in the
+    // second run's place.
+    const auto meets = [&](std::size_t j) {
+        return lane.low[j] > lane.high[j] || (low <= lane.high[j] && high >= lane.low[j]);
+    };
+    const std::size_t j = meets(0) ? 0 : 1;
+    const bool joined = meets(j);
+    lane.low[j] = joined ? std::min(low, lane.low[j]) : low;
+    lane.high[j] = joined ? std::max(high, lane.high[j]) : high;
+    return true;
 }
 
 bool OrbitLanes::light_points(std::size_t k, std::int32_t first, std::int32_t last) {

@@ -149,17 +149,24 @@ private:
         // first repeat comes after exactly one period.
         std::int32_t saved_at = 0;
         std::int32_t period = 0;  // 0 until a repeat is found
-        // Values from `low` to `high` land on lit rows: a run of them was
-        // found to, and the rows stay lit.
-        double low = 1;
-        double high = 0;
+        // Two runs of values found to land on lit rows, whose rows stay
+        // lit: every value between the ends of one lands on a lit row. Two,
+        // for an orbit that alternates between two bands.
+        std::array<double, 2> low{};
+        std::array<double, 2> high{};
         RowsLit lit;
     };
 
+    // The chains' block, the repeats found in it (a bit each lane) and
+    // each lane's smallest and largest value.
+    std::uint32_t run_chains(std::array<double, lanes>& low, std::array<double, lanes>& high);
     // Takes in the lane's block: looks where the repeat is, lights the
     // plotted points' new pixels, moves the lane on. False when the
     // column is finished.
     bool take_block(std::size_t k, bool repeated, double low, double high);
+    // Whether the values from `low` to `high` land on lit rows: between the
+    // ends of a run found before, or found so now and kept.
+    bool lands_on_lit_rows(Lane& lane, double low, double high) const;
     // Lights the new pixels of the plotted points from `first` to `last` of
     // the block; false when one does not convert.
     bool light_points(std::size_t k, std::int32_t first, std::int32_t last);
@@ -172,9 +179,8 @@ private:
     // the block's iterates; the lanes of a row side by side.
     alignas(64) std::array<std::array<double, lanes>, block_iterates + 1> values_{};
     alignas(64) std::array<double, lanes> c_{};
-    // The bits of each lane's saved value: an orbit is never -0 or a NaN,
-    // so its values are equal exactly when their bits are.
-    alignas(64) std::array<std::uint64_t, lanes> saved_bits_{};
+    // Each lane's saved value.
+    alignas(64) std::array<double, lanes> saved_{};
     // A lane's points rounded to single, and their rows.
     std::array<float, block_iterates> points_{};
     std::array<std::uint16_t, block_iterates> rows_{};
