@@ -3,9 +3,10 @@
 // same cores: the heavy sweep (npts 1000, from 50, to 32767, the start
 // ranges), the largest (npts 32767) and a chaotic one (c from -2 to -1.9,
 // npts 1000), each on one core, on two and on every core the bench may use.
-// The two take turns in each round; the figures are the median of the
-// rounds' speed ratios (the limit's seconds over the sweep's) and the ratio
-// of the fastest of each. Beside them the heavy sweep on two cores against
+// The two take turns in each round, the limit's figure the fastest of a few
+// runs of its loop; the figures are the median of the rounds' speed ratios
+// (the limit's seconds over the sweep's) and the ratio of the fastest of
+// each. Beside them the heavy sweep on two cores against
 // itself on one.
 #include <benchmark/benchmark.h>
 #include <spawn.h>
@@ -28,14 +29,16 @@ extern char** environ;
 namespace talwern::bench {
 namespace {
 
+// The limit runs its loop `rounds` times and reports the fastest.
 struct SweepKind {
     const char* name;
     double xhigh;
     double xlow;
     std::int16_t npts;
+    int rounds;
 };
 constexpr SweepKind kinds[] = {
-    {"heavy", 0.25, -2.0, 1000}, {"largest", 0.25, -2.0, 32767}, {"chaotic", -1.9, -2.0, 1000}};
+    {"heavy", 0.25, -2.0, 1000, 5}, {"largest", 0.25, -2.0, 32767, 3}, {"chaotic", -1.9, -2.0, 1000, 5}};
 constexpr std::int16_t from = 50;
 constexpr std::int16_t to = 32767;
 
@@ -48,8 +51,8 @@ PlotParameters parameters_of(const SweepKind& kind) {
     return p;
 }
 
-// The limit's seconds over the sweep's values, from its own report; nothing
-// when it could not be run.
+// The limit's best seconds over the sweep's values, from its own report;
+// nothing when it could not be run.
 std::optional<double> limit_seconds(const SweepKind& kind) {
 #ifdef TALWERN_OPENMP_LIMIT_PATH
     int pipe_ends[2];
@@ -61,7 +64,7 @@ std::optional<double> limit_seconds(const SweepKind& kind) {
     posix_spawn_file_actions_addclose(&actions, pipe_ends[1]);
     std::vector<std::string> words = {TALWERN_OPENMP_LIMIT_PATH, std::to_string(kind.xhigh),
                                       std::to_string(kind.xlow), std::to_string(kind.npts),
-                                      std::to_string(to)};
+                                      std::to_string(to),        std::to_string(kind.rounds)};
     std::vector<char*> argv;
     for (std::string& word : words) argv.push_back(word.data());
     argv.push_back(nullptr);
