@@ -1,6 +1,7 @@
 #include "plot/private/column_orbits.hpp"
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 #include "plot/private/row_conversion.hpp"
@@ -15,13 +16,13 @@
 #include <emmintrin.h>
 #else
 #define TALWERN_X87_CHAINS 0
+#include "services/numbers/square_add_pairs.hpp"
 #endif
 
 namespace talwern {
 
 namespace {
 
-constexpr std::int32_t block_iterates = OrbitLanes::block_iterates;
 constexpr double infinity = std::numeric_limits<double>::infinity();
 
 #if TALWERN_X87_CHAINS
@@ -128,17 +129,54 @@ std::uint32_t OrbitLanes::run_chains(std::array<double, lanes>& low, std::array<
     }
     return found;
 #else
-    std::uint32_t found = 0;
-    low.fill(infinity);
-    high.fill(-infinity);
+    // Two lanes at a time in the double unit, the few iterates it cannot
+    // vouch for computed exactly, one lane at a time.
+    constexpr std::size_t pairs = lanes / 2;
+    const auto pair_of = [](const double* two) {
+        DoublePair pair;
+        std::memcpy(&pair, two, sizeof pair);
+        return pair;
+    };
+    DoublePair x[pairs];
+    DoublePair c[pairs];
+    DoublePair margin[pairs];
+    DoublePair saved[pairs];
+    MaskPair repeated[pairs];
+    DoublePair least[pairs];
+    DoublePair most[pairs];
+    for (std::size_t p = 0; p < pairs; ++p) {
+        x[p] = pair_of(&values_[0][2 * p]);
+        c[p] = pair_of(&c_[2 * p]);
+        margin[p] = DoublePair{square_add_margin(c_[2 * p]), square_add_margin(c_[2 * p + 1])};
+        saved[p] = pair_of(&saved_[2 * p]);
+        repeated[p] = MaskPair{0, 0};
+        least[p] = DoublePair{infinity, infinity};
+        most[p] = DoublePair{-infinity, -infinity};
+    }
     for (std::int32_t i = 1; i <= block_iterates; ++i) {
-        const std::array<double, lanes>& before = values_[i - 1];
-        std::array<double, lanes>& row = values_[i];
-        for (std::size_t k = 0; k < lanes; ++k) row[k] = next_iterate(before[k], c_[k]);
-        for (std::size_t k = 0; k < lanes; ++k) {
-            found |= static_cast<std::uint32_t>(row[k] == saved_[k]) << k;
-            low[k] = std::min(low[k], row[k]);
-            high[k] = std::max(high[k], row[k]);
+        MaskPair unsure[pairs];
+        MaskPair any = {0, 0};
+        for (std::size_t p = 0; p < pairs; ++p) {
+            x[p] = square_add_pair(x[p], c[p], margin[p], unsure[p]);
+            any |= unsure[p];
+        }
+        if ((any[0] | any[1]) != 0) [[unlikely]] {
+            for (std::size_t k = 0; k < lanes; ++k)
+                if (unsure[k / 2][k % 2] != 0) x[k / 2][k % 2] = square_add(values_[i - 1][k], c_[k]);
+        }
+        for (std::size_t p = 0; p < pairs; ++p) {
+            std::memcpy(&values_[i][2 * p], &x[p], sizeof x[p]);
+            repeated[p] |= x[p] == saved[p];
+            least[p] = x[p] < least[p] ? x[p] : least[p];
+            most[p] = x[p] > most[p] ? x[p] : most[p];
+        }
+    }
+    std::uint32_t found = 0;
+    for (std::size_t p = 0; p < pairs; ++p) {
+        for (std::size_t j = 0; j < 2; ++j) {
+            low[2 * p + j] = least[p][j];
+            high[2 * p + j] = most[p][j];
+            found |= static_cast<std::uint32_t>(repeated[p][j] != 0) << (2 * p + j);
         }
     }
     return found;

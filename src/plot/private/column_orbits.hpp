@@ -46,9 +46,7 @@ struct Iterates {
 // loop's store rounds it, but without its test: an orbit that once leaves
 // the double range stays infinite, and so do its points, so the test can
 // wait.
-[[nodiscard]] inline double next_iterate(double x, double c) {
-    return static_cast<double>(static_cast<Extended>(x) * x + c);
-}
+[[nodiscard]] inline double next_iterate(double x, double c) { return square_add(x, c); }
 
 // A pixel that a column lights for the first time: its row, as an offset
 // from the viewport's top, and the iterate whose point it is, counted
