@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "fuzz_check.hpp"
-#include "host/headless/script.hpp"
+#include "host_common/key_script/script.hpp"
 
 namespace {
 

@@ -24,9 +24,9 @@
 #include <string_view>
 #include <vector>
 
+#include "backends/headless/headless_host.hpp"
 #include "core/program.hpp"
 #include "fuzz_check.hpp"
-#include "host/headless/headless_host.hpp"
 #include "services/keyboard/line_input.hpp"
 #include "services/tones/tone_player.hpp"
 

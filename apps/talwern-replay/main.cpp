@@ -17,8 +17,8 @@
 #include <string>
 #include <string_view>
 
-#include "host/headless/headless_host.hpp"
-#include "host/picture/png.hpp"
+#include "backends/headless/headless_host.hpp"
+#include "host_common/picture/png.hpp"
 #include "version.hpp"
 
 namespace talwern {

@@ -4,8 +4,8 @@
 #include <string_view>
 #include <vector>
 
-#include "host/sdl/options.hpp"
-#include "host/sdl/window_host.hpp"
+#include "backends/sdl/options.hpp"
+#include "backends/sdl/window_host.hpp"
 #include "version.hpp"
 
 int main(int argc, char** argv) {

@@ -11,10 +11,10 @@
 #include <thread>
 #include <vector>
 
-#include "host/sdl/key_queue.hpp"
-#include "host/sdl/picture.hpp"
-#include "host/sdl/tone_renderer.hpp"
-#include "host/sdl/window_host.hpp"
+#include "backends/sdl/key_queue.hpp"
+#include "backends/sdl/tone_renderer.hpp"
+#include "backends/sdl/window_display.hpp"
+#include "backends/sdl/window_host.hpp"
 #include "services/screen/glyphs.hpp"
 #include "services/screen/private/sweep_path.hpp"
 #include "services/screen/private/test_hooks.hpp"

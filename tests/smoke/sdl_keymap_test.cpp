@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "host/sdl/keymap.hpp"
+#include "backends/sdl/keymap.hpp"
 
 namespace talwern {
 namespace {

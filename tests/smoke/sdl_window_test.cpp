@@ -10,14 +10,14 @@
 #include <thread>
 #include <vector>
 
-#include "host/headless/script.hpp"
-#include "host/headless/scripted_keys.hpp"
-#include "host/headless/virtual_clock.hpp"
-#include "host/sdl/key_queue.hpp"
-#include "host/sdl/options.hpp"
-#include "host/sdl/scaler.hpp"
-#include "host/sdl/screenshot.hpp"
-#include "host/sdl/session_recorder.hpp"
+#include "backends/headless/scripted_keys.hpp"
+#include "backends/headless/virtual_clock.hpp"
+#include "backends/sdl/key_queue.hpp"
+#include "backends/sdl/options.hpp"
+#include "backends/sdl/scaler.hpp"
+#include "backends/sdl/screenshot.hpp"
+#include "host_common/key_script/script.hpp"
+#include "host_common/key_script/session_recorder.hpp"
 
 namespace talwern {
 namespace {

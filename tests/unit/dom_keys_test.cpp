@@ -1,7 +1,7 @@
 // The browser's keyboard events as PC keys: KeyboardEvent.code and .key,
 // with the modifiers, give the character and scan codes the PC BIOS gave,
 // and the page claims exactly the presses that are the program's.
-#include "host/pc_keys/dom_keys.hpp"
+#include "host_common/pc_keys/dom_keys.hpp"
 
 #include <gtest/gtest.h>
 
