@@ -231,7 +231,9 @@ int run_program(const WindowOptions& options) {
     // standard output, as if it were redirected.
     ProcessStreams streams(input_console, window && isatty(STDOUT_FILENO) == 1);
     WindowDisplay display(window);
-    Host host{keys, clock, sound, streams, display};
+    // The recorder hears where the program waits and where its lines start.
+    Host host{keys,    clock,   sound,
+              streams, display, recorder ? static_cast<ProgramNotices&>(*recorder) : ProgramNotices::none()};
 
     std::optional<InputReader> reader;
     if (!input_console) reader.emplace(STDIN_FILENO, keys);
@@ -250,6 +252,10 @@ int run_program(const WindowOptions& options) {
     }
     program.join();
     reader.reset();
+    if (recorder) {
+        const bool console = streams.input_is_console() && streams.output_is_console();
+        std::fprintf(stderr, "%s\n", replay_hint(options.record_path, console, window).c_str());
+    }
     return exit_status;
 }
 
