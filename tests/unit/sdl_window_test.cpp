@@ -10,14 +10,14 @@
 #include <thread>
 #include <vector>
 
-#include "backends/headless/scripted_keys.hpp"
-#include "backends/headless/virtual_clock.hpp"
 #include "backends/sdl/key_queue.hpp"
 #include "backends/sdl/options.hpp"
 #include "backends/sdl/scaler.hpp"
 #include "backends/sdl/screenshot.hpp"
 #include "host_common/key_script/script.hpp"
+#include "host_common/key_script/scripted_keys.hpp"
 #include "host_common/key_script/session_recorder.hpp"
+#include "host_common/key_script/virtual_clock.hpp"
 
 namespace talwern {
 namespace {
