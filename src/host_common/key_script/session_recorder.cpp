@@ -4,10 +4,10 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 
 #include "host_common/key_script/script.hpp"
+#include "host_common/messages/messages.hpp"
 
 namespace talwern {
 
@@ -91,8 +91,7 @@ void FileRecorder::write(std::string_view text) {
         // on (an unclosed brace): the part that went in is taken back.
         if (rest.size() != text.size()) (void)::ftruncate(fd_, static_cast<off_t>(length_));
         failed_ = true;
-        std::fprintf(stderr, "talwern: the recording %s stops here: %s\n", path_.c_str(),
-                     std::strerror(reason));
+        tell_user("the recording " + path_ + " stops here: " + std::strerror(reason));
         return;
     }
     length_ += text.size();
@@ -107,8 +106,8 @@ std::string replay_hint(const std::string& path, bool console, bool graphics) {
     std::string quoted = "'";
     for (const char c : path) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
     quoted += "'";
-    std::string hint = "talwern: the session is recorded in " + path +
-                       "; replay it with: talwern-replay --keys " + (plain ? path : quoted);
+    std::string hint = "the session is recorded in " + path + "; replay it with: talwern-replay --keys " +
+                       (plain ? path : quoted);
     if (console) hint += " --console";
     if (!graphics) hint += " --no-graphics";
     return hint;

@@ -107,7 +107,7 @@ private:
     std::uint64_t length_ = 0;  // the bytes of whole pieces in the file
 };
 
-// The line that tells, as a recording closes, where it is and how the
+// The message that tells, as a recording closes, where it is and how the
 // runner replays it as the session ran: with --console where the session's
 // reports and key prompt were on the screen, with --no-graphics where it
 // had no window.

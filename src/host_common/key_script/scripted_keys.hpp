@@ -1,11 +1,12 @@
-// src/backends/headless/scripted_keys.hpp
+// src/host_common/key_script/scripted_keys.hpp
 //
-// The keyboard of a headless run: the keys of a key script, typed ahead into
-// the keyboard buffer except where a pause holds them back (the script's
-// player says which), on the virtual clock. A waiting read moves the clock
-// on to the end of a {ticks N} pause rather than wait for it. Where the
-// program waits it learns from the program's notices: the line editor,
-// unless the key prompt is shown or the help page polls for its key.
+// The keyboard of a scripted run (a headless one, or a link that the page
+// plays): the keys of a key script, typed ahead into the keyboard buffer
+// except where a pause holds them back (the script's player says which), on
+// the virtual clock. A waiting read moves the clock on to the end of a
+// {ticks N} pause rather than wait for it. The host tells it where the
+// program waits: in the line editor, unless the key prompt is shown or the
+// help page polls for its key.
 //
 // Once every key is taken and every pause passed the script has run out and
 // the keyboard is a redirected input that has ended.
@@ -24,10 +25,10 @@
 #include <stdexcept>
 #include <string>
 
-#include "backends/headless/virtual_clock.hpp"
 #include "host/key_source.hpp"
 #include "host_common/key_script/player.hpp"
 #include "host_common/key_script/script.hpp"
+#include "host_common/key_script/virtual_clock.hpp"
 
 namespace talwern {
 
