@@ -67,13 +67,13 @@ SessionRun PointedSession::run(const std::string& opening, std::deque<Step> step
     bool opened = opening.empty();
     std::uint64_t polls = 0;
     const auto hand_in = [&](Wait wait) -> std::optional<std::string> {
-        // Everything handed in so far has been taken.
-        navigator_.keys_typed();
         if (!opened) {
             opened = true;
             run.typed.push_back(opening);
             return opening;
         }
+        // Everything handed in so far has been taken.
+        navigator_.keys_typed();
         if (wait == Wait::No) {
             if (steps.empty() || !steps.front().after_polls) return std::string();
             if (++polls <= *steps.front().after_polls) return std::string();

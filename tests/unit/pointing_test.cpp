@@ -73,7 +73,8 @@ int last_digit_power(const std::string& text) {
     const std::string mantissa = text.substr(0, e);
     const int exponent = e == std::string::npos ? 0 : std::stoi(text.substr(e + 1));
     const std::size_t point = mantissa.find('.');
-    const std::string digits = point == std::string::npos ? mantissa : mantissa.substr(0, point) + mantissa.substr(point + 1);
+    const std::string digits =
+        point == std::string::npos ? mantissa : mantissa.substr(0, point) + mantissa.substr(point + 1);
     const int fraction = point == std::string::npos ? 0 : static_cast<int>(mantissa.size() - point - 1);
     int trailing = 0;
     for (auto it = digits.rbegin(); it != digits.rend() && *it == '0'; ++it) ++trailing;
@@ -86,7 +87,8 @@ int last_digit_power(const std::string& text) {
 bool a_shorter_decimal_lands(const std::string& text, const std::function<bool(double)>& lands) {
     const double value = std::strtod(text.c_str(), nullptr);
     const double step = std::pow(10.0, last_digit_power(text) + 1);
-    for (const double other : {std::floor(value / step) * step, std::ceil(value / step) * step, step, -step}) {
+    for (const double other :
+         {std::floor(value / step) * step, std::ceil(value / step) * step, step, -step}) {
         if (other != 0 && lands(other)) return true;
     }
     return false;
@@ -132,9 +134,12 @@ TEST(ZoomToBox, TheNewBoundsLieOnTheBoxEdgesInTheShortestDecimals) {
             EXPECT_NE(value, 0) << name << ": " << word << " " << answer;
             const bool column = word == "xlow" || word == "xhigh";
             const int pixel = column ? reference_column(view, value) : reference_row(view, value);
-            EXPECT_FALSE(a_shorter_decimal_lands(answer, [&](double other) {
-                return (column ? reference_column(view, other) : reference_row(view, other)) == pixel;
-            })) << name << ": " << word << " " << answer;
+            EXPECT_FALSE(a_shorter_decimal_lands(answer,
+                                                 [&](double other) {
+                                                     return (column ? reference_column(view, other)
+                                                                    : reference_row(view, other)) == pixel;
+                                                 }))
+                << name << ": " << word << " " << answer;
         }
     }
 }
@@ -152,18 +157,19 @@ TEST(ZoomToBox, TheProgramTakesTheKeysAndSweepsTheNewView) {
         Navigator navigator;
         const KeyPlan expected = zoom_to_box(view_of(view), box);
         const KeyPlan setup = plan_view(start_view(), view_of(view), PlanStart::Prompt, false);
-        const SessionRun run = PointedSession(navigator).run(
-            setup.keys, {at_prompt([box = box](Navigator& n) {
-                n.pressed(PointerButton::Left, {box.left, box.top});
-                n.moved({box.right, box.bottom});
-                n.released(PointerButton::Left, {box.right, box.bottom});
-            })});
+        const SessionRun run =
+            PointedSession(navigator).run(setup.keys, {at_prompt([box = box](Navigator& n) {
+                                              n.pressed(PointerButton::Left, {box.left, box.top});
+                                              n.moved({box.right, box.bottom});
+                                              n.released(PointerButton::Left, {box.right, box.bottom});
+                                          })});
         ASSERT_GE(run.prompts.size(), 2u) << name;
         EXPECT_EQ(run.prompts.back(), expected.target) << name;
         EXPECT_EQ(run.prompts.end()[-2], expected.target) << name << ": the sweep ran on the view";
         EXPECT_EQ(run.events.end()[-2], "sweep") << name;
         EXPECT_EQ(run.outcome.kind, EndKind::Fault) << name;
-        EXPECT_EQ(run.outcome.fault, FaultNumber::InputPastEndOfFile) << name << ": the input ended, nothing else";
+        EXPECT_EQ(run.outcome.fault, FaultNumber::InputPastEndOfFile)
+            << name << ": the input ended, nothing else";
         EXPECT_NE(run.log.find("tone 70"), std::string::npos) << name << ": the sweep ran to its end";
     }
 }
@@ -186,7 +192,8 @@ const ViewCase view_cases[] = {
     {"the new ylow is the old yhigh in single precision", {-2, 0.25, 1, 2}, {-2, 0.25, 2.00000001, 3}},
     {"both axes trade places", {1, 2, 3, 4}, {2, 1, 4, 3}},
     {"below the old ylow, and the bounds of x trade places", {1, 2, 3, 4}, {2, 1, -5, -4}},
-    {"digits that take 17 to type", {-2.2581826010739108, 0.30000000000000004, -4, 4},
+    {"digits that take 17 to type",
+     {-2.2581826010739108, 0.30000000000000004, -4, 4},
      {-1.1, 7.2578687028039734e-8, -4, 6.0048539319780466e-29}},
 };
 
@@ -209,7 +216,8 @@ TEST(PlanView, BoundsThatTradePlacesGoThroughAThirdValue) {
 }
 
 TEST(PlanView, AValueAlreadyThereIsNotTypedAgain) {
-    const KeyPlan plan = plan_view(view_of({-2, 0.25, -4, 4}), view_of({-2, 0.25, -8, 4}), PlanStart::Prompt, true);
+    const KeyPlan plan =
+        plan_view(view_of({-2, 0.25, -4, 4}), view_of({-2, 0.25, -8, 4}), PlanStart::Prompt, true);
     EXPECT_EQ(plan.keys, "ylow\n-8\n{idle}go\n");
 }
 
@@ -222,7 +230,10 @@ constexpr ExactCase exact_cases[] = {
     {-2, "-2"},
     {0.25, "0.25"},
     {0.1 + 0.2, "0.30000000000000004"},
-    {1e-5, "1e-05"},
+    {1e-4, "0.0001"},
+    {1e-5, "1e-5"},
+    {-1.5e20, "-1.5e20"},
+    {123456.5, "123456.5"},
     // The shortest text that reads back as this double elsewhere reads one
     // bit off in the program's 18-digit reading.
     {-2.2581826010739108, "-2.2581826010739108"},

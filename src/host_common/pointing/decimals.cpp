@@ -1,8 +1,8 @@
 #include "host_common/pointing/decimals.hpp"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <vector>
 
@@ -29,8 +29,8 @@ std::string without_trailing_zeros(std::string text) {
     return text;
 }
 
-// n times ten to the e, written out plainly or with an exponent, whichever
-// is shorter.
+// n times ten to the e, written out plainly unless the exponent form is
+// shorter by more than two characters (0.0001, but 1e-5).
 std::string decimal_text(long long n, int e) {
     const std::string sign = n < 0 ? "-" : "";
     const std::string digits = std::to_string(std::llabs(n));
@@ -39,14 +39,15 @@ std::string decimal_text(long long n, int e) {
     if (e >= 0) {
         plain = digits + std::string(static_cast<std::size_t>(e), '0');
     } else if (length > -e) {
-        plain = without_trailing_zeros(digits.substr(0, static_cast<std::size_t>(length + e)) + "." +
-                                       digits.substr(static_cast<std::size_t>(length + e)));
+        const auto whole = static_cast<std::size_t>(length) - static_cast<std::size_t>(-e);
+        plain = without_trailing_zeros(digits.substr(0, whole) + "." + digits.substr(whole));
     } else {
-        plain = without_trailing_zeros("0." + std::string(static_cast<std::size_t>(-e - length), '0') + digits);
+        const auto zeros = static_cast<std::size_t>(-e) - static_cast<std::size_t>(length);
+        plain = without_trailing_zeros("0." + std::string(zeros, '0') + digits);
     }
     const std::string mantissa = without_trailing_zeros(digits.substr(0, 1) + "." + digits.substr(1));
     const std::string scientific = mantissa + "e" + std::to_string(e + length - 1);
-    return sign + (plain.size() <= scientific.size() ? plain : scientific);
+    return sign + (plain.size() <= scientific.size() + 2 ? plain : scientific);
 }
 
 // Every significant digit a double can need, and one more.
@@ -68,7 +69,7 @@ std::optional<Answer> shortest_answer(double low, double high, double centre,
         // only nearly inside, so the few nearest are all tried.
         const long double middle = std::clamp(std::round(centre / step), first, last);
         std::vector<long long> points;
-        for (long double offset = 0; offset <= 3; ++offset) {
+        for (int offset = 0; offset <= 3; ++offset) {
             for (const long double n : {middle - offset, middle + offset}) {
                 if (n < first - 1 || n > last + 1 || n == 0) continue;
                 const auto point = static_cast<long long>(n);
@@ -90,10 +91,19 @@ std::optional<Answer> shortest_answer(double low, double high, double centre,
 
 std::optional<Answer> exact_answer(double value) {
     if (value == 0 || !std::isfinite(value)) return std::nullopt;
-    char buffer[64];
-    const auto written = std::to_chars(buffer, buffer + sizeof buffer, value);
-    std::string text(buffer, written.ptr);
-    if (read_as_the_program_does(text) == value) return Answer{std::move(text), value};
+    // The value rounded to 1, 2, ... significant digits, until the program
+    // reads it back as itself.
+    for (int digits = 1; digits <= most_digits; ++digits) {
+        char buffer[64];
+        std::snprintf(buffer, sizeof buffer, "%.*e", digits - 1, value);
+        const std::string_view written(buffer);
+        const std::size_t e = written.find('e');
+        std::string mantissa(written.substr(0, e));
+        mantissa.erase(std::remove(mantissa.begin(), mantissa.end(), '.'), mantissa.end());
+        const int exponent = std::atoi(buffer + e + 1) - (digits - 1);
+        std::string text = decimal_text(std::atoll(mantissa.c_str()), exponent);
+        if (read_as_the_program_does(text) == value) return Answer{std::move(text), value};
+    }
     return shortest_answer(std::nextafter(value, -INFINITY), std::nextafter(value, INFINITY), value,
                            [value](double read) { return read == value; });
 }

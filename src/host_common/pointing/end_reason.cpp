@@ -10,7 +10,9 @@ namespace {
 
 constexpr std::uint8_t enter = 13, backspace = 8, escape = 27, erase_line = 21;
 
+// The line's text, blanks at either end and Enter dropped.
 std::string trimmed(std::string_view text) {
+    if (!text.empty() && text.back() == '\n') text.remove_suffix(1);
     while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
     while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
     return std::string(text);
@@ -128,18 +130,23 @@ std::string SessionWatch::explain(EndKind kind, int fault_number) const {
                 const std::pair<std::string_view, double> partners[] = {
                     {"xhigh", v.xhigh}, {"xlow", v.xlow}, {"yhigh", v.yhigh}, {"ylow", v.ylow}};
                 const auto& [partner, partner_value] = partners[static_cast<int>(action)];
-                if (static_cast<float>(*value) == static_cast<float>(partner_value))
-                    return "Illegal function call: " + name + " " + answer + " equals " + std::string(partner) +
-                           " in single precision";
+                if (static_cast<float>(*value) == static_cast<float>(partner_value)) {
+                    return "Illegal function call: " + name + " " + answer + " equals " +
+                           std::string(partner) + " in single precision";
+                }
             }
             return "Illegal function call: two bounds of the plot were equal";
         case 6:
             if (stage_ == Stage::ValueEditor)
                 return "Overflow: the answer " + quoted(answer) + " is too large for a number";
-            if (stage_ == Stage::AfterEdit && !name.empty() && !edits_a_bound(action))
-                return "Overflow: " + name + " takes whole numbers from -32768 to 32767, not " + quoted(answer);
-            if (stage_ == Stage::AfterEdit && edits_a_bound(action))
-                return "Overflow: " + name + " " + quoted(answer) + " lies past the plot's single-precision range";
+            if (stage_ == Stage::AfterEdit && !name.empty() && !edits_a_bound(action)) {
+                return "Overflow: " + name + " takes whole numbers from -32768 to 32767, not " +
+                       quoted(answer);
+            }
+            if (stage_ == Stage::AfterEdit && edits_a_bound(action)) {
+                return "Overflow: " + name + " " + quoted(answer) +
+                       " lies past the plot's single-precision range";
+            }
             if (stage_ == Stage::Sweep && last_view_) {
                 const PromptView& v = *last_view_;
                 if (std::min(v.xlow, v.xhigh) < bounded_c_low || std::max(v.xlow, v.xhigh) > bounded_c_high)

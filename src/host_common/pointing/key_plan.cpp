@@ -78,8 +78,8 @@ bool every_step_draws(ProgramFrame& frame, PromptView state, const std::vector<E
 // The orders of the edits, those that turn no axis round first, tried
 // until one draws at every step.
 std::optional<std::vector<Edit>> drawable_order(ProgramFrame& frame, const PromptView& from,
-                                                const std::vector<Edit>& first, const std::vector<Edit>& edits,
-                                                const PromptView& end) {
+                                                const std::vector<Edit>& first,
+                                                const std::vector<Edit>& edits, const PromptView& end) {
     std::vector<std::size_t> order(edits.size());
     std::iota(order.begin(), order.end(), 0);
     std::vector<std::pair<int, std::vector<Edit>>> orders;

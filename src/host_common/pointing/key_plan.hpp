@@ -31,15 +31,15 @@ using Edits = std::array<std::optional<Answer>, parameter_count>;
 
 // Where the program is when the keys start.
 enum class PlanStart : std::uint8_t {
-    Prompt,         // at the prompt, its line empty
-    PromptWithKeys, // at the prompt, with something typed that Esc erases first
-    Sweep,          // in a sweep, which a key stops; the key is taken and does nothing else
+    Prompt,          // at the prompt, its line empty
+    PromptWithKeys,  // at the prompt, with something typed that Esc erases first
+    Sweep,           // in a sweep, which a key stops; the key is taken and does nothing else
 };
 
 struct KeyPlan {
-    std::string keys;       // key-script text; empty: nothing to type
-    PromptView target{};    // the parameters once the keys are typed
-    std::string refused;    // why a gesture types nothing, when there is more to say than nothing
+    std::string keys;     // key-script text; empty: nothing to type
+    PromptView target{};  // the parameters once the keys are typed
+    std::string refused;  // why a gesture types nothing, when there is more to say than nothing
     [[nodiscard]] bool empty() const { return keys.empty(); }
 };
 

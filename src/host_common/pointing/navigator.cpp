@@ -75,7 +75,8 @@ KeyPlan Navigator::session_started() {
 
 void Navigator::record(const PlotView& view) {
     if (!history_.empty() && history_[at_] == view) return;
-    if (!history_.empty()) history_.erase(history_.begin() + static_cast<std::ptrdiff_t>(at_) + 1, history_.end());
+    if (!history_.empty())
+        history_.erase(history_.begin() + static_cast<std::ptrdiff_t>(at_) + 1, history_.end());
     history_.push_back(view);
     at_ = history_.size() - 1;
 }
@@ -130,13 +131,14 @@ void Navigator::released(PointerButton button, PlanePoint point) {
 
 void Navigator::wheel(int notches, PlanePoint point) {
     if (notches == 0 || !pointing_acts()) return;
-    issue(notches > 0 ? zoom_in_at(*prompt_view_, point, plan_start()) : zoom_out(*prompt_view_, plan_start()),
-          Goal::NewView, 0, "No zoom");
+    issue(
+        notches > 0 ? zoom_in_at(*prompt_view_, point, plan_start()) : zoom_out(*prompt_view_, plan_start()),
+        Goal::NewView, 0, "No zoom");
 }
 
 void Navigator::move_in_history(std::size_t index, Goal goal) {
-    issue(plan_view(*prompt_view_, with_bounds(*prompt_view_, history_[index]), plan_start(), true), goal, index,
-          "Cannot go there");
+    issue(plan_view(*prompt_view_, with_bounds(*prompt_view_, history_[index]), plan_start(), true), goal,
+          index, "Cannot go there");
 }
 
 void Navigator::go_back() {

@@ -1,6 +1,6 @@
 #include "host_common/pointing/program_frame.hpp"
 
-#include <bit>
+#include <cstring>
 #include <limits>
 
 #include "parameters/plot_parameters.hpp"
@@ -21,12 +21,16 @@ UnseenDisplay unseen_display;
 // The singles in the order of their values, as unsigned numbers: -0 and +0
 // are neighbours, and so are the largest finite single and the next.
 std::uint32_t ordinal(float value) {
-    const auto bits = std::bit_cast<std::uint32_t>(value);
+    std::uint32_t bits = 0;
+    std::memcpy(&bits, &value, sizeof bits);
     return (bits & 0x8000'0000u) != 0 ? ~bits : bits | 0x8000'0000u;
 }
 
 float single_of(std::uint32_t ordinal) {
-    return std::bit_cast<float>((ordinal & 0x8000'0000u) != 0 ? ordinal & 0x7FFF'FFFFu : ~ordinal);
+    const std::uint32_t bits = (ordinal & 0x8000'0000u) != 0 ? ordinal & 0x7FFF'FFFFu : ~ordinal;
+    float value = 0;
+    std::memcpy(&value, &bits, sizeof value);
+    return value;
 }
 
 // Where a single lands along the axis, counted so that it grows with the

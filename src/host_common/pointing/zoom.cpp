@@ -21,9 +21,11 @@ struct Reach {
 
 Reach reach_of(SingleSpan span) {
     const double lowest = span.lowest, highest = span.highest;
-    const double below = std::nextafter(span.lowest, -INFINITY), above = std::nextafter(span.highest, INFINITY);
+    const double below = std::nextafter(span.lowest, -INFINITY),
+                 above = std::nextafter(span.highest, INFINITY);
     return {std::isfinite(below) ? lowest + (below - lowest) / 2 : lowest,
-            std::isfinite(above) ? highest + (above - highest) / 2 : highest, lowest + (highest - lowest) / 2};
+            std::isfinite(above) ? highest + (above - highest) / 2 : highest,
+            lowest + (highest - lowest) / 2};
 }
 
 enum class Axis : bool { Columns, Rows };

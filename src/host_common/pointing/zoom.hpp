@@ -26,7 +26,8 @@ inline constexpr double bounded_c_low = -2.0, bounded_c_high = 0.25;
 [[nodiscard]] KeyPlan zoom_to_box(const PromptView& view, PixelBox box, PlanStart start = PlanStart::Prompt);
 
 // Twice as close, the point staying where it is; nothing outside the plot.
-[[nodiscard]] KeyPlan zoom_in_at(const PromptView& view, PlanePoint point, PlanStart start = PlanStart::Prompt);
+[[nodiscard]] KeyPlan zoom_in_at(const PromptView& view, PlanePoint point,
+                                 PlanStart start = PlanStart::Prompt);
 
 // Twice as far, around the plot's middle.
 [[nodiscard]] KeyPlan zoom_out(const PromptView& view, PlanStart start = PlanStart::Prompt);
