@@ -100,8 +100,8 @@ std::optional<Answer> exact_answer(double value) {
         const std::size_t e = written.find('e');
         std::string mantissa(written.substr(0, e));
         mantissa.erase(std::remove(mantissa.begin(), mantissa.end(), '.'), mantissa.end());
-        const int exponent = std::atoi(buffer + e + 1) - (digits - 1);
-        std::string text = decimal_text(std::atoll(mantissa.c_str()), exponent);
+        const int exponent = static_cast<int>(std::strtol(buffer + e + 1, nullptr, 10)) - (digits - 1);
+        std::string text = decimal_text(std::strtoll(mantissa.c_str(), nullptr, 10), exponent);
         if (read_as_the_program_does(text) == value) return Answer{std::move(text), value};
     }
     return shortest_answer(std::nextafter(value, -INFINITY), std::nextafter(value, INFINITY), value,
