@@ -6,6 +6,7 @@
 
 #include "backends/sdl/options.hpp"
 #include "backends/sdl/window_host.hpp"
+#include "host_common/messages/messages.hpp"
 #include "version.hpp"
 
 int main(int argc, char** argv) {
@@ -17,7 +18,8 @@ int main(int argc, char** argv) {
             std::cout << "talwern " << talwern::program_version << std::endl;
             return 0;
         case talwern::OptionsAction::Error:
-            std::cerr << "talwern: " << parsed.error << "\n" << talwern::window_usage() << std::flush;
+            talwern::tell_user(parsed.error);
+            std::cerr << talwern::window_usage() << std::flush;
             return 2;
         case talwern::OptionsAction::Run: break;
     }

@@ -8,11 +8,11 @@
 #include <string_view>
 #include <vector>
 
-#include "backends/headless/scripted_keys.hpp"
-#include "backends/headless/virtual_clock.hpp"
 #include "core/program.hpp"
 #include "host/host.hpp"
 #include "host_common/key_script/script.hpp"
+#include "host_common/key_script/scripted_keys.hpp"
+#include "host_common/key_script/virtual_clock.hpp"
 #include "test_support.hpp"
 
 namespace talwern::testing {

@@ -7,10 +7,10 @@
 #include <string_view>
 #include <vector>
 
-#include "backends/headless/scripted_keys.hpp"
 #include "backends/headless/snapshot.hpp"
-#include "backends/headless/virtual_clock.hpp"
 #include "host_common/key_script/script.hpp"
+#include "host_common/key_script/scripted_keys.hpp"
+#include "host_common/key_script/virtual_clock.hpp"
 #include "services/screen/private/test_hooks.hpp"
 #include "services/screen/screen.hpp"
 #include "test_support.hpp"

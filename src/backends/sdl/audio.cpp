@@ -2,12 +2,11 @@
 
 #include <SDL2/SDL.h>
 
-#include <cstdio>
-
 #if TALWERN_HAVE_ALSA
 #include <alsa/asoundlib.h>
 #endif
 
+#include "host_common/messages/messages.hpp"
 #include "services/tones/tone_player.hpp"
 
 namespace talwern {
@@ -37,7 +36,7 @@ SdlSound::SdlSound(const ProgramClock& clock)
 #if TALWERN_HAVE_ALSA
     snd_lib_error_set_handler(&quiet_alsa);
 #endif
-    if (!open_device()) std::fputs("talwern: no sound device; running silent\n", stderr);
+    if (!open_device()) tell_user("no sound device; running silent");
 }
 
 bool SdlSound::open_device() {

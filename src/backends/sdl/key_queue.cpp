@@ -57,7 +57,7 @@ KeyRead KeyQueue::take_slowly(Wait wait) {
 }
 
 KeyRead KeyQueue::taken(PcKey key, Wait wait) {
-    if (recorder_ != nullptr) recorder_->key_taken(key, wait == Wait::Yes, empty_polls_);
+    if (recorder_ != nullptr) recorder_->key_taken(key, wait, empty_polls_);
     empty_polls_ = 0;
     return {KeyStatus::Key, key};
 }

@@ -104,7 +104,7 @@ void Presenter::toggle_fullscreen() {
     SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
 }
 
-bool Presenter::present(const Plane& frame, Palette palette, bool whole) {
+bool Presenter::present(const Plane& frame, Palette palette, Redraw redraw) {
     // The surface goes with every change of the window's size; asking
     // for it again makes a new one.
     if (frame.lit.empty()) return false;
@@ -116,17 +116,17 @@ bool Presenter::present(const Plane& frame, Palette palette, bool whole) {
         scaler_.configure(surface->w, surface->h, frame.height, scaling_);
         configured_ = true;
         shown_height_ = frame.height;
-        whole = true;
+        redraw = Redraw::Whole;
     }
     if (format.format != shown_format_ || palette != shown_palette_ || shades_[256] == 0) {
         shades_ = shades_of(argb(palette_colours(palette).lit), format.Rmask, format.Gmask, format.Bmask,
                             format.Amask);
         shown_format_ = format.format;
         shown_palette_ = palette;
-        whole = true;
+        redraw = Redraw::Whole;
     }
     OutputRect rect = scaler_.take(frame);
-    if (whole) rect = {0, 0, surface->w, surface->h};
+    if (redraw == Redraw::Whole) rect = {0, 0, surface->w, surface->h};
     if (rect.empty()) return false;
 
     if (SDL_MUSTLOCK(surface)) SDL_LockSurface(surface);

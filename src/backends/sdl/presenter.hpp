@@ -21,6 +21,10 @@
 
 namespace talwern {
 
+// How much of the window a frame draws: where it differs from the frame
+// shown, or all of it (the window was uncovered or resized).
+enum class Redraw : std::uint8_t { Changes, Whole };
+
 class Presenter {
 public:
     Presenter() = default;
@@ -32,11 +36,10 @@ public:
     bool open(const WindowOptions& options, std::string& reason);
     [[nodiscard]] bool is_open() const { return window_ != nullptr; }
 
-    // Shows the frame where it differs from the one shown, or all of it
-    // when `whole` (the window was uncovered) or the window's size, the
-    // picture's height or the palette changed. Returns whether anything
-    // was presented.
-    bool present(const Plane& frame, Palette palette, bool whole);
+    // Shows the frame as `redraw` says, and all of it whatever it says when
+    // the window's size, the picture's height or the palette changed.
+    // Returns whether anything was presented.
+    bool present(const Plane& frame, Palette palette, Redraw redraw);
 
     // The display's refresh period, which frames need not come faster than.
     [[nodiscard]] std::uint32_t frame_ms() const { return frame_ms_; }

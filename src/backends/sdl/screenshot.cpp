@@ -41,7 +41,7 @@ bool exists(const std::string& path) { return ::access(path.c_str(), F_OK) == 0;
 
 std::string save_screenshot(const Plane& shown_plane, const Plane& plane, Palette palette, std::time_t when,
                             const std::string& folder) {
-    if (shown_plane.lit.empty() || plane.lit.empty()) return "talwern: no screenshot: nothing is shown yet";
+    if (shown_plane.lit.empty() || plane.lit.empty()) return "no screenshot: nothing is shown yet";
     std::tm local{};
     localtime_r(&when, &local);
     char stamp[32];
@@ -62,13 +62,13 @@ std::string save_screenshot(const Plane& shown_plane, const Plane& plane, Palett
     const std::string shown_png = png_file(render(shown_plane, palette, as_shown));
     const std::string raw_png = png_file(render(plane, Palette::White));
     if (!write_new_file(shown, shown_png))
-        return "talwern: screenshot not saved: cannot write " + shown + ": " + std::strerror(errno);
+        return "screenshot not saved: cannot write " + shown + ": " + std::strerror(errno);
     if (!write_new_file(raw, raw_png)) {
         const std::string reason = std::strerror(errno);
         ::unlink(shown.c_str());
-        return "talwern: screenshot not saved: cannot write " + raw + ": " + reason;
+        return "screenshot not saved: cannot write " + raw + ": " + reason;
     }
-    return "talwern: screenshot saved: " + shown + " (as shown) and " + raw + " (the plane)";
+    return "screenshot saved: " + shown + " (as shown) and " + raw + " (the plane)";
 }
 
 }  // namespace talwern

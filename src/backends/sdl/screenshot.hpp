@@ -15,7 +15,7 @@
 
 namespace talwern {
 
-// Saves the two files in `folder` and returns the one line that says what
+// Saves the two files in `folder` and returns the message that says what
 // happened: the names written, or why they could not be.
 [[nodiscard]] std::string save_screenshot(const Plane& shown, const Plane& plane, Palette palette,
                                           std::time_t when, const std::string& folder = ".");

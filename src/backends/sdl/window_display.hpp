@@ -24,11 +24,6 @@ namespace talwern {
 inline constexpr int picture_width = Screen::width;
 inline constexpr int picture_max_height = Screen::text_height;
 
-// The rows of the picture in a mode.
-[[nodiscard]] constexpr int picture_height(ScreenMode mode) {
-    return mode == ScreenMode::GraphicsHerc ? Screen::height : Screen::text_height;
-}
-
 struct PictureRect {
     int x = 0, y = 0, w = 0, h = 0;
     friend bool operator==(PictureRect, PictureRect) = default;

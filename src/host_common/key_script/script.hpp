@@ -51,16 +51,27 @@ private:
 // The key that `{name}` stands for, if it is a key name (pauses are not).
 [[nodiscard]] bool named_key(std::string_view name, PcKey& key);
 
-// The key a byte of the script types: its character code with the scan code
-// of the US key that produces it, 0 where none does.
+// The key a byte of the script types, as the US keyboard types it: a
+// printable byte is its character with the scan code of its key (Shift
+// aside); 8, 9, 13 and 27 are Backspace, Tab, Enter and Esc, 127 is
+// Ctrl-Backspace and the other control bytes Ctrl with a letter or with
+// \ ] 6 -, each with that key's scan code; 0 is Ctrl-2, the extended key
+// of scan code 3; a byte from 128 up is its character with scan code 0.
 [[nodiscard]] PcKey key_of_byte(std::uint8_t byte);
 
-// Script text that types the key, for a script written from a session: a
-// byte where one types it, else the key's name, else {Code N} or {Ext N}.
-// The program reads only the character of a key that has one, so a
-// character comes back with that character, though perhaps another scan
-// code (a digit of the keypad comes back as the digit of the top row); an
-// extended key comes back exactly.
+// Script text that types the key, for a script written from a session.
+// The program reads only the character of a key that has one, so that is
+// what the text keeps; an extended key comes back exactly:
+//   - a character from 32 to 126 is its byte ("{{" for the brace), which
+//     brings the scan code of its US key back, whichever key typed it (a
+//     keypad digit comes back with the top row's scan code);
+//   - 13 is a line feed, Enter, whatever its key (Ctrl-M too);
+//   - another control character is the name of its character and scan
+//     code, else the first name of its character in alphabetical order
+//     (8 from a key that is neither Backspace nor H is {Backspace}), else
+//     {Code N}, as is every character from 128 up: those come back with
+//     scan code 0;
+//   - an extended key is its name, else {Ext N}.
 [[nodiscard]] std::string key_script_text(PcKey key);
 
 // How a pause or key reads in a message: "{polls 10}", "{Enter}".

@@ -4,17 +4,17 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 
 #include "host_common/key_script/script.hpp"
+#include "host_common/messages/messages.hpp"
 
 namespace talwern {
 
-void SessionRecorder::key_taken(PcKey key, bool by_waiting_read, std::uint64_t empty_polls) {
+void SessionRecorder::key_taken(PcKey key, Wait read, std::uint64_t empty_polls) {
     std::string text;
     if (!idle_written_) {
-        if (held_ && by_waiting_read) {
+        if (held_ && read == Wait::Yes) {
             text = "{idle}";
         } else if (empty_polls > 0 || discarded_) {
             text = "{polls " + std::to_string(empty_polls) + "}";
@@ -52,8 +52,7 @@ void FileRecorder::write(std::string_view text) {
         if (written < 0) {
             if (errno == EINTR) continue;
             failed_ = true;
-            std::fprintf(stderr, "talwern: the recording %s stops here: %s\n", path_.c_str(),
-                         std::strerror(errno));
+            tell_user("the recording " + path_ + " stops here: " + std::strerror(errno));
         } else {
             text.remove_prefix(static_cast<std::size_t>(written));
         }

@@ -31,9 +31,9 @@ namespace talwern {
 class KeyRecorder {
 public:
     virtual ~KeyRecorder() = default;
-    // A key was taken, by a read that waits or not; `empty_polls` reads
-    // that do not wait found nothing since the key before.
-    virtual void key_taken(PcKey key, bool by_waiting_read, std::uint64_t empty_polls) = 0;
+    // A key was taken, by a read that waits or one that does not (`read`);
+    // `empty_polls` reads that do not wait found nothing since the key before.
+    virtual void key_taken(PcKey key, Wait read, std::uint64_t empty_polls) = 0;
     // A read that waits found no key and waits.
     virtual void waiting() = 0;
     // The program asked whether a key waits, and none did.
@@ -45,7 +45,7 @@ public:
 // Writes the script text; `write` is called with each piece.
 class SessionRecorder : public KeyRecorder {
 public:
-    void key_taken(PcKey key, bool by_waiting_read, std::uint64_t empty_polls) override;
+    void key_taken(PcKey key, Wait read, std::uint64_t empty_polls) override;
     void waiting() override;
     void found_none_waiting() override;
     void discarded() override;

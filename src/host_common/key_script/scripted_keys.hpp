@@ -1,7 +1,8 @@
-// src/backends/headless/scripted_keys.hpp
+// src/host_common/key_script/scripted_keys.hpp
 //
-// The keyboard of a headless run: the keys of a key script, typed ahead into
-// the keyboard buffer except where a pause holds them back.
+// The keyboard of a scripted run (a headless one, or a link that the page
+// plays): the keys of a key script, typed ahead into the keyboard buffer
+// except where a pause holds them back.
 //
 // The script is a row of keys and pauses. The keys up to the first pause
 // that has not passed are in the buffer; that pause starts counting at the
@@ -31,9 +32,9 @@
 #include <string>
 #include <vector>
 
-#include "backends/headless/virtual_clock.hpp"
 #include "host/key_source.hpp"
 #include "host_common/key_script/script.hpp"
+#include "host_common/key_script/virtual_clock.hpp"
 
 namespace talwern {
 

@@ -1,4 +1,4 @@
-#include "backends/headless/scripted_keys.hpp"
+#include "host_common/key_script/scripted_keys.hpp"
 
 #include <algorithm>
 

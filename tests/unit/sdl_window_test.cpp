@@ -10,14 +10,14 @@
 #include <thread>
 #include <vector>
 
-#include "backends/headless/scripted_keys.hpp"
-#include "backends/headless/virtual_clock.hpp"
 #include "backends/sdl/key_queue.hpp"
 #include "backends/sdl/options.hpp"
 #include "backends/sdl/scaler.hpp"
 #include "backends/sdl/screenshot.hpp"
 #include "host_common/key_script/script.hpp"
+#include "host_common/key_script/scripted_keys.hpp"
 #include "host_common/key_script/session_recorder.hpp"
+#include "host_common/key_script/virtual_clock.hpp"
 
 namespace talwern {
 namespace {
@@ -253,8 +253,8 @@ TEST(WindowRecording, EachKeyIsInTheFileAtOnce) {
     };
     recorder.waiting();
     EXPECT_EQ(file_text(), "{idle}");
-    recorder.key_taken({'{', 26}, true, 0);
-    recorder.key_taken({0, 59}, false, 12);
+    recorder.key_taken({'{', 26}, Wait::Yes, 0);
+    recorder.key_taken({0, 59}, Wait::No, 12);
     EXPECT_EQ(file_text(), "{idle}{{{polls 12}{F1}");
 
     std::string no_error;
@@ -390,21 +390,19 @@ TEST(WindowScreenshot, NamedByTheSecondNeverOverwritten) {
     moment.tm_isdst = -1;
     const std::time_t when = std::mktime(&moment);
     const std::string base = folder + "/talwern-20261222-081507";
-    EXPECT_EQ(
-        save_screenshot(plane, plane, Palette::Amber, when, folder),
-        "talwern: screenshot saved: " + base + ".png (as shown) and " + base + "-plane.png (the plane)");
-    EXPECT_EQ(
-        save_screenshot(plane, plane, Palette::Green, when, folder),
-        "talwern: screenshot saved: " + base + "-2.png (as shown) and " + base + "-2-plane.png (the plane)");
+    EXPECT_EQ(save_screenshot(plane, plane, Palette::Amber, when, folder),
+              "screenshot saved: " + base + ".png (as shown) and " + base + "-plane.png (the plane)");
+    EXPECT_EQ(save_screenshot(plane, plane, Palette::Green, when, folder),
+              "screenshot saved: " + base + "-2.png (as shown) and " + base + "-2-plane.png (the plane)");
     for (const std::string name : {".png", "-plane.png", "-2.png", "-2-plane.png"})
         EXPECT_GT(std::filesystem::file_size(base + name), 8u) << name;
 
     const std::string nowhere = folder + "/no-such-folder";
     const std::string line = save_screenshot(plane, plane, Palette::Amber, when, nowhere);
-    EXPECT_EQ(line, "talwern: screenshot not saved: cannot write " + nowhere +
+    EXPECT_EQ(line, "screenshot not saved: cannot write " + nowhere +
                         "/talwern-20261222-081507.png: No such file or directory");
     EXPECT_EQ(save_screenshot(Plane{}, plane, Palette::Amber, when, folder),
-              "talwern: no screenshot: nothing is shown yet");
+              "no screenshot: nothing is shown yet");
     std::size_t files = 0;
     for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(folder)) ++files;
     EXPECT_EQ(files, 4u);

@@ -1,4 +1,4 @@
-#include "backends/headless/virtual_clock.hpp"
+#include "host_common/key_script/virtual_clock.hpp"
 
 #include "services/tones/tone_player.hpp"
 

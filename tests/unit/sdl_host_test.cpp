@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "backends/sdl/key_queue.hpp"
+#include "backends/sdl/process.hpp"
 #include "backends/sdl/tone_renderer.hpp"
 #include "backends/sdl/window_display.hpp"
-#include "backends/sdl/window_host.hpp"
 #include "services/screen/glyphs.hpp"
 #include "services/screen/private/sweep_path.hpp"
 #include "services/screen/private/test_hooks.hpp"
@@ -491,7 +491,7 @@ TEST(SdlWindowDisplay, GraphicsOnlyWithAWindow) {
 TEST(SdlProcessStreams, WritesTheReportAndSurvivesAReaderGone) {
     std::signal(SIGPIPE, SIG_IGN);
     Pipe output;
-    ProcessStreams streams(false, false, output.write_end);
+    ProcessStreams streams(StreamKind::Redirected, StreamKind::Redirected, output.write_end);
     EXPECT_FALSE(streams.input_is_console());
     EXPECT_FALSE(streams.output_is_console());
     streams.write_output("\r\nSTOP");
@@ -504,7 +504,7 @@ TEST(SdlProcessStreams, WritesTheReportAndSurvivesAReaderGone) {
     EXPECT_EQ(got, "\r\nSTOP in module\r\n");
 
     Pipe gone;
-    ProcessStreams broken(true, false, gone.write_end);
+    ProcessStreams broken(StreamKind::Console, StreamKind::Redirected, gone.write_end);
     gone.close_read();
     broken.write_output("lost");
     broken.write_output("lost too");

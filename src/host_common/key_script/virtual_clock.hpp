@@ -1,6 +1,6 @@
-// src/backends/headless/virtual_clock.hpp
+// src/host_common/key_script/virtual_clock.hpp
 //
-// Time in a headless run is virtual: it moves only when the program does
+// Time in a scripted run is virtual: it moves only when the program does
 // something that takes time on the PC (a key poll, a wait for the beeper,
 // the pause before the key prompt) or when it waits for a {ticks N} pause of
 // the key script. So a run takes no real time to wait and comes out the same
