@@ -92,7 +92,9 @@ int run_program(const WindowOptions& options) {
     // standard output, as if it were redirected.
     ProcessStreams streams(input, window ? stream_kind(STDOUT_FILENO) : StreamKind::Redirected);
     WindowDisplay display(window);
-    Host host{keys, clock, sound, streams, display};
+    // The recorder hears where the program waits and where its lines start.
+    Host host{keys,    clock,   sound,
+              streams, display, recorder ? static_cast<ProgramNotices&>(*recorder) : ProgramNotices::none()};
 
     std::optional<InputReader> reader;
     if (input == StreamKind::Redirected) reader.emplace(STDIN_FILENO, keys);
@@ -105,7 +107,12 @@ int run_program(const WindowOptions& options) {
         // Without a window there is nothing to show and no key to take.
         program.finished().wait(false, std::memory_order_acquire);
     }
-    return program.join();
+    const int status = program.join();
+    if (recorder) {
+        const bool console = streams.input_is_console() && streams.output_is_console();
+        tell_user(replay_hint(options.record_path, console, window));
+    }
+    return status;
 }
 
 }  // namespace
