@@ -5,7 +5,7 @@
 # Scroll Lock turns the amber phosphor green and then white, as a screenshot
 # of the window and the next Print Screen both show. The session is
 # recorded, and the recording holds only the keys typed for the program:
-# none of the window's own reached it.
+# none of the window's own reached it, and Alt+130 on the keypad gave é.
 #
 #   window_keys.sh TALWERN PICTURES_PY WORK_DIR
 set -uo pipefail
@@ -78,6 +78,10 @@ xdotool key Scroll_Lock
 sleep 0.5
 window_tint ffffff
 
+# Alt held with 1, 3, 0 on the keypad (the keys of End, PgDn and Ins while
+# NumLock is off) types é, code 130, which Backspace takes away again.
+xdotool keydown Alt_L key KP_End KP_Next KP_Insert keyup Alt_L
+xdotool key BackSpace
 xdotool type --delay 40 stop
 xdotool key Return
 sleep 1
@@ -88,10 +92,10 @@ for _ in $(seq 1 100); do
 done
 kill -0 "$terminal" 2> /dev/null && fail "the program did not end"
 
-# The program took "go", Enter, "stop", Enter and the key prompt's space,
-# with pauses between them, and nothing else.
+# The program took "go", Enter, the Alt code's character, Backspace, "stop",
+# Enter and the key prompt's space, with pauses between them, and nothing else.
 typed=$(sed -E 's/\{idle\}|\{wait\}|\{polls [0-9]+\}//g' session.keys)
-[ "$typed" = "$(printf 'go\nstop\n ')" ] || fail "the program received: $(cat session.keys)"
+[ "$typed" = "$(printf 'go\n{Code 130}{Backspace}stop\n ')" ] || fail "the program received: $(cat session.keys)"
 # Beside the screenshots, the one line that says how to replay the
 # recording: the session ran at a terminal, so with --console.
 hint='talwern: the session is recorded in session.keys; replay it with: talwern-replay --keys session.keys --console'
@@ -111,4 +115,4 @@ kill "$started" "$holder" 2> /dev/null
 wait "$started" 2> /dev/null
 
 [ "$failures" -eq 0 ] || exit 1
-echo "window keys: fullscreen and back, --fullscreen, two screenshots, three palettes, none of the keys to the program"
+echo "window keys: fullscreen and back, --fullscreen, two screenshots, three palettes, Alt+130, none of the window's keys to the program"
