@@ -509,6 +509,7 @@ Plane small_plane() {
     return plane;
 }
 
+// The moment of the screenshot tests, in local time, and the name it stamps.
 struct Moment {
     std::time_t when;
     std::string stamp;
