@@ -229,6 +229,8 @@ def check_pictures(keys, what, plain_size):
         # 266 of the plane's rows of the 540 (or 2 x 540) of the whole: 412.76 and 825.5.
         (["--crop", "plot", "--aspect", "--palette", "amber"], (630, 413) if plain_size[1] == 348 else (630, 410),
          1, True, True, "amber"),
+        # The largest scale there is.
+        (["--crop", "plot", "--scale", "8"], (5040, 2128), 8, False, True, "white"),
     ]
     for number, (options, size, scale, aspect, crop, palette) in enumerate(cases):
         for kind in ["png", "PNG", "pbm"]:

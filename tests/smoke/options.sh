@@ -8,15 +8,11 @@
 #
 #   options.sh TALWERN WORK_DIR
 set -uo pipefail
-talwern=$1 work=$2
-rm -rf "$work" && mkdir -p "$work" && cd "$work" || exit 1
-failures=0
-fail() {
-  echo "options: $*" >&2
-  failures=$((failures + 1))
-}
+talwern=$1
+source "$(dirname "$0")/lib.sh"
+begin_test options "$2"
 
-run() { env -u DISPLAY -u WAYLAND_DISPLAY SDL_AUDIODRIVER=dummy timeout 20 "$talwern" "$@" < /dev/null > out.txt 2> err.txt; }
+run() { env -u DISPLAY -u WAYLAND_DISPLAY timeout 20 "$talwern" "$@" < /dev/null > out.txt 2> err.txt; }
 
 run --help
 status=$?
@@ -65,5 +61,4 @@ status=$?
 [ "$status" -eq 2 ] || fail "--record into a folder: status $status, not 2"
 [ "$(cat err.txt)" = "talwern: cannot write .: Is a directory" ] || fail "--record into a folder: $(cat err.txt)"
 
-[ "$failures" -eq 0 ] || exit 1
-echo "options: --help, --version, six mistakes and two unwritable recordings as they should be"
+end_test "--help, --version, six mistakes and two unwritable recordings as they should be"
