@@ -10,7 +10,7 @@
 #include <limits>
 #include <memory>
 
-#include "host/headless/headless_host.hpp"
+#include "backends/headless/headless_host.hpp"
 #include "parameters/plot_parameters.hpp"
 #include "plot/plot_frame.hpp"
 #include "services/keyboard/keyboard.hpp"

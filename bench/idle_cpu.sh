@@ -31,7 +31,10 @@ terminal=$!
 window=$(timeout 30 xdotool search --sync --onlyvisible --name '^TALWERN$' | head -n 1)
 [ -n "$window" ] || { echo "idle_cpu: no window appeared" >&2; exit 1; }
 pid=$(xdotool getwindowpid "$window")
-server=$(pgrep -n Xvfb || true)
+# The X server is xvfb-run's own, beside this script; on a display of
+# someone else's it is not measured (another Xvfb on the machine may be
+# anyone's, and end at any moment).
+server=$(pgrep -x Xvfb -P "$PPID" || true)
 xdotool windowfocus "$window"
 sleep 1
 

@@ -3,8 +3,8 @@
 // one atomic load and a branch.
 #include <benchmark/benchmark.h>
 
+#include "backends/sdl/key_queue.hpp"
 #include "best_of.hpp"
-#include "host/sdl/key_queue.hpp"
 #include "services/keyboard/keyboard.hpp"
 
 namespace talwern::bench {

@@ -1,7 +1,7 @@
 // The page's side of TALWERN in the browser: it shows the screen that the
 // program's frames hand over, gives the keyboard events to the program's key
 // table, plays its tones through Web Audio, and lets the program's waits
-// (src/host/web/web_host.cpp) give the page its turn.
+// (src/backends/web/web_host.cpp) give the page its turn.
 'use strict';
 
 var Module = (function () {

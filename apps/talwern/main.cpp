@@ -4,20 +4,24 @@
 #include <string_view>
 #include <vector>
 
-#include "host/sdl/options.hpp"
-#include "host/sdl/window_host.hpp"
+#include "backends/sdl/options.hpp"
+#include "backends/sdl/process.hpp"
+#include "backends/sdl/window_host.hpp"
+#include "host_common/messages/messages.hpp"
 #include "version.hpp"
 
 int main(int argc, char** argv) {
+    talwern::open_missing_standard_descriptors();
     const std::vector<std::string_view> arguments(argv + 1, argv + argc);
     const talwern::ParsedOptions parsed = talwern::parse_window_options(arguments);
     switch (parsed.action) {
-        case talwern::OptionsAction::Help: std::cout << talwern::window_usage() << std::flush; return 0;
+        case talwern::OptionsAction::Help: std::cout << talwern::window_help() << std::flush; return 0;
         case talwern::OptionsAction::Version:
             std::cout << "talwern " << talwern::program_version << std::endl;
             return 0;
         case talwern::OptionsAction::Error:
-            std::cerr << "talwern: " << parsed.error << "\n" << talwern::window_usage() << std::flush;
+            talwern::tell_user(parsed.error);
+            std::cerr << talwern::window_usage() << std::flush;
             return 2;
         case talwern::OptionsAction::Run: break;
     }

@@ -33,9 +33,10 @@ void show_status(Screen& screen, const PlotParameters& p) {
                 std::array{UsingItem{p.npts}, UsingItem{p.from}, UsingItem{p.to}}, LineEnd::Yes);
 }
 
-Text read_command(Screen& screen, LineInput& input) {
+Text read_command(Screen& screen, LineInput& input, const std::function<void()>& prompt_shown) {
     screen.locate(21, dialogue_column);
     screen.print_text("item to change:", LineEnd::No);
+    if (prompt_shown) prompt_shown();
     return normalise(input.read_line(""));
 }
 

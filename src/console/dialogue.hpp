@@ -6,6 +6,7 @@
 // start of the next row.
 #pragma once
 #include <cstdint>
+#include <functional>
 
 #include "parameters/plot_parameters.hpp"
 #include "services/keyboard/line_input.hpp"
@@ -17,7 +18,9 @@ void blank_dialogue_row(Screen& screen, std::int16_t row);
 
 void show_status(Screen& screen, const PlotParameters& parameters);
 // The prompt "item to change:" and the command word, folded and trimmed.
-[[nodiscard]] Text read_command(Screen& screen, LineInput& input);
+// `prompt_shown` runs once the prompt stands and before the word is read.
+[[nodiscard]] Text read_command(Screen& screen, LineInput& input,
+                                const std::function<void()>& prompt_shown = {});
 // Shows the value, asks for a new one, and takes it only when it reads as a
 // number other than 0 and other than the value itself.
 void edit_value(Screen& screen, LineInput& input, double& value);

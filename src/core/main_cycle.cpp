@@ -7,6 +7,23 @@
 
 namespace talwern {
 
+namespace {
+
+PromptView view_of(const PlotParameters& p) {
+    return {p.xlow, p.xhigh, p.ylow, p.yhigh, p.npts, p.from, p.to};
+}
+
+// The activity's notices around its work: entered before, left after it
+// returns (an end that unwinds out of it has a notice of its own).
+template <typename Work>
+void within(ProgramNotices& notices, Activity activity, Work&& work) {
+    notices.entered(activity);
+    work();
+    notices.left(activity);
+}
+
+}  // namespace
+
 void MainCycle::run() {
     auto next = ReEntry::FullRedraw;
     for (;;) next = (next == ReEntry::FullRedraw) ? full_redraw() : status_refresh();
@@ -29,7 +46,9 @@ ReEntry MainCycle::full_redraw() {
 ReEntry MainCycle::status_refresh() {
     compute_sweep_step(parameters_);
     show_status(screen_, parameters_);
-    const Text word = read_command(screen_, input_);
+    const Text word =
+        read_command(screen_, input_, [this] { notices_.waiting_at_prompt(view_of(parameters_)); });
+    notices_.left(Activity::Prompt);
     const CommandRow* row = find_command(word);
     if (row == nullptr) {
         // An unknown word's work blanks the dialogue, and the way back
@@ -51,24 +70,31 @@ ReEntry MainCycle::status_refresh() {
 
 void MainCycle::do_work(CommandAction action) {
     PlotParameters& p = parameters_;
+    const auto edit = [this](double& value) {
+        within(notices_, Activity::ValueEditor, [&] { edit_value(screen_, input_, value); });
+    };
     switch (action) {
-        case CommandAction::EditXlow: edit_value(screen_, input_, p.xlow); break;
-        case CommandAction::EditXhigh: edit_value(screen_, input_, p.xhigh); break;
-        case CommandAction::EditYlow: edit_value(screen_, input_, p.ylow); break;
-        case CommandAction::EditYhigh: edit_value(screen_, input_, p.yhigh); break;
-        case CommandAction::Run: run_orbits(screen_, keyboard_, tones_, p); break;
+        case CommandAction::EditXlow: edit(p.xlow); break;
+        case CommandAction::EditXhigh: edit(p.xhigh); break;
+        case CommandAction::EditYlow: edit(p.ylow); break;
+        case CommandAction::EditYhigh: edit(p.yhigh); break;
+        case CommandAction::Run:
+            within(notices_, Activity::Sweep, [&] { run_orbits(screen_, keyboard_, tones_, p); });
+            break;
         case CommandAction::Stop: raise_stop();
         case CommandAction::EditNpts: edit_integer(p.npts); break;
         case CommandAction::EditTo: edit_integer(p.to); break;
         case CommandAction::EditFrom: edit_integer(p.from); break;
         case CommandAction::Redraw: break;
-        case CommandAction::Help: show_help(screen_, keyboard_); break;
+        case CommandAction::Help:
+            within(notices_, Activity::HelpPage, [&] { show_help(screen_, keyboard_); });
+            break;
     }
 }
 
 void MainCycle::edit_integer(std::int16_t& field) {
     double value = field;
-    edit_value(screen_, input_, value);
+    within(notices_, Activity::ValueEditor, [&] { edit_value(screen_, input_, value); });
     field = to_int16(value);
 }
 

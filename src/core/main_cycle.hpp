@@ -6,6 +6,7 @@
 // is left only by one of the program's ends, which unwind out of it.
 #pragma once
 #include "core/command_table.hpp"
+#include "host/notices.hpp"
 #include "parameters/plot_parameters.hpp"
 #include "services/keyboard/keyboard.hpp"
 #include "services/keyboard/line_input.hpp"
@@ -17,8 +18,13 @@ namespace talwern {
 class MainCycle {
 public:
     MainCycle(Screen& screen, Keyboard& keyboard, LineInput& input, TonePlayer& tones,
-              PlotParameters& parameters)
-        : screen_(screen), keyboard_(keyboard), input_(input), tones_(tones), parameters_(parameters) {}
+              PlotParameters& parameters, ProgramNotices& notices = ProgramNotices::none())
+        : screen_(screen),
+          keyboard_(keyboard),
+          input_(input),
+          tones_(tones),
+          parameters_(parameters),
+          notices_(notices) {}
 
     [[noreturn]] void run();
 
@@ -34,6 +40,7 @@ private:
     LineInput& input_;
     TonePlayer& tones_;
     PlotParameters& parameters_;
+    ProgramNotices& notices_;
 };
 
 }  // namespace talwern

@@ -10,16 +10,16 @@ ProgramServices::ProgramServices(Host& host)
     : screen(std::make_unique<Screen>(host.display)),
       keyboard(host.keys),
       tones(host.clock, host.sound),
-      ends(*screen, keyboard, tones, host.streams, host.clock, host.display),
+      ends(*screen, keyboard, tones, host.streams, host.clock, host.display, host.notices),
       input(*screen, keyboard, tones) {}
 
-Program::Program(Host& host) : services_(host) {}
+Program::Program(Host& host) : services_(host), notices_(host.notices) {}
 
 ProgramOutcome Program::run() {
     ProgramServices& s = services_;
     ProgramOutcome outcome;
     try {
-        MainCycle cycle(*s.screen, s.keyboard, s.input, s.tones, parameters_);
+        MainCycle cycle(*s.screen, s.keyboard, s.input, s.tones, parameters_, notices_);
         cycle.run();
     } catch (const RunFault& fault) {
         s.ends.write_fault_report(fault);
@@ -29,6 +29,7 @@ ProgramOutcome Program::run() {
         s.ends.write_end_report(end);
         outcome.kind = end.kind;
     }
+    notices_.ended(outcome.kind, outcome.fault ? static_cast<int>(*outcome.fault) : 0);
     s.ends.end_program(outcome.kind);
     return outcome;
 }
@@ -39,6 +40,7 @@ ProgramOutcome run_talwern(Host& host, const std::function<void(const Program&)>
         program = std::make_unique<Program>(host);
     } catch (const std::bad_alloc&) {
         write_start_failure(host.streams, "Out of memory");
+        host.notices.ended(EndKind::StartFailure, 0);
         return {0, EndKind::StartFailure, std::nullopt};
     }
     if (started) started(*program);

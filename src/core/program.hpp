@@ -50,6 +50,7 @@ public:
 private:
     ProgramServices services_;
     PlotParameters parameters_;
+    ProgramNotices& notices_;
 };
 
 // Runs the program on the host; a start that fails for want of memory is

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -113,6 +114,7 @@ Child::Child(const ProcessRun& run, const std::string& scratch) : run_(run), scr
             break;
     }
     posix_spawn_file_actions_addopen(&actions, 2, error_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    for (const int fd : run.closed) posix_spawn_file_actions_addclose(&actions, fd);
 
     // The signals start at their defaults, as a shell starts a program.
     posix_spawnattr_t attributes;
@@ -186,18 +188,20 @@ ProcessResult Child::wait(std::chrono::milliseconds limit) {
     }
     const auto start = std::chrono::steady_clock::now();
     int status = 0;
+    rusage usage{};
     for (;;) {
         drain_terminal();
-        if (waitpid(pid_, &status, WNOHANG) == pid_) break;
+        if (wait4(pid_, &status, WNOHANG, &usage) == pid_) break;
         if (std::chrono::steady_clock::now() - start >= limit) {
             kill(pid_, SIGKILL);
-            waitpid(pid_, &status, 0);
+            wait4(pid_, &status, 0, &usage);
             result.timed_out = true;
             break;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     waited_ = true;
+    result.peak_kib = usage.ru_maxrss;
     drain_terminal();
     if (WIFEXITED(status)) {
         result.exited = true;

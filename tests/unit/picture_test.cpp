@@ -2,7 +2,7 @@
 // and the plot's crop on small planes worked out by hand, then the PNG
 // writer's checksums against their published check values and, where zlib
 // and libpng are at hand, its files decoded by them.
-#include "host/picture/picture.hpp"
+#include "host_common/picture/picture.hpp"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "host/picture/png.hpp"
+#include "host_common/picture/png.hpp"
 #include "test_support.hpp"
 
 #ifdef TALWERN_TEST_WITH_LIBPNG

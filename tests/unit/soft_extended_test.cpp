@@ -33,10 +33,15 @@ std::string shown(const Parts& p) {
                   static_cast<unsigned long long>(p.significand), static_cast<unsigned>(p.biased_exponent));
     return text;
 }
+// The parts alone can look alike for values that behave apart (a finite
+// value whose exponent ran one past the greatest shows the bits of an
+// infinity), so a number must also compare equal to the one expected.
 ::testing::AssertionResult same(SoftExtended actual, SoftExtended expected) {
     const Parts a = actual.parts();
     const Parts e = expected.parts();
-    if (a.significand == e.significand && a.biased_exponent == e.biased_exponent && a.negative == e.negative)
+    const bool equal_as_numbers = expected.is_nan() ? actual.is_nan() : actual == expected;
+    if (a.significand == e.significand && a.biased_exponent == e.biased_exponent &&
+        a.negative == e.negative && equal_as_numbers)
         return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure() << shown(a) << ", expected " << shown(e);
 }
@@ -131,6 +136,13 @@ TEST(SoftExtended, ProductsRoundToNearestEven) {
         {"half the least denormal", power_of_two(-16445), 0.5, 0},
         {"three quarters of the least denormal", power_of_two(-16445), 0.75, denormal(1)},
         {"past the greatest exponent", power_of_two(16383), 2, ext(top, 16383) * 4},
+        // (2 - 2^-63)(1 + 2^-63) × 2^16383 = (2 + 2^-63 - 2^-126) × 2^16383,
+        // past the greatest finite value (2 - 2^-63) × 2^16383.
+        {"the greatest finite value, a place up", ext(~0ULL, 16383), ext(top | 1, 0), ext(top, 16383) * 4},
+        // (2 - 2^-62)(1 + 2^-63) = 2 - 2^-125, within half a place of 2:
+        // the rounding carries past the greatest exponent, into infinity.
+        {"a rounding carry past the greatest finite value", ext(~1ULL, 16383), ext(top | 1, 0),
+         ext(top, 16383) * 4},
         {"sign", -3, 0.5, -1.5},
     };
     for (const auto& [what, a, b, product] : cases) {

@@ -74,11 +74,13 @@ void Ends::end_program(EndKind kind) {
         write_output("Hit any key to return to system");
         clock_.key_prompt_pause();
         keyboard_.discard_keys();
+        notices_.entered(Activity::KeyPrompt);
         try {
             keyboard_.wait_any_key();
         } catch (const ProgramEnd&) {
             // The host closing during the prompt only cuts the wait short.
         }
+        notices_.left(Activity::KeyPrompt);
         write_output(line_end);
     }
     display_.final_screen(screen_);

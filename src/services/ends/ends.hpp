@@ -14,6 +14,7 @@
 
 #include "host/display.hpp"
 #include "host/host_sound.hpp"
+#include "host/notices.hpp"
 #include "host/streams.hpp"
 #include "services/faults/fault.hpp"
 #include "services/numbers/numeric.hpp"
@@ -27,13 +28,14 @@ class TonePlayer;
 class Ends {
 public:
     Ends(Screen& screen, Keyboard& keyboard, TonePlayer& tones, StandardStreams& streams, HostClock& clock,
-         Display& display)
+         Display& display, ProgramNotices& notices = ProgramNotices::none())
         : screen_(screen),
           keyboard_(keyboard),
           tones_(tones),
           streams_(streams),
           clock_(clock),
-          display_(display) {}
+          display_(display),
+          notices_(notices) {}
 
     // The report of a fault, written where reports go.
     void write_fault_report(const RunFault& fault);
@@ -57,6 +59,7 @@ private:
     StandardStreams& streams_;
     HostClock& clock_;
     Display& display_;
+    ProgramNotices& notices_;
 };
 
 // A start-up failure ("Out of memory"): the message between two line ends on

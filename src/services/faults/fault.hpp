@@ -11,6 +11,8 @@
 #include <cstdint>
 #include <string_view>
 #include <version>
+
+#include "host/notices.hpp"
 #if __has_include(<source_location>)
 #include <source_location>
 #endif
@@ -78,7 +80,6 @@ private:
 // The ends other than a fault. They unwind like a fault to the top of the
 // run, which writes the report of the stop command or of a break there and
 // then carries out the common tail for their kind.
-enum class EndKind : std::uint8_t { Fault, Stop, Break, EndOfInput, StartFailure, HostClosed };
 
 struct ProgramEnd {
     EndKind kind;

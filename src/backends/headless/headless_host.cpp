@@ -1,0 +1,82 @@
+#include "backends/headless/headless_host.hpp"
+
+#include <string>
+
+namespace talwern {
+
+void LoggedSound::tone_accepted(int frequency_hz, std::uint16_t, std::int64_t, std::uint16_t length_periods) {
+    log_.add("tone " + std::to_string(frequency_hz) + " " + std::to_string(length_periods));
+}
+
+void HeadlessDisplay::mode_switched(ScreenMode mode) {
+    log_.add(mode == ScreenMode::GraphicsHerc ? "mode graphics" : "mode text");
+}
+
+std::string end_line(const ProgramOutcome& outcome) {
+    std::string line{end_kind_name(outcome.kind)};
+    if (outcome.kind == EndKind::Fault && outcome.fault)
+        line += " " + std::to_string(static_cast<int>(*outcome.fault));
+    return line;
+}
+
+namespace {
+
+// The program's notices: the keys learn where the program waits for a key,
+// and the caller's listener hears them all.
+class HeadlessNotices final : public ProgramNotices {
+public:
+    HeadlessNotices(ScriptedKeys& keys, ProgramNotices& listener) : keys_(keys), listener_(listener) {}
+    void waiting_at_prompt(const PromptView& view) override { listener_.waiting_at_prompt(view); }
+    void entered(Activity activity) override {
+        if (activity == Activity::KeyPrompt) keys_.key_prompt_shown(true);
+        listener_.entered(activity);
+    }
+    void left(Activity activity) override {
+        if (activity == Activity::KeyPrompt) keys_.key_prompt_shown(false);
+        listener_.left(activity);
+    }
+    void ended(EndKind kind, int fault_number) override { listener_.ended(kind, fault_number); }
+
+private:
+    ScriptedKeys& keys_;
+    ProgramNotices& listener_;
+};
+
+}  // namespace
+
+ReplayResult run_replay(ReplayOptions options, const std::function<void(std::string_view)>& output,
+                        ProgramNotices& listener) {
+    EventLog log;
+    VirtualClock clock;
+    ScriptedKeys keys(std::move(options.script), clock);
+    LoggedSound sound(log);
+    ReplayStreams streams(options.console, output);
+    HeadlessDisplay display(options.graphics, log);
+    HeadlessNotices notices(keys, listener);
+    Host host{keys, clock, sound, streams, display, notices};
+
+    // A stuck run leaves the program by an exception of ours, past its
+    // tail, so the screen is copied before the program is gone.
+    const Screen* screen = nullptr;
+    keys.on_stuck([&] {
+        if (screen != nullptr) display.capture(*screen);
+    });
+
+    ReplayResult result;
+    try {
+        const ProgramOutcome outcome =
+            run_talwern(host, [&](const Program& program) { screen = &program.screen(); });
+        result.exit_status = outcome.exit_status;
+        result.outcome = outcome;
+        log.add("end " + end_line(outcome));
+    } catch (const StuckRun& stuck) {
+        result.exit_status = stuck_exit_status;
+        result.stuck = stuck.what();
+        log.add("end stuck");
+    }
+    result.screen = display.last_screen();
+    result.log = log.text();
+    return result;
+}
+
+}  // namespace talwern

@@ -1,0 +1,67 @@
+// src/backends/sdl/presenter.hpp
+//
+// The window: resizable, titled TALWERN, showing the picture in its 4:3
+// rectangle with black borders, scaled as place_picture says, in the
+// palette's phosphor. It is SDL's, so it lives on the main thread, which
+// also pumps the events.
+//
+// The picture is drawn by the Scaler into the window's own surface, and
+// only the part that changed is handed to the display: a frame that
+// changes nothing is not presented at all, a blink of the cursor presents
+// one cell.
+#pragma once
+#include <SDL2/SDL_video.h>
+
+#include <cstdint>
+#include <string>
+
+#include "backends/sdl/options.hpp"
+#include "backends/sdl/scaler.hpp"
+#include "backends/sdl/window_display.hpp"
+
+namespace talwern {
+
+// How much of the window a frame draws: where it differs from the frame
+// shown, or all of it (the window was uncovered or resized).
+enum class Redraw : std::uint8_t { Changes, Whole };
+
+class Presenter {
+public:
+    Presenter() = default;
+    ~Presenter();
+    Presenter(const Presenter&) = delete;
+    Presenter& operator=(const Presenter&) = delete;
+
+    // Opens the window; on failure returns false with the reason.
+    bool open(const WindowOptions& options, std::string& reason);
+    [[nodiscard]] bool is_open() const { return window_ != nullptr; }
+
+    // Shows the frame as `redraw` says, and all of it whatever it says when
+    // the window's size, the picture's height or the palette changed.
+    // Returns whether anything was presented.
+    bool present(const Plane& frame, Palette palette, Redraw redraw);
+
+    // The display's refresh period, which frames need not come faster than.
+    [[nodiscard]] std::uint32_t frame_ms() const { return frame_ms_; }
+
+    void toggle_fullscreen();
+
+    // The window goes at once, even while the program still ends.
+    void hide();
+
+private:
+    void close();
+
+    bool video_ = false;
+    Scaling scaling_ = Scaling::Integer;
+    SDL_Window* window_ = nullptr;
+    Scaler scaler_;
+    bool configured_ = false;
+    int shown_height_ = 0;
+    Palette shown_palette_ = Palette::Amber;
+    std::uint32_t shown_format_ = 0;
+    Shades shades_{};
+    std::uint32_t frame_ms_ = 16;
+};
+
+}  // namespace talwern

@@ -1,0 +1,171 @@
+#include "backends/sdl/window_loop.hpp"
+
+#include <SDL2/SDL.h>
+
+#include <algorithm>
+#include <ctime>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "backends/sdl/process.hpp"
+#include "backends/sdl/screenshot.hpp"
+#include "host_common/messages/messages.hpp"
+
+namespace talwern {
+
+namespace {
+
+// The cursor of the monochrome adapter blinks every 16 frames of its 50 Hz.
+constexpr std::int64_t blink_phase_ns = 160'000'000;
+bool cursor_phase_on(const ProgramClock& clock) { return clock.elapsed_ns() / blink_phase_ns % 2 == 0; }
+
+// Milliseconds until the blink phase changes, rounded up.
+std::uint64_t ms_to_next_blink(const ProgramClock& clock) {
+    const std::int64_t left = blink_phase_ns - clock.elapsed_ns() % blink_phase_ns;
+    return static_cast<std::uint64_t>((left + 999'999) / 1'000'000);
+}
+
+// The text of the event queued behind the one just taken, when that is a
+// text event.
+std::optional<std::string> following_text() {
+    SDL_Event next;
+    if (SDL_PeepEvents(&next, 1, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1 &&
+        next.type == SDL_TEXTINPUT)
+        return std::string(next.text.text);
+    return std::nullopt;
+}
+
+// How often the window looks at the screen's change count: once a refresh
+// while things happen, and once in `idle_check_ms` after a second with no
+// event and no frame. A key wakes the window at once, and the cursor's
+// blink is waited for to the millisecond.
+constexpr std::uint64_t idle_check_ms = 100;
+constexpr std::uint64_t quiet_after_ms = 1000;
+
+}  // namespace
+
+WindowKey window_key(SDL_Scancode scancode, std::uint16_t modifiers, bool repeat) {
+    if (repeat) return WindowKey::None;
+    const bool alt = (modifiers & KMOD_ALT) != 0, ctrl = (modifiers & KMOD_CTRL) != 0;
+    switch (scancode) {
+        case SDL_SCANCODE_RETURN:
+        case SDL_SCANCODE_KP_ENTER: return alt && !ctrl ? WindowKey::Fullscreen : WindowKey::None;
+        // Scroll Lock only lit a lamp on the PC; with Ctrl it is Break.
+        case SDL_SCANCODE_SCROLLLOCK: return !ctrl && !alt ? WindowKey::Palette : WindowKey::None;
+        // Print Screen printed the screen; with Ctrl it is a key the program reads.
+        case SDL_SCANCODE_PRINTSCREEN: return !ctrl ? WindowKey::Screenshot : WindowKey::None;
+        default: return WindowKey::None;
+    }
+}
+
+void WindowLoop::run(const std::atomic<bool>& finished) {
+    while (!finished.load(std::memory_order_acquire)) {
+        take_events();
+        if (termination_requested()) close();
+        present_if_changed();
+    }
+}
+
+std::uint64_t WindowLoop::wait_ms() const {
+    // Until the next frame may come, or the next look when it may already.
+    const std::uint64_t now = SDL_GetTicks64();
+    const std::uint64_t next_frame = last_frame_ticks_ + presenter_.frame_ms();
+    const std::uint64_t interval =
+        now - last_activity_ticks_ < quiet_after_ms ? presenter_.frame_ms() : idle_check_ms;
+    std::uint64_t timeout = next_frame > now ? next_frame - now : interval;
+    if (shown_.cursor_blinks) timeout = std::min(timeout, ms_to_next_blink(clock_));
+    return std::max<std::uint64_t>(timeout, 1);
+}
+
+void WindowLoop::take_events() {
+    SDL_Event event;
+    if (SDL_WaitEventTimeout(&event, static_cast<int>(wait_ms())) == 0) return;
+    on_event(event);
+    while (SDL_PollEvent(&event) != 0) on_event(event);
+    last_activity_ticks_ = SDL_GetTicks64();
+}
+
+void WindowLoop::on_event(const SDL_Event& event) {
+    switch (event.type) {
+        case SDL_QUIT: close(); break;
+        case SDL_WINDOWEVENT: on_window_event(event.window); break;
+        case SDL_KEYDOWN: on_key_down(event.key); break;
+        case SDL_KEYUP: on_key_up(event.key); break;
+        case SDL_TEXTINPUT: on_text_input(event.text); break;
+        default: break;
+    }
+}
+
+void WindowLoop::on_window_event(const SDL_WindowEvent& event) {
+    switch (event.event) {
+        case SDL_WINDOWEVENT_CLOSE: close(); break;
+        case SDL_WINDOWEVENT_EXPOSED:
+        case SDL_WINDOWEVENT_SIZE_CHANGED: stale_ = true; break;
+        default: break;
+    }
+}
+
+void WindowLoop::on_key_down(const SDL_KeyboardEvent& event) {
+    const SDL_Keysym& key = event.keysym;
+    // The translator sees every press, the window's own keys too, so that
+    // it drops the text they make.
+    const std::optional<std::string> text = following_text();
+    const std::optional<PcKey> pc_key = translator_.key_down(
+        key.sym, key.scancode, key.mod, text ? std::optional<std::string_view>(*text) : std::nullopt);
+    const WindowKey own = window_key(key.scancode, key.mod, event.repeat != 0);
+    if (own != WindowKey::None) {
+        on_window_key(own);
+    } else if (keys_from_ == KeysFrom::Window && pc_key) {
+        keys_.push(*pc_key);
+    }
+}
+
+void WindowLoop::on_key_up(const SDL_KeyboardEvent& event) {
+    const std::optional<PcKey> pc_key = translator_.key_up(event.keysym.scancode);
+    if (keys_from_ == KeysFrom::Window && pc_key) keys_.push(*pc_key);
+}
+
+void WindowLoop::on_text_input(const SDL_TextInputEvent& event) {
+    if (keys_from_ != KeysFrom::Window) return;
+    for (const PcKey key : translator_.text_input(event.text)) keys_.push(key);
+}
+
+void WindowLoop::on_window_key(WindowKey key) {
+    switch (key) {
+        case WindowKey::Fullscreen: presenter_.toggle_fullscreen(); break;
+        case WindowKey::Palette:
+            palette_ = next_palette(palette_);
+            palette_changed_ = true;
+            break;
+        case WindowKey::Screenshot:
+            tell_user(save_screenshot(frame_, display_.frame(false), palette_, std::time(nullptr)));
+            break;
+        case WindowKey::None: break;
+    }
+}
+
+void WindowLoop::close() {
+    if (closing_) return;
+    closing_ = true;
+    keys_.close();
+    presenter_.hide();
+}
+
+void WindowLoop::present_if_changed() {
+    if (closing_ || SDL_GetTicks64() < last_frame_ticks_ + presenter_.frame_ms()) return;
+    const WindowDisplay::State state = display_.state();
+    const bool phase = cursor_phase_on(clock_);
+    if (!stale_ && !palette_changed_ && state == shown_ && (!state.cursor_blinks || phase == shown_phase_))
+        return;
+    frame_ = display_.frame(phase);
+    if (presenter_.present(frame_, palette_, stale_ ? Redraw::Whole : Redraw::Changes)) {
+        last_frame_ticks_ = SDL_GetTicks64();
+        if (state != shown_) last_activity_ticks_ = last_frame_ticks_;
+    }
+    shown_ = state;
+    shown_phase_ = phase;
+    stale_ = palette_changed_ = false;
+}
+
+}  // namespace talwern

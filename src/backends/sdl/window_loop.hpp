@@ -1,0 +1,85 @@
+// src/backends/sdl/window_loop.hpp
+//
+// The window's side of the run, on the main thread: SDL's events become
+// the program's keys, the window's own keys or the close, and a frame is
+// shown when the picture has changed since the last one (or the cursor's
+// blink phase has, or the window needs it), at most one a refresh. In
+// between the thread sleeps in SDL's wait for events.
+//
+// Each kind of event has a handler of its own; on_event only says which.
+#pragma once
+#include <SDL2/SDL_events.h>
+
+#include <atomic>
+#include <cstdint>
+
+#include "backends/sdl/key_queue.hpp"
+#include "backends/sdl/keymap.hpp"
+#include "backends/sdl/presenter.hpp"
+#include "backends/sdl/program_clock.hpp"
+#include "backends/sdl/window_display.hpp"
+
+namespace talwern {
+
+// Where the program's keys come from: the window's keyboard, or a
+// redirected standard input, when the window takes only its own keys.
+enum class KeysFrom : std::uint8_t { Window, Input };
+
+// The window's own keys, caught before the keys are translated, so the
+// program never sees them: none of them gives the PC program a key.
+enum class WindowKey : std::uint8_t { None, Fullscreen, Palette, Screenshot };
+
+// The window's key of a press: Alt-Enter (either Enter) toggles fullscreen,
+// Scroll Lock alone the palette, Print Screen without Ctrl saves a
+// screenshot. A repeat is none of them.
+[[nodiscard]] WindowKey window_key(SDL_Scancode scancode, std::uint16_t modifiers, bool repeat);
+
+class WindowLoop {
+public:
+    WindowLoop(Presenter& presenter, WindowDisplay& display, KeyQueue& keys, KeysFrom keys_from,
+               const ProgramClock& clock, Palette palette)
+        : presenter_(presenter),
+          display_(display),
+          keys_(keys),
+          keys_from_(keys_from),
+          clock_(clock),
+          palette_(palette) {}
+
+    // Until the program has finished.
+    void run(const std::atomic<bool>& finished);
+
+private:
+    // Sleeps in SDL's wait until an event comes or the next frame or blink
+    // is due, then handles every event queued.
+    void take_events();
+    void on_event(const SDL_Event& event);
+    void on_window_event(const SDL_WindowEvent& event);
+    void on_key_down(const SDL_KeyboardEvent& event);
+    void on_key_up(const SDL_KeyboardEvent& event);
+    void on_text_input(const SDL_TextInputEvent& event);
+    void on_window_key(WindowKey key);
+    // Hands the close to the program (once) and hides the window.
+    void close();
+    // A frame, where one is due and the picture differs from the one shown.
+    void present_if_changed();
+    [[nodiscard]] std::uint64_t wait_ms() const;
+
+    Presenter& presenter_;
+    WindowDisplay& display_;
+    KeyQueue& keys_;
+    const KeysFrom keys_from_;
+    const ProgramClock& clock_;
+    Palette palette_;
+    KeyTranslator translator_;
+
+    bool closing_ = false;
+    bool stale_ = true;  // the window needs all of the picture again
+    bool palette_changed_ = false;
+    Plane frame_;  // the frame last shown, for a screenshot
+    WindowDisplay::State shown_{};
+    bool shown_phase_ = false;
+    std::uint64_t last_frame_ticks_ = 0;
+    std::uint64_t last_activity_ticks_ = 0;
+};
+
+}  // namespace talwern

@@ -1,0 +1,65 @@
+// src/host_common/picture/palette.hpp
+//
+// The phosphor colours a monochrome screen can be shown in. Amber is the
+// window's default; white on black is what pictures of the headless runner
+// show unless told otherwise, so that a lit pixel is simply white.
+#pragma once
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+namespace talwern {
+
+enum class Palette : std::uint8_t { Amber, Green, White };
+
+struct Rgb {
+    std::uint8_t r = 0, g = 0, b = 0;
+    friend bool operator==(Rgb, Rgb) = default;
+};
+
+struct PaletteColours {
+    Rgb lit;
+    Rgb dark;
+};
+
+struct PaletteEntry {
+    Palette palette;
+    std::string_view name;
+    PaletteColours colours;
+};
+
+// In the order a key that cycles them goes through them.
+inline constexpr std::array<PaletteEntry, 3> palettes{{
+    {Palette::Amber, "amber", {{0xFF, 0xB0, 0x00}, {0x00, 0x00, 0x00}}},
+    {Palette::Green, "green", {{0x33, 0xFF, 0x33}, {0x00, 0x00, 0x00}}},
+    {Palette::White, "white", {{0xFF, 0xFF, 0xFF}, {0x00, 0x00, 0x00}}},
+}};
+
+[[nodiscard]] constexpr const PaletteEntry& palette_entry(Palette palette) {
+    return palettes[static_cast<std::size_t>(palette)];
+}
+[[nodiscard]] constexpr PaletteColours palette_colours(Palette palette) {
+    return palette_entry(palette).colours;
+}
+[[nodiscard]] constexpr std::string_view palette_name(Palette palette) { return palette_entry(palette).name; }
+
+// The palette a name on a command line stands for ("amber", "green", "white").
+[[nodiscard]] constexpr std::optional<Palette> palette_named(std::string_view name) {
+    for (const PaletteEntry& entry : palettes)
+        if (entry.name == name) return entry.palette;
+    return std::nullopt;
+}
+
+// The palette after this one, the last followed by the first.
+[[nodiscard]] constexpr Palette next_palette(Palette palette) {
+    return palettes[(static_cast<std::size_t>(palette) + 1) % palettes.size()].palette;
+}
+
+// A colour as one 32-bit word, alpha 255: 0xAARRGGBB.
+[[nodiscard]] constexpr std::uint32_t argb(Rgb colour) {
+    return 0xFF000000u | static_cast<std::uint32_t>(colour.r) << 16 |
+           static_cast<std::uint32_t>(colour.g) << 8 | colour.b;
+}
+
+}  // namespace talwern
