@@ -2,7 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
-#include <system_error>
+#include <thread>
 
 #if defined(__linux__)
 #include <sched.h>
@@ -10,6 +10,7 @@
 
 #include "plot/private/plain_column.hpp"
 #include "plot/private/row_conversion.hpp"
+#include "plot/private/worker_pool.hpp"
 #include "services/screen/private/sweep_path.hpp"
 
 namespace talwern {
@@ -95,16 +96,9 @@ OrbitsAhead::OrbitsAhead(const Screen& screen, const PlotParameters& p, unsigned
         slots_[i].column.new_pixels = room_.get() + i * rows;
         slots_[i].state.store(waiting_for(i), std::memory_order_relaxed);
     }
-    for (unsigned w = 0; w < workers; ++w) {
-        try {
-            threads_.emplace_back([this] { work(); });
-        } catch (const std::system_error&) {
-            // No more threads: those there are serve, and without any the
-            // sweep computes each column itself.
-            break;
-        }
-    }
-    if (threads_.empty()) own_ = std::make_unique<Computing>(geometry_);
+    // Without workers the sweep computes each column itself.
+    if (workers > 0) workers_ = WorkerPool::shared().start(workers, [this] { work(); });
+    if (workers_ == 0) own_ = std::make_unique<Computing>(geometry_);
 }
 
 OrbitsAhead::~OrbitsAhead() {
@@ -112,7 +106,7 @@ OrbitsAhead::~OrbitsAhead() {
     for (Slot& slot : slots_) slot.state.store(closed);
     freed_.fetch_add(1);
     freed_.notify_all();
-    for (std::thread& thread : threads_) thread.join();
+    if (workers_ > 0) WorkerPool::shared().wait();
 }
 
 void OrbitsAhead::fill(Computing& computing) {

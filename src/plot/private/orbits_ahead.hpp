@@ -18,7 +18,6 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
-#include <thread>
 #include <vector>
 
 #include "parameters/plot_parameters.hpp"
@@ -119,7 +118,7 @@ private:
     std::atomic<std::uint32_t> sleepers_{0};
     std::uint64_t wake_every_ = 1;
     std::atomic<bool> quit_{false};
-    std::vector<std::thread> threads_;
+    unsigned workers_ = 0;  // of the pool, computing for this sweep
 
     // The sweep's side: the column it takes next, whether it holds the one
     // before, and its own lanes where there are no workers.
