@@ -8,6 +8,7 @@
 #include <sched.h>
 #endif
 
+#include "plot/private/column_jobs.hpp"
 #include "plot/private/plain_column.hpp"
 #include "plot/private/row_conversion.hpp"
 #include "plot/private/worker_pool.hpp"
@@ -48,11 +49,7 @@ std::int32_t y_after_iterate(double c, std::int32_t n, const Screen::AxisMapping
 
 }  // namespace
 
-unsigned sweep_workers(const PlotParameters& p) {
-#if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
-    static_cast<void>(p);
-    return 0;
-#else
+unsigned sweep_work(const PlotParameters& p) {
     // A worker for a lane's worth of columns each, and for each quarter
     // million iterates: a short sweep does not wait for threads it has no
     // work for.
@@ -60,12 +57,20 @@ unsigned sweep_workers(const PlotParameters& p) {
     const double columns = columns_at_most(p);
     const double by_columns = std::ceil(columns / static_cast<double>(OrbitLanes::lanes));
     const double by_iterates = std::ceil(columns * std::max<double>(p.to, 0) / iterates_per_worker);
-    const double wanted = std::max(1.0, std::min(by_columns, by_iterates));
-    return static_cast<unsigned>(std::min(wanted, static_cast<double>(usable_cores())));
+    return static_cast<unsigned>(std::clamp(std::min(by_columns, by_iterates), 1.0, 1e6));
+}
+
+unsigned sweep_workers(const PlotParameters& p) {
+#if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
+    static_cast<void>(p);
+    return 0;
+#else
+    return std::min(sweep_work(p), usable_cores());
 #endif
 }
 
-OrbitsAhead::OrbitsAhead(const Screen& screen, const PlotParameters& p, unsigned workers)
+OrbitsAhead::OrbitsAhead(const Screen& screen, const PlotParameters& p, unsigned workers,
+                         SweepHelpers& helpers)
     : geometry_{Iterates(p.from, p.to), SweepPath::window_columns(screen), SweepPath::window_rows(screen)},
       from_(p.from),
       to_(p.to) {
@@ -83,8 +88,18 @@ OrbitsAhead::OrbitsAhead(const Screen& screen, const PlotParameters& p, unsigned
     // lane busy; the ring holds many groups, and the workers that find it
     // full wait until an eighth of it is free. The sweep's own lanes need
     // only a second round of columns.
+    // The host's helpers take jobs of a few rounds of lanes, two each at a
+    // time, so that each has the next while it computes one.
+    const unsigned most_helpers = std::min<unsigned>(sweep_work(p), static_cast<unsigned>(lanes_full));
+    if (workers == 0 && most_helpers > 1 && helpers.available() &&
+        helpers.begin(setup_bytes(geometry_), most_helpers)) {
+        helpers_ = &helpers;
+        job_columns_ = std::clamp<std::size_t>(values_.size() / (4 * std::size_t{most_helpers}),
+                                               2 * OrbitLanes::lanes, 64);
+        most_jobs_ = 2 * most_helpers;
+    }
     std::size_t ring = 2 * OrbitLanes::lanes;
-    if (workers > 0) {
+    if (workers > 0 || helpers_ != nullptr) {
         group_ = std::max<std::uint64_t>(32, std::uint64_t{OrbitLanes::lanes} * workers);
         ring = std::clamp<std::size_t>(values_.size(), 1, std::max<std::size_t>(8192, 8 * group_));
         wake_every_ = std::max<std::size_t>(ring / 8, 1);
@@ -96,9 +111,9 @@ OrbitsAhead::OrbitsAhead(const Screen& screen, const PlotParameters& p, unsigned
         slots_[i].column.new_pixels = room_.get() + i * rows;
         slots_[i].state.store(waiting_for(i), std::memory_order_relaxed);
     }
-    // Without workers the sweep computes each column itself.
+    // Without workers or helpers the sweep computes each column itself.
     if (workers > 0) workers_ = WorkerPool::shared().start(workers, [this] { work(); });
-    if (workers_ == 0) own_ = std::make_unique<Computing>(geometry_);
+    if (workers_ == 0 && helpers_ == nullptr) own_ = std::make_unique<Computing>(geometry_);
 }
 
 OrbitsAhead::~OrbitsAhead() {
@@ -107,6 +122,7 @@ OrbitsAhead::~OrbitsAhead() {
     freed_.fetch_add(1);
     freed_.notify_all();
     if (workers_ > 0) WorkerPool::shared().wait();
+    if (helpers_ != nullptr) helpers_->end();
 }
 
 void OrbitsAhead::fill(Computing& computing) {
@@ -118,7 +134,14 @@ void OrbitsAhead::fill(Computing& computing) {
         }
         const std::uint64_t sequence = *computing.pending;
         Slot& slot = slot_of(sequence);
-        if (slot.state.load(std::memory_order_acquire) != waiting_for(sequence)) return;
+        const std::uint32_t state = slot.state.load(std::memory_order_acquire);
+        // (A column can be computed already only where a helper's result
+        // came before the helpers failed.)
+        if (state == ready(sequence)) {
+            computing.pending.reset();
+            continue;
+        }
+        if (state != waiting_for(sequence)) return;
         computing.pending.reset();
         slot.column.sequence = sequence;
         slot.column.c = values_[sequence];
@@ -174,7 +197,55 @@ void OrbitsAhead::work() {
     }
 }
 
+void OrbitsAhead::post_jobs() {
+    const auto has_room = [&](std::uint64_t sequence) {
+        return sequence < values_.size() &&
+               slot_of(sequence).state.load(std::memory_order_relaxed) == waiting_for(sequence);
+    };
+    while (jobs_out_ < most_jobs_ && has_room(posted_)) {
+        const std::uint64_t first = posted_;
+        std::uint64_t end = first;
+        for (; end < first + job_columns_ && has_room(end); ++end) {
+            ColumnOrbit& column = slot_of(end).column;
+            column.sequence = end;
+            column.c = values_[end];
+        }
+        helpers_->post(job_bytes(first, std::span<const double>(values_).subspan(first, end - first)));
+        posted_ = end;
+        ++jobs_out_;
+    }
+}
+
+bool OrbitsAhead::take_result() {
+    if (!helpers_->take(result_)) return false;
+    --jobs_out_;
+    // A result may fill only columns posted and not yet filled.
+    const auto column_of = [&](std::uint64_t sequence) -> ColumnOrbit* {
+        if (sequence >= posted_) return nullptr;
+        Slot& slot = slot_of(sequence);
+        return slot.state.load(std::memory_order_relaxed) == waiting_for(sequence) ? &slot.column : nullptr;
+    };
+    const auto span = static_cast<std::uint32_t>(geometry_.rows.span);
+    return read_result(result_, span, column_of, [&](ColumnOrbit& column) { finished(column); });
+}
+
 void OrbitsAhead::wait_for_column(std::uint64_t sequence) {
+    if (helpers_ != nullptr) {
+        // The helpers' results come in any order: each fills its columns'
+        // slots, and the helpers get more jobs as the ring has room. When a
+        // helper fails, the sweep's own lanes compute what is missing.
+        while (!computed(sequence)) {
+            post_jobs();
+            if (!take_result()) {
+                helpers_->end();
+                helpers_ = nullptr;
+                own_ = std::make_unique<Computing>(geometry_);
+                dealt_.store(sequence, std::memory_order_relaxed);
+                break;
+            }
+        }
+        if (helpers_ != nullptr) return;
+    }
     if (own_) {
         // The sweep's own lanes compute until the column is done; they take
         // the next columns meanwhile, as far as the ring has room.
@@ -251,10 +322,10 @@ bool OrbitsAhead::run_column(Screen& screen, Keyboard& keyboard, double c) {
 }
 
 void run_orbits_ahead(Screen& screen, Keyboard& keyboard, TonePlayer& tones, const PlotParameters& p,
-                      unsigned workers) {
+                      unsigned workers, SweepHelpers& helpers) {
     bool stopped = false;
     {
-        OrbitsAhead ahead(screen, p, workers);
+        OrbitsAhead ahead(screen, p, workers, helpers);
         stepped_loop(p.xhigh, p.xlow, p.c_step, [&](double c) {
             stopped = !ahead.run_column(screen, keyboard, c);
             return !stopped;

@@ -20,6 +20,7 @@
 #include <optional>
 #include <vector>
 
+#include "host/sweep_helpers.hpp"
 #include "parameters/plot_parameters.hpp"
 #include "plot/private/column_orbits.hpp"
 #include "services/keyboard/keyboard.hpp"
@@ -28,16 +29,20 @@
 
 namespace talwern {
 
-// The workers worth starting for a sweep: one for each core the process
-// may run on, but no more than its columns and iterates keep busy; none
-// where the host has no threads.
+// The workers that a sweep's columns and iterates keep busy.
+[[nodiscard]] unsigned sweep_work(const PlotParameters& parameters);
+
+// The workers worth starting for a sweep: as many as its work keeps busy,
+// but no more than the cores the process may run on; none where the host
+// has no threads.
 [[nodiscard]] unsigned sweep_workers(const PlotParameters& parameters);
 
 class OrbitsAhead {
 public:
-    // With `workers` threads, or on the caller's thread when it is 0 or no
-    // thread can be had.
-    OrbitsAhead(const Screen& screen, const PlotParameters& parameters, unsigned workers);
+    // With `workers` threads; else with the host's helpers where it has
+    // them and the sweep is worth them; else on the caller's thread.
+    OrbitsAhead(const Screen& screen, const PlotParameters& parameters, unsigned workers,
+                SweepHelpers& helpers = SweepHelpers::none());
     ~OrbitsAhead();
     OrbitsAhead(const OrbitsAhead&) = delete;
     OrbitsAhead& operator=(const OrbitsAhead&) = delete;
@@ -81,9 +86,15 @@ private:
     void run_block(Computing& computing);
     void finished(const ColumnOrbit& column);
     void work();
-    // The sweep's wait for column `sequence`, on the workers or computing
-    // it itself.
+    // The sweep's wait for column `sequence`, on the workers, on the
+    // helpers or computing it itself.
     void wait_for_column(std::uint64_t sequence);
+    // Posts the helpers jobs while they have fewer than they can take and
+    // the ring has room.
+    void post_jobs();
+    // Takes a helper's result into the ring; false when none came or it
+    // was not one.
+    bool take_result();
     // A worker's wait until the column's slot is free; false once the
     // sweep has ended.
     bool wait_for_slot(std::uint64_t sequence);
@@ -125,10 +136,20 @@ private:
     std::uint64_t taking_ = 0;
     bool holding_ = false;
     std::unique_ptr<Computing> own_;
+
+    // The host's helpers, their jobs' length, how many may be out at once,
+    // how many are, the columns posted so far, and room for a result.
+    SweepHelpers* helpers_ = nullptr;
+    std::uint64_t job_columns_ = 1;
+    unsigned most_jobs_ = 0;
+    unsigned jobs_out_ = 0;
+    std::uint64_t posted_ = 0;
+    std::vector<std::byte> result_;
 };
 
-// run_orbits with `workers` threads computing ahead (0: none).
+// run_orbits with `workers` threads computing ahead (0: none), else with
+// the host's helpers.
 void run_orbits_ahead(Screen& screen, Keyboard& keyboard, TonePlayer& tones, const PlotParameters& parameters,
-                      unsigned workers);
+                      unsigned workers, SweepHelpers& helpers = SweepHelpers::none());
 
 }  // namespace talwern
