@@ -20,7 +20,11 @@ namespace {
 
 // The cores this process may run on: fewer than the machine's in a
 // container or under taskset, where more workers would only take turns.
+// None where the host has no threads.
 unsigned usable_cores() {
+#if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
+    return 0;
+#else
     unsigned cores = std::thread::hardware_concurrency();
 #if defined(__linux__)
     cpu_set_t allowed;
@@ -28,6 +32,7 @@ unsigned usable_cores() {
         cores = static_cast<unsigned>(CPU_COUNT(&allowed));
 #endif
     return std::max(cores, 1u);
+#endif
 }
 
 // About how many columns the sweep's values of c make: a step of zero, or
@@ -60,14 +65,7 @@ unsigned sweep_work(const PlotParameters& p) {
     return static_cast<unsigned>(std::clamp(std::min(by_columns, by_iterates), 1.0, 1e6));
 }
 
-unsigned sweep_workers(const PlotParameters& p) {
-#if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
-    static_cast<void>(p);
-    return 0;
-#else
-    return std::min(sweep_work(p), usable_cores());
-#endif
-}
+unsigned sweep_workers(const PlotParameters& p) { return std::min(sweep_work(p), usable_cores()); }
 
 OrbitsAhead::OrbitsAhead(const Screen& screen, const PlotParameters& p, unsigned workers,
                          SweepHelpers& helpers)
