@@ -3,7 +3,9 @@
 // native talwern-replay, talwern-replay.js under node, and the page in
 // headless chromium. Prints the medians of the rounds and each as a ratio
 // to the bare recurrence (its seconds over theirs), and the longest frame
-// the page took while sweeping. Run by scripts/bench-web:
+// the page took while sweeping. In the same rounds, the largest sweep
+// (npts 32767) in the page on its own thread and with its helpers, and
+// their speed ratio. Run by scripts/bench-web:
 //
 //   node bench/web_speed.js BARE_CHAIN TALWERN_REPLAY BUILD_WEB_DIR ROUNDS
 'use strict';
@@ -38,14 +40,15 @@ function serve(root) {
 }
 
 // One sweep in a fresh page: from its Enter to the prompt's wait that
-// follows, and the longest frame meanwhile.
-async function pageSweep(browser, port) {
+// follows, the longest frame meanwhile, and the helpers the page started.
+// `query` may ask the page for no helpers (`?helpers=0`).
+async function pageSweep(browser, port, npts, query = '') {
   const page = await browser.newPage();
-  await page.goto(`http://127.0.0.1:${port}/`);
+  await page.goto(`http://127.0.0.1:${port}/${query}`);
   const waiting = () => page.waitForFunction(() => document.body.dataset.waiting === 'key', {timeout: 600000});
   await waiting();
   await page.focus('#screen');
-  await page.keyboard.type('npts\n1000\nto\n32767\n');
+  await page.keyboard.type(`npts\n${npts}\nto\n32767\n`);
   await waiting();
   await page.keyboard.type('go');
   await page.evaluate(() => { Module.talwernPage.frameTimes.length = 0; });
@@ -55,8 +58,9 @@ async function pageSweep(browser, port) {
   await waiting();
   const took = Number(process.hrtime.bigint() - start) / 1e9;
   const frames = await page.evaluate(() => Module.talwernPage.frameTimes.slice());
+  const helpers = await page.evaluate(() => Module.talwernHelpers.started());
   await page.close();
-  return {took, longestFrame: Math.max(...frames)};
+  return {took, longestFrame: Math.max(...frames), helpers};
 }
 
 const median = values => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
@@ -70,16 +74,26 @@ const median = values => [...values].sort((a, b) => a - b)[Math.floor(values.len
   if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
   const browser = await puppeteer.launch({executablePath: '/usr/bin/chromium', userDataDir: profile, args,
                                           defaultViewport: {width: 1000, height: 800}});
-  const times = {bare: [], native: [], node: [], page: []};
+  const times = {bare: [], native: [], node: [], page: [], largestOwn: [], largestHelped: [], ratios: []};
   let longestFrame = 0;
+  let helpers = 0;
   try {
     for (let round = 0; round < rounds; round++) {
       times.bare.push(Number(childProcess.execFileSync(bareChain).toString().split(' ')[0]));
       times.native.push(seconds(replay, [], script));
       times.node.push(seconds(process.execPath, ['--no-experimental-fetch', path.join(root, 'talwern-replay.js')], script));
-      const swept = await pageSweep(browser, server.address().port);
+      const port = server.address().port;
+      const swept = await pageSweep(browser, port, 1000);
       times.page.push(swept.took);
       longestFrame = Math.max(longestFrame, swept.longestFrame);
+      // The largest sweep on the page's own thread, then with its helpers.
+      const own = await pageSweep(browser, port, 32767, '?helpers=0');
+      const helped = await pageSweep(browser, port, 32767);
+      times.largestOwn.push(own.took);
+      times.largestHelped.push(helped.took);
+      times.ratios.push(own.took / helped.took);
+      longestFrame = Math.max(longestFrame, own.longestFrame, helped.longestFrame);
+      helpers = helped.helpers;
     }
   } finally {
     await browser.close();
@@ -97,4 +111,10 @@ const median = values => [...values].sort((a, b) => a - b)[Math.floor(values.len
   for (const [name, time] of rows)
     console.log(`${name.padEnd(30)} ${time.toFixed(3).padStart(8)} s   ${(bare / time).toFixed(3).padStart(7)} of bare`);
   console.log(`longest frame of the page while sweeping: ${longestFrame.toFixed(1)} ms`);
+  const ownLargest = median(times.largestOwn);
+  const helpedLargest = median(times.largestHelped);
+  console.log(`largest sweep (npts 32767, to 32767), the page on its own thread ${ownLargest.toFixed(3)} s, ` +
+              `with ${helpers} helpers ${helpedLargest.toFixed(3)} s`);
+  console.log(`| largest sweep, page with ${helpers} helpers / page on its own thread (median / best) | ` +
+              `${median(times.ratios).toFixed(2)} / ${(Math.min(...times.largestOwn) / Math.min(...times.largestHelped)).toFixed(2)} | >= 5 |`);
 })();

@@ -19,11 +19,20 @@
 
 #include "backends/headless/headless_host.hpp"
 #include "host_common/picture/png.hpp"
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+
+#include "host_common/web_workers/web_workers.hpp"
+#endif
 #include "outputs.hpp"
 #include "version.hpp"
 
 namespace talwern {
 namespace {
+
+#ifdef __EMSCRIPTEN__
+EM_JS(void, node_wait_for_helper, (), { Module.talwernHelpers.waitSync(); });
+#endif
 
 constexpr int usage_exit_status = 2;
 // The program ran, but an output could not be written.
@@ -252,6 +261,12 @@ int replay(int argc, char** argv) {
         }
         options.console = line.console;
         options.graphics = !line.no_graphics;
+#ifdef __EMSCRIPTEN__
+        // Under node the sweep computes on worker threads, each with a
+        // module of its own; the program waits for them blocked.
+        static WebWorkers workers{node_wait_for_helper};
+        options.helpers = &workers;
+#endif
         remove_outputs_on_termination();
         open_output(screen, line.screen);
         open_output(text, line.text);

@@ -20,9 +20,9 @@ public:
     // Whether the host has helpers at all.
     [[nodiscard]] virtual bool available() { return false; }
     // A sweep's start: `setup` goes to each helper before its jobs, and no
-    // more than `most` helpers are worth having. False when the host has
-    // none to give.
-    virtual bool begin(std::span<const std::byte> /*setup*/, unsigned /*most*/) { return false; }
+    // more than `most` helpers are worth having. How many there are; 0 when
+    // the host has none to give.
+    virtual unsigned begin(std::span<const std::byte> /*setup*/, unsigned /*most*/) { return 0; }
     // A job for whichever helper is free.
     virtual void post(std::span<const std::byte> /*job*/) {}
     // The next result to have come back, waiting for one while none has.

@@ -216,7 +216,9 @@ async function journey(page) {
   await type(page, 'npts\n20000\nto\n32767\n');
   await untilWaitingForKey(page);
   await type(page, 'go\n');
-  await new Promise(resolve => setTimeout(resolve, 500));
+  // On every core it takes a few tenths of a second: the key comes while it
+  // runs.
+  await new Promise(resolve => setTimeout(resolve, 50));
   assert.notEqual(await page.evaluate(() => document.body.dataset.waiting), 'key', 'the long sweep ended early');
   await type(page, 'x');
   await untilWaitingForKey(page, 10000);

@@ -278,10 +278,10 @@ public:
         : results_before_failing_(results_before_failing) {}
 
     bool available() override { return true; }
-    bool begin(std::span<const std::byte> setup, unsigned most) override {
+    unsigned begin(std::span<const std::byte> setup, unsigned most) override {
         most_ = most;
         jobs_ = ColumnJobs::from_setup(setup);
-        return jobs_ != nullptr;
+        return jobs_ != nullptr ? 3 : 0;
     }
     void post(std::span<const std::byte> job) override { posted_.emplace_back(job.begin(), job.end()); }
     bool take(std::vector<std::byte>& result) override {

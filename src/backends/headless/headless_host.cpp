@@ -53,7 +53,7 @@ ReplayResult run_replay(ReplayOptions options, const std::function<void(std::str
     ReplayStreams streams(options.console, output);
     HeadlessDisplay display(options.graphics, log);
     HeadlessNotices notices(keys, listener);
-    Host host{keys, clock, sound, streams, display, notices};
+    Host host{keys, clock, sound, streams, display, notices, *options.helpers};
 
     // A stuck run leaves the program by an exception of ours, past its
     // tail, so the screen is copied before the program is gone.

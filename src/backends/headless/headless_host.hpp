@@ -78,6 +78,8 @@ struct ReplayOptions {
     KeyScript script;
     bool console = false;  // standard input and output count as the console
     bool graphics = true;  // the display can give the graphics mode
+    // Helpers for the sweep where the program can start no threads.
+    SweepHelpers* helpers = &SweepHelpers::none();
 };
 
 struct ReplayResult {

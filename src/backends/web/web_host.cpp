@@ -16,6 +16,7 @@
 #include "host_common/pc_keys/dom_keys.hpp"
 #include "host_common/picture/picture.hpp"
 #include "host_common/picture/png.hpp"
+#include "host_common/web_workers/web_workers.hpp"
 #include "services/tones/tone_player.hpp"
 
 namespace talwern {
@@ -35,6 +36,9 @@ EM_ASYNC_JS(void, page_sleep, (double milliseconds), { await Module.talwernPage.
 
 // Until the page asks for a new run.
 EM_ASYNC_JS(void, page_wait_for_restart, (), { await Module.talwernPage.restartRequested(); });
+
+// Until a helper of the sweep's has a result, or one failed.
+EM_ASYNC_JS(void, page_wait_for_helper, (), { await Module.talwernHelpers.wait(); });
 
 EM_JS(void, page_key_pushed, (), { Module.talwernPage.keyPushed(); });
 EM_JS(void, page_program_state, (int running), { Module.talwernPage.programState(running); });
@@ -79,8 +83,7 @@ public:
             while (keys_.empty()) page_wait_for_key(0);
             turn_start_ms_ = now_ms();
         } else if (--polls_until_check_ == 0) {
-            polls_until_check_ = polls_between_checks;
-            if (now_ms() - turn_start_ms_ >= slice_ms) give_turn();
+            check_the_time();
         }
         if (keys_.empty()) return {KeyStatus::None, {}};
         const PcKey key = keys_.front();
@@ -112,19 +115,38 @@ public:
 
 private:
     // Checking the time costs a call out to the page; a sweep polls tens of
-    // millions of times a second, so only every so many polls look.
-    static constexpr std::uint32_t polls_between_checks = 4096;
+    // millions of times a second, and a hundred times as many where its
+    // columns were computed ahead, so only every so many polls look: as
+    // many again when the last so many took under a millisecond, half as
+    // many when they took over a quarter of the turn. At most a few
+    // columns' polls: between two polls the sweep may compute a column.
+    static constexpr std::uint32_t fewest_polls_between_checks = 4096;
+    static constexpr std::uint32_t most_polls_between_checks = 1u << 18;
     static constexpr double slice_ms = 12;
+
+    void check_the_time() {
+        const double now = now_ms();
+        const double since = now - last_check_ms_;
+        if (since < 1 && polls_between_checks_ < most_polls_between_checks) polls_between_checks_ *= 2;
+        if (since > slice_ms / 4 && polls_between_checks_ > fewest_polls_between_checks)
+            polls_between_checks_ /= 2;
+        polls_until_check_ = polls_between_checks_;
+        last_check_ms_ = now;
+        if (now - turn_start_ms_ >= slice_ms) give_turn();
+    }
 
     void give_turn() {
         page_yield();
         turn_start_ms_ = now_ms();
+        last_check_ms_ = turn_start_ms_;
     }
 
     std::deque<PcKey> keys_;
-    std::uint32_t polls_until_check_ = polls_between_checks;
+    std::uint32_t polls_between_checks_ = fewest_polls_between_checks;
+    std::uint32_t polls_until_check_ = fewest_polls_between_checks;
     bool polls_wait_ = false;
     double turn_start_ms_ = now_ms();
+    double last_check_ms_ = turn_start_ms_;
 };
 
 class PageSound final : public ToneSink {
@@ -276,6 +298,7 @@ struct Page {
     PageStreams streams;
     PageDisplay display;
     DomKeyTranslator translator;
+    WebWorkers helpers{page_wait_for_helper};
 };
 
 Page& page() {
@@ -287,7 +310,7 @@ Page& page() {
 
 void run_web_page() {
     Page& p = page();
-    Host host{p.keys, p.clock, p.sound, p.streams, p.display};
+    Host host{p.keys, p.clock, p.sound, p.streams, p.display, ProgramNotices::none(), p.helpers};
     for (;;) {
         p.keys.restart();
         page_program_state(1);

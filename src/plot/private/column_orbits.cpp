@@ -147,7 +147,11 @@ std::uint32_t OrbitLanes::run_chains(std::array<double, lanes>& low, std::array<
     for (std::size_t p = 0; p < pairs; ++p) {
         x[p] = pair_of(&values_[0][2 * p]);
         c[p] = pair_of(&c_[2 * p]);
-        margin[p] = DoublePair{square_add_margin(c_[2 * p]), square_add_margin(c_[2 * p + 1])};
+        // A lane without a column stays at 0 whatever it is vouched for.
+        const auto margin_of = [&](std::size_t k) {
+            return lane_[k].column != nullptr ? square_add_margin(c_[k]) : 0.0;
+        };
+        margin[p] = DoublePair{margin_of(2 * p), margin_of(2 * p + 1)};
         saved[p] = pair_of(&saved_[2 * p]);
         repeated[p] = MaskPair{0, 0};
         least[p] = DoublePair{infinity, infinity};

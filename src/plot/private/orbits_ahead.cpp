@@ -86,15 +86,17 @@ OrbitsAhead::OrbitsAhead(const Screen& screen, const PlotParameters& p, unsigned
     // lane busy; the ring holds many groups, and the workers that find it
     // full wait until an eighth of it is free. The sweep's own lanes need
     // only a second round of columns.
-    // The host's helpers take jobs of a few rounds of lanes, two each at a
-    // time, so that each has the next while it computes one.
+    // The host's helpers take jobs of a few rounds of lanes, as many as the
+    // ring holds: the host hands each helper the next as it finishes one.
+    // Short jobs keep the helpers' last ones short too.
     const unsigned most_helpers = std::min<unsigned>(sweep_work(p), static_cast<unsigned>(lanes_full));
-    if (workers == 0 && most_helpers > 1 && helpers.available() &&
-        helpers.begin(setup_bytes(geometry_), most_helpers)) {
-        helpers_ = &helpers;
-        job_columns_ = std::clamp<std::size_t>(values_.size() / (4 * std::size_t{most_helpers}),
-                                               2 * OrbitLanes::lanes, 64);
-        most_jobs_ = 2 * most_helpers;
+    if (workers == 0 && most_helpers > 1 && helpers.available()) {
+        const unsigned helping = helpers.begin(setup_bytes(geometry_), most_helpers);
+        if (helping > 0) {
+            helpers_ = &helpers;
+            job_columns_ = std::clamp<std::size_t>(values_.size() / (4 * std::size_t{helping}),
+                                                   2 * OrbitLanes::lanes, 4 * OrbitLanes::lanes);
+        }
     }
     std::size_t ring = 2 * OrbitLanes::lanes;
     if (workers > 0 || helpers_ != nullptr) {
@@ -200,7 +202,7 @@ void OrbitsAhead::post_jobs() {
         return sequence < values_.size() &&
                slot_of(sequence).state.load(std::memory_order_relaxed) == waiting_for(sequence);
     };
-    while (jobs_out_ < most_jobs_ && has_room(posted_)) {
+    while (has_room(posted_)) {
         const std::uint64_t first = posted_;
         std::uint64_t end = first;
         for (; end < first + job_columns_ && has_room(end); ++end) {
@@ -210,13 +212,11 @@ void OrbitsAhead::post_jobs() {
         }
         helpers_->post(job_bytes(first, std::span<const double>(values_).subspan(first, end - first)));
         posted_ = end;
-        ++jobs_out_;
     }
 }
 
 bool OrbitsAhead::take_result() {
     if (!helpers_->take(result_)) return false;
-    --jobs_out_;
     // A result may fill only columns posted and not yet filled.
     const auto column_of = [&](std::uint64_t sequence) -> ColumnOrbit* {
         if (sequence >= posted_) return nullptr;

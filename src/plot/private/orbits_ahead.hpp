@@ -89,8 +89,7 @@ private:
     // The sweep's wait for column `sequence`, on the workers, on the
     // helpers or computing it itself.
     void wait_for_column(std::uint64_t sequence);
-    // Posts the helpers jobs while they have fewer than they can take and
-    // the ring has room.
+    // Posts the helpers jobs while the ring has room.
     void post_jobs();
     // Takes a helper's result into the ring; false when none came or it
     // was not one.
@@ -137,12 +136,10 @@ private:
     bool holding_ = false;
     std::unique_ptr<Computing> own_;
 
-    // The host's helpers, their jobs' length, how many may be out at once,
-    // how many are, the columns posted so far, and room for a result.
+    // The host's helpers, their jobs' length, the columns posted so far,
+    // and room for a result.
     SweepHelpers* helpers_ = nullptr;
     std::uint64_t job_columns_ = 1;
-    unsigned most_jobs_ = 0;
-    unsigned jobs_out_ = 0;
     std::uint64_t posted_ = 0;
     std::vector<std::byte> result_;
 };
