@@ -99,6 +99,10 @@ void print_table(const Collector& collected) {
         const auto count = of(name, "cores");
         return count ? std::to_string(static_cast<int>(*count)) : std::string("?");
     };
+    const auto on_cores = [&](const char* name) {
+        const std::string count = cores(name);
+        return count + (count == "1" ? " core" : " cores");
+    };
 
     std::printf("| %-56s | %14s | %-10s |\n", "measure", "value", "target");
     std::printf("|%s|%s|%s|\n", std::string(58, '-').c_str(), std::string(16, '-').c_str(),
@@ -161,7 +165,7 @@ void print_table(const Collector& collected) {
         for (const int pinned : {1, 2, 0}) {
             const std::string name = "limit/" + std::to_string(kind) + "/" + std::to_string(pinned);
             const std::string what =
-                std::string(kinds[kind]) + " sweep / OpenMP limit, " + cores(name.c_str()) + " cores";
+                std::string(kinds[kind]) + " sweep / OpenMP limit, " + on_cores(name.c_str());
             row(what.c_str(), pair(name.c_str(), "ratio"), ">= 0.85");
         }
     }
