@@ -15,7 +15,7 @@ WorkerPool::~WorkerPool() {
         const std::lock_guard lock(mutex_);
         stopping_ = true;
     }
-    wake_.notify_all();
+    for (const auto& wake : wake_) wake->notify_one();
     for (std::thread& thread : threads_) thread.join();
 }
 
@@ -24,8 +24,10 @@ unsigned WorkerPool::start(unsigned count, std::function<void()> job) {
     while (threads_.size() < count) {
         try {
             const auto index = static_cast<unsigned>(threads_.size());
+            wake_.push_back(std::make_unique<std::condition_variable>());
             threads_.emplace_back([this, index] { serve(index); });
         } catch (const std::system_error&) {
+            wake_.pop_back();
             break;  // those there are serve
         }
     }
@@ -38,7 +40,7 @@ unsigned WorkerPool::start(unsigned count, std::function<void()> job) {
     ++job_number_;
     const unsigned started = wanted_;
     lock.unlock();
-    wake_.notify_all();
+    for (unsigned i = 0; i < started; ++i) wake_[i]->notify_one();
     return started;
 }
 
@@ -54,7 +56,8 @@ void WorkerPool::serve(unsigned index) {
         std::function<void()> job;
         {
             std::unique_lock lock(mutex_);
-            wake_.wait(lock, [&] { return stopping_ || (job_number_ != last_job && index < wanted_); });
+            wake_[index]->wait(lock,
+                               [&] { return stopping_ || (job_number_ != last_job && index < wanted_); });
             if (stopping_) return;
             last_job = job_number_;
             job = job_;

@@ -9,6 +9,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -40,7 +41,8 @@ private:
     void serve(unsigned index);
 
     std::mutex mutex_;
-    std::condition_variable wake_;
+    // One for each thread, so that a job wakes only its own workers.
+    std::vector<std::unique_ptr<std::condition_variable>> wake_;
     std::condition_variable done_;
     std::vector<std::thread> threads_;
     std::function<void()> job_;
