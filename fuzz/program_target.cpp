@@ -143,7 +143,7 @@ void check_report(const ProgramOutcome& outcome, std::string_view output, bool c
     }
 }
 
-void run_program(const std::vector<ScriptItem>& script, bool console, bool graphics) {
+void run_program(const KeyScript& script, bool console, bool graphics) {
     VirtualClock clock;
     ScriptedKeys scripted(script, clock, fuzz_stuck_polls);
     const Screen* screen = nullptr;
@@ -180,7 +180,7 @@ void run_program(const std::vector<ScriptItem>& script, bool console, bool graph
 
 // The line reads alone, on the same keys: each line as typed stays within
 // 255 characters, and each item within its line.
-void run_line_reads(const std::vector<ScriptItem>& script) {
+void run_line_reads(const KeyScript& script) {
     VirtualClock clock;
     ScriptedKeys keys(script, clock, fuzz_stuck_polls);
     WatchedSound sound;
@@ -215,13 +215,12 @@ void run_line_reads(const std::vector<ScriptItem>& script) {
 // A byte of a redirected input as the windowed program's reader hands it
 // on: a carriage return is Enter, a line feed and a NUL give nothing, any
 // other byte is its character with no scan code.
-std::vector<ScriptItem> redirected_keys(std::string_view bytes) {
-    std::vector<ScriptItem> keys;
-    for (std::size_t i = 0; i < bytes.size(); ++i) {
-        const auto byte = static_cast<std::uint8_t>(bytes[i]);
+KeyScript redirected_keys(std::string_view bytes) {
+    KeyScript keys;
+    for (const char c : bytes) {
+        const auto byte = static_cast<std::uint8_t>(c);
         if (byte == '\n' || byte == 0) continue;
-        const PcKey key = byte == '\r' ? PcKey{13, 28} : PcKey{byte, 0};
-        keys.push_back({ScriptItemKind::Key, key, 0, i});
+        keys.add_key(byte == '\r' ? PcKey{13, 28} : PcKey{byte, 0});
     }
     return keys;
 }
@@ -236,7 +235,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const bool redirected = (options & 4) != 0;
     const std::string_view bytes(reinterpret_cast<const char*>(data + 1), size - 1);
 
-    std::vector<ScriptItem> script;
+    KeyScript script;
     if (redirected) {
         script = redirected_keys(bytes);
     } else {

@@ -155,26 +155,15 @@ PictureOptions picture_options(const CommandLine& line) {
     return picture;
 }
 
-std::string read_all(std::FILE* file) {
-    std::string bytes;
-    char buffer[65536];
-    std::size_t got = 0;
-    while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0) bytes.append(buffer, got);
-    return bytes;
-}
-
 std::string read_script(const std::optional<std::string>& path) {
-    if (!path) {
-        std::string bytes = read_all(stdin);
-        if (std::ferror(stdin)) throw UsageError{"cannot read the key script from standard input"};
-        return bytes;
-    }
-    std::FILE* file = std::fopen(path->c_str(), "rb");
+    const std::string name = path ? *path : "on standard input";
+    std::FILE* file = path ? std::fopen(path->c_str(), "rb") : stdin;
     if (file == nullptr) throw UsageError{"cannot read " + *path + ": " + std::strerror(errno)};
-    std::string bytes = read_all(file);
-    const bool failed = std::ferror(file) != 0;
-    std::fclose(file);
-    if (failed) throw UsageError{"cannot read " + *path};
+    std::string bytes;
+    std::string error;
+    const bool read = read_script_bytes(file, bytes, error);
+    if (path) std::fclose(file);
+    if (!read) throw UsageError{"key script " + name + ": " + error};
     return bytes;
 }
 

@@ -5,11 +5,13 @@
 #include <vector>
 
 #include "backends/sdl/options.hpp"
+#include "backends/sdl/process.hpp"
 #include "backends/sdl/window_host.hpp"
 #include "host_common/messages/messages.hpp"
 #include "version.hpp"
 
 int main(int argc, char** argv) {
+    talwern::open_missing_standard_descriptors();
     const std::vector<std::string_view> arguments(argv + 1, argv + argc);
     const talwern::ParsedOptions parsed = talwern::parse_window_options(arguments);
     switch (parsed.action) {

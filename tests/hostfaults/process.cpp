@@ -113,6 +113,7 @@ Child::Child(const ProcessRun& run, const std::string& scratch) : run_(run), scr
             break;
     }
     posix_spawn_file_actions_addopen(&actions, 2, error_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    for (const int fd : run.closed) posix_spawn_file_actions_addclose(&actions, fd);
 
     // The signals start at their defaults, as a shell starts a program.
     posix_spawnattr_t attributes;

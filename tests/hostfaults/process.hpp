@@ -4,7 +4,7 @@
 // bytes, from a pipe that the test writes while the program runs, or from a
 // terminal; standard output a file, a terminal, a pipe whose reader has
 // already gone, or a device that is full; environment variables added or
-// taken away. A run that outlives its limit is killed, so a program that
+// taken away; any of the three closed. A run that outlives its limit is killed, so a program that
 // hangs fails its test instead of stalling the suite.
 #pragma once
 #include <sys/types.h>
@@ -33,6 +33,7 @@ struct ProcessRun {
     Output output = Output::File;
     std::vector<std::string> environment;  // NAME=VALUE, added to ours
     std::vector<std::string> unset;        // names taken out of ours
+    std::vector<int> closed;               // standard descriptors the program starts without
     std::optional<Signal> signal;          // for run_process
     std::chrono::seconds limit{30};
 };

@@ -31,6 +31,7 @@ const std::string talwern = TALWERN_PROGRAM;
 const std::string xdotool = TALWERN_XDOTOOL;
 const std::string close_tool = TALWERN_CLOSE_WINDOW;
 const std::string scratch = TALWERN_HOSTFAULTS_WORK;
+const std::string xvfb = TALWERN_XVFB;
 
 constexpr std::string_view window_name = "^TALWERN$";
 constexpr std::string_view no_display_line_start = "talwern: no display could be opened (";
@@ -125,6 +126,42 @@ TEST(WindowStreams, AReportThatStandardOutputCannotTakeEndsTheProgramAllTheSame)
         }
     }
     EXPECT_FALSE(window_shown(scratch + "/streams"));
+}
+
+// --- standard descriptors closed ----------------------------------------------
+
+// A descriptor among 0 to 2 that the program starts without is /dev/null to
+// it: the display's connection must not take it, or a report or the line
+// for the user would be written into it, or X's bytes read as keys.
+struct ClosedCase {
+    std::string_view name;
+    int fd;
+    std::string out;  // what standard output gets, when it is there
+};
+
+const ClosedCase closed_cases[] = {
+    {"standard input", 0, located("Input past end of file")},
+    {"standard output", 1, ""},
+    {"standard error", 2, "\r\n" + located("STOP")},
+};
+
+TEST(WindowStreams, AClosedStandardDescriptorIsNullToTheProgram) {
+    for (const ClosedCase& closed : closed_cases) {
+        const std::string folder = scratch + "/closed-" + std::to_string(closed.fd);
+        ProcessRun run;
+        run.arguments = {talwern};
+        run.input = "stop\r";
+        run.closed = {closed.fd};
+        run.environment = {"SDL_AUDIODRIVER=dummy"};
+        run.limit = 10s;
+        const ProcessResult result = run_process(run, folder);
+        EXPECT_FALSE(result.timed_out) << closed.name << " closed: the program hung";
+        EXPECT_TRUE(result.exited) << closed.name << " closed: killed by signal " << result.killed_by;
+        EXPECT_EQ(result.status, 0) << closed.name << " closed";
+        EXPECT_EQ(masked(result.out), closed.out) << closed.name << " closed";
+        EXPECT_EQ(result.err, "") << closed.name << " closed";
+    }
+    EXPECT_FALSE(window_shown(scratch + "/closed"));
 }
 
 // --- standard input of any bytes --------------------------------------------
@@ -276,6 +313,74 @@ TEST(WindowEnds, TheWindowClosedOrASignalEndsTheProgramWherever) {
             EXPECT_EQ(result.err, "") << what;
             EXPECT_FALSE(window_shown(folder)) << what << ": the window is still there";
         }
+    }
+}
+
+// An X server of the test's own, which the test can stop or take away.
+class OwnDisplay {
+public:
+    explicit OwnDisplay(const std::string& folder)
+        : server_(server_run(), folder + "/server"), folder_(folder + "/server") {
+        // Xvfb writes the number of the display it took, and a line end,
+        // once it takes clients.
+        for (int tries = 0; tries < 1000 && name_.empty(); ++tries) {
+            const std::string written = read_file(folder_ + "/stdout");
+            if (written.ends_with('\n')) name_ = ":" + written.substr(0, written.size() - 1);
+            std::this_thread::sleep_for(10ms);
+        }
+    }
+    [[nodiscard]] const std::string& name() const { return name_; }
+    void signal(int number) const { server_.signal(number); }
+
+private:
+    static ProcessRun server_run() {
+        ProcessRun run;
+        run.arguments = {xvfb, "-displayfd", "1", "-screen", "0", "1024x768x24", "-nolisten", "tcp"};
+        return run;
+    }
+    Child server_;
+    std::string folder_;
+    std::string name_;
+};
+
+enum class DisplayFault { Lost, StoppedThenSigterm };
+
+// The display's server gone (Xlib's own answer is exit status 1), or
+// stopped while the window presents a sweep, which holds the main thread in
+// its wait for the server: SIGTERM must end the program through its tail
+// all the same.
+TEST(WindowEnds, ADisplayLostOrStuckEndsTheProgramThroughItsTail) {
+    for (const DisplayFault fault : {DisplayFault::Lost, DisplayFault::StoppedThenSigterm}) {
+        const std::string what =
+            fault == DisplayFault::Lost ? "display lost" : "display stopped, then SIGTERM";
+        const std::string folder =
+            scratch + (fault == DisplayFault::Lost ? "/display-lost" : "/display-stopped");
+        const OwnDisplay display(folder);
+        ASSERT_FALSE(display.name().empty()) << what << ": no X server of our own";
+        ProcessRun run;
+        run.arguments = {talwern};
+        run.input_kind = Input::Pipe;
+        run.unset = {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"};
+        run.environment = {"DISPLAY=" + display.name(), "SDL_AUDIODRIVER=dummy"};
+        Child child(run, folder);
+        ASSERT_TRUE(child.started()) << child.failure();
+        child.write_input(where_cases[1].keys);  // a sweep, presented frame after frame
+        std::this_thread::sleep_for(1500ms);
+        if (fault == DisplayFault::Lost) {
+            display.signal(SIGKILL);
+        } else {
+            display.signal(SIGSTOP);
+            std::this_thread::sleep_for(500ms);
+            child.signal(SIGTERM);
+        }
+        const ProcessResult result = child.wait(10s);
+        if (fault == DisplayFault::StoppedThenSigterm) display.signal(SIGCONT);
+
+        EXPECT_FALSE(result.timed_out) << what << ": the program did not end";
+        EXPECT_TRUE(result.exited) << what << ": killed by signal " << result.killed_by;
+        EXPECT_EQ(result.status, 0) << what;
+        EXPECT_EQ(result.out, "") << what;
+        EXPECT_EQ(result.err, "") << what;
     }
 }
 

@@ -4,8 +4,9 @@
 # takes a machine of 15 cores more than half a second) stopped by a key
 # after a fifth of a second, the plane
 # saved with Print Screen while the program waits at the prompt, then
-# SIGTERM. The recording ends where the program waited, and holds the key
-# that stopped the sweep behind the polls before it; talwern-replay draws
+# SIGTERM. The recording ends with the key that stopped the sweep, behind
+# the polls before it (the prompt that follows needs no pause, as no poll
+# came between); talwern-replay draws
 # from it the same plane, pixel for pixel, but for the line editor's
 # cursor mark, which the window shows while it waits and the replay takes
 # away when its script runs out.
@@ -53,7 +54,7 @@ for _ in $(seq 1 100); do
 done
 kill -0 "$terminal" 2> /dev/null && fail "the program did not end at SIGTERM"
 
-grep -Eq '^\{polls [1-9][0-9]*\}x\{idle\}$' <(tail -n 1 session.keys) ||
+grep -Eq '^\{polls [1-9][0-9]*\}x$' <(tail -n 1 session.keys) ||
   fail "the recording does not end with the sweep's key behind its polls: $(cat session.keys)"
 plane=$(ls talwern-*-plane.png 2> /dev/null | head -n 1)
 [ -n "$plane" ] || fail "Print Screen saved no plane"

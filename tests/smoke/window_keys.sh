@@ -90,9 +90,12 @@ kill -0 "$terminal" 2> /dev/null && fail "the program did not end"
 
 # The program took "go", Enter, "stop", Enter and the key prompt's space,
 # with pauses between them, and nothing else.
-typed=$(sed -E 's/\{idle\}|\{polls [0-9]+\}//g' session.keys)
+typed=$(sed -E 's/\{idle\}|\{wait\}|\{polls [0-9]+\}//g' session.keys)
 [ "$typed" = "$(printf 'go\nstop\n ')" ] || fail "the program received: $(cat session.keys)"
-[ "$(grep -vc 'screenshot saved' stderr.txt)" -eq 0 ] || fail "standard error: $(cat stderr.txt)"
+# Beside the screenshots, the one line that says how to replay the
+# recording: the session ran at a terminal, so with --console.
+hint='talwern: the session is recorded in session.keys; replay it with: talwern-replay --keys session.keys --console'
+[ "$(grep -v 'screenshot saved' stderr.txt)" = "$hint" ] || fail "standard error: $(cat stderr.txt)"
 
 # --fullscreen starts there. Standard input is a pipe that stays open, so
 # the program waits at its prompt until the pipe's writer goes.

@@ -47,7 +47,7 @@ struct CollectedStreams : StandardStreams {
 // when the program waits for a key and has none, as if the user typed it
 // then, and so does the end of the input after the last one. A sweep's
 // polls in between find nothing.
-inline std::vector<ScriptItem> batches(std::initializer_list<std::string> typed) {
+inline KeyScript batches(std::initializer_list<std::string> typed) {
     std::string script;
     bool first = true;
     for (const std::string& batch : typed) {
@@ -70,7 +70,7 @@ inline std::string keys_left(KeySource& keys) {
 
 struct FakeHost {
     explicit FakeHost(std::string_view script = "") : keys(parse_key_script(script), clock) {}
-    explicit FakeHost(std::vector<ScriptItem> script) : keys(std::move(script), clock) {}
+    explicit FakeHost(KeyScript script) : keys(std::move(script), clock) {}
     FakeHost(const FakeHost&) = delete;
     FakeHost& operator=(const FakeHost&) = delete;
 

@@ -55,8 +55,8 @@ public:
 
     // Adds a burst; the script is complete when the first key is read.
     void burst(const std::vector<PcKey>& keys) {
-        script_.push_back({ScriptItemKind::Idle});
-        for (PcKey key : keys) script_.push_back({ScriptItemKind::Key, key});
+        script_.add_pause(PauseKind::Idle);
+        for (PcKey key : keys) script_.add_key(key);
     }
 
     KeyRead take_key(Wait wait) override {
@@ -73,7 +73,7 @@ private:
         return *keys_;
     }
     VirtualClock& clock_;
-    std::vector<ScriptItem> script_;
+    KeyScript script_;
     std::optional<ScriptedKeys> keys_;
 };
 

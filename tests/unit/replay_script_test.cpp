@@ -20,13 +20,10 @@ namespace {
 
 using testing::FakeDisplay;
 
-std::vector<PcKey> keys_of(std::string_view script) {
-    std::vector<PcKey> keys;
-    for (const ScriptItem& item : parse_key_script(script)) {
-        EXPECT_EQ(item.kind, ScriptItemKind::Key) << script;
-        keys.push_back(item.key);
-    }
-    return keys;
+std::vector<PcKey> keys_of(std::string_view text) {
+    const KeyScript script = parse_key_script(text);
+    EXPECT_TRUE(script.pauses().empty()) << text;
+    return script.keys();
 }
 
 PcKey key_named(std::string_view name) {
@@ -149,7 +146,8 @@ TEST(KeyScriptNames, EveryDocumentedNameIsADistinctKey) {
 
 TEST(KeyScriptNames, PausesAreNotKeys) {
     PcKey key;
-    for (std::string_view name : {"idle", "polls 1", "ticks 1", "Code 65", "enter", "ESC", "F13", "Ctrl-1"})
+    for (std::string_view name :
+         {"idle", "wait", "polls 1", "ticks 1", "Code 65", "enter", "ESC", "F13", "Ctrl-1"})
         EXPECT_FALSE(named_key(name, key)) << name;
 }
 
@@ -162,12 +160,12 @@ TEST(KeyScriptText, EveryKeyReadsBackAsItself) {
         for (int scan = 0; scan < 256; ++scan) {
             const PcKey key{static_cast<std::uint8_t>(character), static_cast<std::uint8_t>(scan)};
             const std::string text = key_script_text(key);
-            const std::vector<ScriptItem> items = parse_key_script(text);
-            ASSERT_EQ(items.size(), 1u) << character << ", " << scan << ": " << text;
-            ASSERT_EQ(items[0].kind, ScriptItemKind::Key) << text;
-            ASSERT_EQ(items[0].key.character, key.character) << text;
+            const KeyScript script = parse_key_script(text);
+            ASSERT_EQ(script.keys().size(), 1u) << character << ", " << scan << ": " << text;
+            ASSERT_TRUE(script.pauses().empty()) << text;
+            ASSERT_EQ(script.keys()[0].character, key.character) << text;
             if (character == 0) {
-                ASSERT_EQ(items[0].key.scan, key.scan) << text;
+                ASSERT_EQ(script.keys()[0].scan, key.scan) << text;
             }
         }
     }
@@ -187,15 +185,24 @@ TEST(KeyScriptText, TheTextIsTheShortestAReaderKnows) {
 
 // --- pauses and offsets ------------------------------------------------------------
 
-TEST(KeyScriptPauses, PausesKeepTheirCountsAndOffsets) {
-    const std::vector<ScriptItem> items = parse_key_script("go\n{polls 1000}x{idle}{ticks 18}{polls 0}");
-    ASSERT_EQ(items.size(), 8u);
-    EXPECT_EQ(items[3], (ScriptItem{ScriptItemKind::Polls, {}, 1000, 3}));
-    EXPECT_EQ(items[4], (ScriptItem{ScriptItemKind::Key, {'x', 45}, 0, 15}));
-    EXPECT_EQ(items[5], (ScriptItem{ScriptItemKind::Idle, {}, 0, 16}));
-    EXPECT_EQ(items[6], (ScriptItem{ScriptItemKind::Ticks, {}, 18, 22}));
-    EXPECT_EQ(items[7], (ScriptItem{ScriptItemKind::Polls, {}, 0, 32}));
-    EXPECT_EQ(items[2].offset, 2u);
+TEST(KeyScriptPauses, PausesKeepTheirCountsOffsetsAndPlaces) {
+    const KeyScript script = parse_key_script("go\n{polls 1000}x{idle}{ticks 18}{wait}{polls 0}y");
+    EXPECT_EQ(script.keys(), (std::vector<PcKey>{{'g', 34}, {'o', 24}, {13, 28}, {'x', 45}, {'y', 21}}));
+    // Each pause holds the number of keys before it: pauses in a row share it.
+    const std::vector<Pause> pauses{
+        {1000, 3, 3, PauseKind::Polls}, {0, 16, 4, PauseKind::Idle},  {18, 22, 4, PauseKind::Ticks},
+        {0, 32, 4, PauseKind::Wait},    {0, 38, 4, PauseKind::Polls},
+    };
+    EXPECT_EQ(script.pauses(), pauses);
+}
+
+// A script is held at two bytes a key, whatever its length: a script of a
+// million keys takes two million bytes for them and no more.
+TEST(KeyScriptPauses, KeysTakeTwoBytesEach) {
+    static_assert(sizeof(PcKey) == 2);
+    const KeyScript script = parse_key_script(std::string(1'000'000, 'a'));
+    EXPECT_EQ(script.keys().size(), 1'000'000u);
+    EXPECT_EQ(script.keys().capacity(), 1'000'000u);
 }
 
 // --- errors ------------------------------------------------------------------------

@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -18,6 +19,10 @@
 #include "host_common/key_script/scripted_keys.hpp"
 #include "host_common/key_script/session_recorder.hpp"
 #include "host_common/key_script/virtual_clock.hpp"
+#include "services/keyboard/keyboard.hpp"
+#include "services/keyboard/line_input.hpp"
+#include "services/screen/screen.hpp"
+#include "services/tones/tone_player.hpp"
 
 namespace talwern {
 namespace {
@@ -107,43 +112,33 @@ private:
 
 // One step of the program's side of a session, with the keys the user
 // types before it (`typed`) or while it waits (`typed_later`, for a read
-// that waits and finds nothing).
-enum class Read : std::uint8_t { Poll, Wait, Waiting, Discard };
+// that waits and finds nothing). At KeyPrompt the program shows its key
+// prompt; at Close the host ends the session and the program polls once
+// more.
+enum class Read : std::uint8_t { Poll, Wait, Waiting, Discard, KeyPrompt, Close };
 struct Step {
     Read read;
     std::string_view typed = "";
     std::string_view typed_later = "";
 };
 
+// What a read took: a key, nothing, or the end (the window's close and the
+// replay's run-out script are the same end for the program).
 struct Answer {
     KeyStatus status;
     PcKey key;
-    bool waiting;
     friend bool operator==(const Answer&, const Answer&) = default;
 };
 
 PcKey key_of(char c) { return key_of_byte(static_cast<std::uint8_t>(c)); }
 
-// What one read of the step finds in a key source, the window's or the
-// runner's alike.
-Answer answer_of(KeySource& keys, const Step& step) {
-    Answer answer{KeyStatus::None, {}, false};
-    switch (step.read) {
-        case Read::Poll:
-        case Read::Wait: {
-            const KeyRead read = keys.take_key(step.read == Read::Wait ? Wait::Yes : Wait::No);
-            answer.status = read.status;
-            answer.key = read.key;
-            break;
-        }
-        case Read::Waiting: answer.waiting = keys.key_waiting(); break;
-        case Read::Discard: keys.discard_keys(); break;
-    }
-    return answer;
+Answer taken(const KeyRead& read) {
+    const KeyStatus status = read.status == KeyStatus::Closed ? KeyStatus::Ended : read.status;
+    return {status, read.key};
 }
 
 // The program's reads in the window, with the keys arriving as `steps`
-// say; returns their answers and the script recorded.
+// say; returns what each read took and the script recorded.
 std::vector<Answer> run_in_window(const std::vector<Step>& steps, std::string& script) {
     KeyQueue keys(KeyQueue::Discard::DropsKeys);
     TextRecorder recorder;
@@ -158,9 +153,18 @@ std::vector<Answer> run_in_window(const std::vector<Step>& steps, std::string& s
                 for (const char c : step.typed_later) keys.push(key_of(c));
             });
         }
-        const Answer answer = answer_of(keys, step);
+        switch (step.read) {
+            case Read::Poll: answers.push_back(taken(keys.take_key(Wait::No))); break;
+            case Read::Wait: answers.push_back(taken(keys.take_key(Wait::Yes))); break;
+            case Read::Waiting: (void)keys.key_waiting(); break;
+            case Read::Discard: keys.discard_keys(); break;
+            case Read::KeyPrompt: recorder.entered(Activity::KeyPrompt); break;
+            case Read::Close:
+                keys.close();
+                answers.push_back(taken(keys.take_key(Wait::No)));
+                break;
+        }
         if (later.joinable()) later.join();
-        answers.push_back(answer);
     }
     script = recorder.text;
     return answers;
@@ -172,28 +176,36 @@ std::vector<Answer> run_replayed(const std::vector<Step>& steps, const std::stri
     ScriptedKeys keys(parse_key_script(script), clock);
     std::vector<Answer> answers;
     for (const Step& step : steps) {
-        const Answer answer = answer_of(keys, step);
-        answers.push_back(answer);
+        switch (step.read) {
+            case Read::Poll:
+            case Read::Close: answers.push_back(taken(keys.take_key(Wait::No))); break;
+            case Read::Wait: answers.push_back(taken(keys.take_key(Wait::Yes))); break;
+            case Read::Waiting: (void)keys.key_waiting(); break;
+            case Read::Discard: keys.discard_keys(); break;
+            case Read::KeyPrompt: keys.key_prompt_shown(true); break;
+        }
     }
     return answers;
 }
 
 // Each session ends with its last key: past it, the replayed script has
-// run out, which is the end of a redirected input.
+// run out, which is the end of a redirected input. Whether the line
+// editor found a key waiting may differ (a line typed key by key replays
+// typed ahead); what each read takes may not.
 struct SessionCase {
     std::string_view name;
     std::vector<Step> steps;
     std::string_view script;
 };
 
-TEST(WindowRecording, TheScriptAnswersEveryReadAsTheWindowDid) {
+TEST(WindowRecording, TheScriptGivesEveryReadTheKeyItTookInTheWindow) {
     const SessionCase cases[] = {
         {"typed ahead into a line",
          {{Read::Wait, "go\r"}, {Read::Waiting}, {Read::Wait}, {Read::Wait}},
          "go\n"},
         {"a line waited for key by key",
          {{Read::Wait, "", "g"}, {Read::Waiting}, {Read::Wait, "", "o"}, {Read::Wait, "", "\r"}},
-         "{idle}g{idle}o{idle}\n"},
+         "go\n"},
         {"a key that stops a sweep after three empty polls",
          {{Read::Wait, "go\r"},
           {Read::Wait},
@@ -208,9 +220,12 @@ TEST(WindowRecording, TheScriptAnswersEveryReadAsTheWindowDid) {
         {"a key found at the sweep's first poll",
          {{Read::Wait, "go\rx"}, {Read::Wait}, {Read::Wait}, {Read::Poll}},
          "go\nx"},
+        {"a key in the buffer when a sweep's polls ended",
+         {{Read::Wait, "go\r"}, {Read::Wait}, {Read::Wait}, {Read::Poll}, {Read::Poll}, {Read::Wait, "s"}},
+         "go\n{polls 2}s"},
         {"none waiting, then the key came before the wait",
          {{Read::Wait, "a"}, {Read::Waiting}, {Read::Wait, "b"}},
-         "a{idle}b"},
+         "ab"},
         {"a key typed after a discard",
          {{Read::Wait, "a"},
           {Read::Discard, "zz"},
@@ -219,6 +234,18 @@ TEST(WindowRecording, TheScriptAnswersEveryReadAsTheWindowDid) {
           {Read::Poll},
           {Read::Wait, "", "c"}},
          "a{polls 0}b{idle}c"},
+        {"the key prompt's key",
+         {{Read::Wait, "a"}, {Read::Discard}, {Read::KeyPrompt}, {Read::Wait, "", "x"}},
+         "a{wait}x"},
+        {"the window closed during a sweep",
+         {{Read::Wait, "go\r"},
+          {Read::Wait},
+          {Read::Wait},
+          {Read::Poll},
+          {Read::Poll},
+          {Read::Poll},
+          {Read::Close}},
+         "go\n{polls 3}"},
     };
     for (const SessionCase& c : cases) {
         std::string script;
@@ -229,8 +256,100 @@ TEST(WindowRecording, TheScriptAnswersEveryReadAsTheWindowDid) {
         for (std::size_t i = 0; i < window.size(); ++i) {
             EXPECT_EQ(replayed[i].status, window[i].status) << c.name << ", read " << i;
             EXPECT_EQ(replayed[i].key, window[i].key) << c.name << ", read " << i;
-            EXPECT_EQ(replayed[i].waiting, window[i].waiting) << c.name << ", read " << i;
         }
+    }
+}
+
+// The window's keyboard with a user who types each key of `typed` only
+// once the program waits for one, as someone watching the screen does.
+class Typist final : public KeySource {
+public:
+    Typist(KeyQueue& keys, std::string_view typed) : keys_(keys), typed_(typed) {}
+
+    KeyRead take_key(Wait wait) override {
+        std::thread later;
+        if (wait == Wait::Yes && !keys_.key_waiting() && next_ < typed_.size()) {
+            later = std::thread([this] {
+                std::this_thread::sleep_for(1ms);
+                keys_.push(key_of(typed_[next_++]));
+            });
+        }
+        const KeyRead read = keys_.take_key(wait);
+        if (later.joinable()) later.join();
+        return read;
+    }
+    bool key_waiting() override { return keys_.key_waiting(); }
+    void discard_keys() override { keys_.discard_keys(); }
+
+private:
+    KeyQueue& keys_;
+    std::string_view typed_;
+    std::size_t next_ = 0;
+};
+
+// What the line editor made of a line, and what it left on the screen.
+struct EditedLine {
+    std::string line;
+    int bells = 0;
+    std::string cells;
+    friend bool operator==(const EditedLine&, const EditedLine&) = default;
+};
+
+struct CountedBells final : ToneSink {
+    int bells = 0;
+    void tone_accepted(int, std::uint16_t, std::int64_t, std::uint16_t) override {}
+    void silenced() override {}
+    void bell() override { ++bells; }
+};
+
+struct NoDisplay final : Display {
+    [[nodiscard]] bool graphics_available() const override { return true; }
+};
+
+EditedLine edit_line(KeySource& source, SessionRecorder* recorder) {
+    VirtualClock clock;
+    CountedBells sound;
+    NoDisplay display;
+    const auto screen = std::make_unique<Screen>(display);
+    Keyboard keyboard(source);
+    TonePlayer tones(clock, sound);
+    LineInput input(*screen, keyboard, tones);
+    screen->locate(21, 40);
+    if (recorder != nullptr) recorder->waiting_at_prompt({});
+    EditedLine edited;
+    edited.line = input.read_line("");
+    edited.bells = sound.bells;
+    for (int row = 1; row <= Screen::rows; ++row) edited.cells += screen->text_row(row);
+    return edited;
+}
+
+// A line typed key by key records as the line itself, and replays typed
+// ahead into the same line; past the longest line the editor refuses a
+// group of typed-ahead keys where it takes single keys up to the limit, so
+// from there on each key keeps the {idle} that holds it back.
+TEST(WindowRecording, ALineTypedKeyByKeyRecordsAsTheLine) {
+    struct LineCase {
+        std::string typed;
+        std::string script;
+    };
+    const std::string full(255, 'q');
+    const LineCase cases[] = {
+        {"go\r", "go\n"},
+        {"npts\t7\r", "npts{Tab}7\n"},
+        {full + "q\r", full + "{idle}q{idle}\n"},
+        {std::string(250, 'q') + "\t\r", std::string(250, 'q') + "{idle}{Tab}{idle}\n"},
+    };
+    for (const LineCase& c : cases) {
+        KeyQueue queue(KeyQueue::Discard::DropsKeys);
+        TextRecorder recorder;
+        queue.record_to(&recorder);
+        Typist typist(queue, c.typed);
+        const EditedLine in_window = edit_line(typist, &recorder);
+        EXPECT_EQ(recorder.text, c.script) << c.typed.size() << " keys";
+
+        VirtualClock clock;
+        ScriptedKeys replayed(parse_key_script(recorder.text), clock);
+        EXPECT_EQ(edit_line(replayed, nullptr), in_window) << c.typed.size() << " keys";
     }
 }
 
@@ -251,9 +370,9 @@ TEST(WindowRecording, EachKeyIsInTheFileAtOnce) {
         std::fclose(file);
         return text;
     };
-    recorder.waiting();
+    recorder.waiting(5);
     EXPECT_EQ(file_text(), "{idle}");
-    recorder.key_taken({'{', 26}, Wait::Yes, 0);
+    recorder.key_taken({'{', 26}, Wait::Yes, 5);
     recorder.key_taken({0, 59}, Wait::No, 12);
     EXPECT_EQ(file_text(), "{idle}{{{polls 12}{F1}");
 

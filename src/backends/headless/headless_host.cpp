@@ -19,14 +19,41 @@ std::string end_line(const ProgramOutcome& outcome) {
     return line;
 }
 
-ReplayResult run_replay(ReplayOptions options, const std::function<void(std::string_view)>& output) {
+namespace {
+
+// The program's notices: the keys learn where the program waits for a key,
+// and the caller's listener hears them all.
+class HeadlessNotices final : public ProgramNotices {
+public:
+    HeadlessNotices(ScriptedKeys& keys, ProgramNotices& listener) : keys_(keys), listener_(listener) {}
+    void waiting_at_prompt(const PromptView& view) override { listener_.waiting_at_prompt(view); }
+    void entered(Activity activity) override {
+        if (activity == Activity::KeyPrompt) keys_.key_prompt_shown(true);
+        listener_.entered(activity);
+    }
+    void left(Activity activity) override {
+        if (activity == Activity::KeyPrompt) keys_.key_prompt_shown(false);
+        listener_.left(activity);
+    }
+    void ended(EndKind kind, int fault_number) override { listener_.ended(kind, fault_number); }
+
+private:
+    ScriptedKeys& keys_;
+    ProgramNotices& listener_;
+};
+
+}  // namespace
+
+ReplayResult run_replay(ReplayOptions options, const std::function<void(std::string_view)>& output,
+                        ProgramNotices& listener) {
     EventLog log;
     VirtualClock clock;
     ScriptedKeys keys(std::move(options.script), clock);
     LoggedSound sound(log);
     ReplayStreams streams(options.console, output);
     HeadlessDisplay display(options.graphics, log);
-    Host host{keys, clock, sound, streams, display};
+    HeadlessNotices notices(keys, listener);
+    Host host{keys, clock, sound, streams, display, notices};
 
     // A stuck run leaves the program by an exception of ours, past its
     // tail, so the screen is copied before the program is gone.

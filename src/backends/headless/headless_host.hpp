@@ -9,7 +9,6 @@
 #include <functional>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "backends/headless/snapshot.hpp"
 #include "core/program.hpp"
@@ -76,7 +75,7 @@ private:
 };
 
 struct ReplayOptions {
-    std::vector<ScriptItem> script;
+    KeyScript script;
     bool console = false;  // standard input and output count as the console
     bool graphics = true;  // the display can give the graphics mode
 };
@@ -91,9 +90,11 @@ struct ReplayResult {
 
 inline constexpr int stuck_exit_status = 3;
 
-// Runs the program once; `output` receives what it writes to standard output.
+// Runs the program once; `output` receives what it writes to standard
+// output, and `listener` hears the program's notices.
 [[nodiscard]] ReplayResult run_replay(ReplayOptions options,
-                                      const std::function<void(std::string_view)>& output);
+                                      const std::function<void(std::string_view)>& output,
+                                      ProgramNotices& listener = ProgramNotices::none());
 
 // The log's last line for an end: "fault 62", "stop", "end-of-input", ...
 [[nodiscard]] std::string end_line(const ProgramOutcome& outcome);

@@ -37,7 +37,10 @@ KeyRead KeyQueue::take_key(Wait wait) {
 KeyRead KeyQueue::take_slowly(Wait wait) {
     std::unique_lock lock(mutex_);
     for (;;) {
-        if (closed_) return {KeyStatus::Closed, {}};
+        if (closed_) {
+            if (recorder_ != nullptr) recorder_->closed(empty_polls_);
+            return {KeyStatus::Closed, {}};
+        }
         if (!keys_.empty()) {
             const PcKey key = keys_.front();
             keys_.pop_front();
@@ -51,7 +54,7 @@ KeyRead KeyQueue::take_slowly(Wait wait) {
             ++empty_polls_;
             return {KeyStatus::None, {}};
         }
-        if (wait == Wait::Yes && recorder_ != nullptr) recorder_->waiting();
+        if (wait == Wait::Yes && recorder_ != nullptr) recorder_->waiting(empty_polls_);
         changed_.wait(lock);
     }
 }

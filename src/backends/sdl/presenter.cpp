@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "backends/sdl/process.hpp"
+
 namespace talwern {
 
 namespace {
@@ -66,6 +68,7 @@ bool Presenter::open(const WindowOptions& options, std::string& reason) {
         return false;
     }
     video_ = true;
+    watch_for_display_loss();
     // The display's own shared-memory images, not a texture of a 3D
     // renderer: an update then copies the rectangle that changed and
     // nothing else (through Mesa's software renderer, as under Xvfb, a

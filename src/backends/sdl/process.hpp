@@ -1,15 +1,17 @@
 // src/backends/sdl/process.hpp
 //
-// The window's process: its standard streams as the program sees them, and
-// the signals that end it. SIGINT and SIGTERM only raise a flag, which the
-// main thread looks at between events and turns into the window's close, so
-// the program ends through its own tail as when the window is closed.
+// The window's process: its standard descriptors, its streams as the
+// program sees them, and what ends it from outside (SIGINT, SIGTERM, the
+// display gone), always through the program's own tail, as when the window
+// is closed.
 #pragma once
 #include <unistd.h>
 
 #include <cstdint>
 #include <string_view>
+#include <thread>
 
+#include "backends/sdl/key_queue.hpp"
 #include "host/streams.hpp"
 
 namespace talwern {
@@ -38,11 +40,56 @@ private:
 // redirected.
 [[nodiscard]] StreamKind stream_kind(int fd);
 
-// SIGINT and SIGTERM raise the flag below; a reader gone from standard
-// output becomes a write error instead of the end (SIGPIPE ignored).
+// Descriptors 0, 1 and 2 that are closed are opened on /dev/null, before
+// anything else opens a file: otherwise the display's connection or the
+// recording would take one of them, and a report or a line for the user
+// would be written into it, or its bytes read as keys.
+void open_missing_standard_descriptors();
+
+// SIGINT and SIGTERM end the program; a reader gone from standard output
+// becomes a write error instead of the end (SIGPIPE ignored).
 void install_termination_handlers();
 
 // Whether SIGINT or SIGTERM has come.
 [[nodiscard]] bool termination_requested();
+
+// Ends the program when SIGINT or SIGTERM comes or the display is lost,
+// whatever the main thread is doing meanwhile, even waiting on a display
+// that no longer answers: a thread of its own hands the close to the
+// program's keys, so that the program ends through its own tail. Once it
+// has, the main thread has a moment to finish the run as always (the window
+// hidden and closed); if it does not, or when it was the display that was
+// lost, the process exits with the program's status then and there.
+class EndWatch {
+public:
+    explicit EndWatch(KeyQueue& keys);
+    ~EndWatch();
+    EndWatch(const EndWatch&) = delete;
+    EndWatch& operator=(const EndWatch&) = delete;
+
+private:
+    void run();
+
+    KeyQueue& keys_;
+    int stop_read_ = -1;
+    int stop_write_ = -1;
+    std::thread thread_;
+};
+
+// From the program's thread as the program starts, and when it has ended:
+// from then on a terminating signal or the display's loss ends the process
+// at once, with this status.
+void program_started();
+void program_ended(int exit_status);
+
+// From inside the display's library, on the main thread, when the
+// connection to the display is gone: the process ends as on SIGTERM, with
+// the program's status, and the main thread never comes back.
+[[noreturn]] void display_lost();
+
+// Once SDL's video runs: on X, Xlib's answer to a broken connection (exit
+// with status 1 from inside whichever call noticed it) becomes
+// display_lost().
+void watch_for_display_loss();
 
 }  // namespace talwern

@@ -4,7 +4,6 @@
 #include <unistd.h>
 
 #include <atomic>
-#include <chrono>
 #include <optional>
 #include <string>
 #include <thread>
@@ -44,24 +43,18 @@ bool open_window(Presenter& presenter, const WindowOptions& options) {
     return false;
 }
 
-// Without a window there is nothing to show and no key to take; the main
-// thread only watches for the signals.
-void wait_without_window(KeyQueue& keys, const std::atomic<bool>& finished) {
-    while (!finished.load(std::memory_order_acquire)) {
-        if (termination_requested()) keys.close();
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-}
-
 // The program's run on a thread of its own, from construction.
 class ProgramThread {
 public:
     ProgramThread(Host& host, WindowDisplay& display)
         : thread_([this, &host, &display] {
+              program_started();
               exit_status_ = run_talwern(host, [&](const Program& started) {
                                  display.attach(started.screen());
                              }).exit_status;
+              program_ended(exit_status_);
               finished_.store(true, std::memory_order_release);
+              finished_.notify_all();
           }) {}
     ProgramThread(const ProgramThread&) = delete;
     ProgramThread& operator=(const ProgramThread&) = delete;
@@ -85,19 +78,23 @@ int run_program(const WindowOptions& options) {
     if (!open_recording(options, recorder)) return 2;
 
     const StreamKind input = stream_kind(STDIN_FILENO);
+    KeyQueue keys(input == StreamKind::Console ? KeyQueue::Discard::DropsKeys
+                                               : KeyQueue::Discard::KeepsInput);
+    if (recorder) keys.record_to(&*recorder);
+    // From here on a signal, or the display lost, ends the run.
+    const EndWatch watch(keys);
     Presenter presenter;
     const bool window = open_window(presenter, options);
 
     ProgramClock clock;
     SdlSound sound(clock);
-    KeyQueue keys(input == StreamKind::Console ? KeyQueue::Discard::DropsKeys
-                                               : KeyQueue::Discard::KeepsInput);
-    if (recorder) keys.record_to(&*recorder);
     // With no window there is no console to write on: reports go to
     // standard output, as if it were redirected.
     ProcessStreams streams(input, window ? stream_kind(STDOUT_FILENO) : StreamKind::Redirected);
     WindowDisplay display(window);
-    Host host{keys, clock, sound, streams, display};
+    // The recorder hears where the program waits and where its lines start.
+    Host host{keys,    clock,   sound,
+              streams, display, recorder ? static_cast<ProgramNotices&>(*recorder) : ProgramNotices::none()};
 
     std::optional<InputReader> reader;
     if (input == StreamKind::Redirected) reader.emplace(STDIN_FILENO, keys);
@@ -107,9 +104,15 @@ int run_program(const WindowOptions& options) {
         const KeysFrom keys_from = input == StreamKind::Console ? KeysFrom::Window : KeysFrom::Input;
         WindowLoop(presenter, display, keys, keys_from, clock, options.palette).run(program.finished());
     } else {
-        wait_without_window(keys, program.finished());
+        // Without a window there is nothing to show and no key to take.
+        program.finished().wait(false, std::memory_order_acquire);
     }
-    return program.join();
+    const int status = program.join();
+    if (recorder) {
+        const bool console = streams.input_is_console() && streams.output_is_console();
+        tell_user(replay_hint(options.record_path, console, window));
+    }
+    return status;
 }
 
 }  // namespace

@@ -1,7 +1,10 @@
 #include "host_common/key_script/script.hpp"
 
+#include <algorithm>
 #include <array>
+#include <cerrno>
 #include <charconv>
+#include <cstring>
 #include <map>
 #include <string>
 
@@ -130,13 +133,17 @@ struct Argument {
     std::uint64_t high;
 };
 
-ScriptItem parse_braced(std::string_view name, std::size_t offset) {
-    ScriptItem item;
-    item.offset = offset;
-    if (named_key(name, item.key)) return item;
-    if (name == "idle") {
-        item.kind = ScriptItemKind::Idle;
-        return item;
+// The item `{name}` at `offset` added to the script.
+void add_braced(KeyScript& script, std::string_view name, std::size_t offset) {
+    const auto at = static_cast<std::uint32_t>(offset);
+    PcKey key;
+    if (named_key(name, key)) {
+        script.add_key(key);
+        return;
+    }
+    if (name == "idle" || name == "wait") {
+        script.add_pause(name == "idle" ? PauseKind::Idle : PauseKind::Wait, 0, at);
+        return;
     }
     static constexpr std::array<Argument, 4> arguments{{
         {"Code ", 1, 255},
@@ -153,14 +160,14 @@ ScriptItem parse_braced(std::string_view name, std::size_t offset) {
                               offset);
         }
         if (argument.prefix == "Code ") {
-            item.key = {static_cast<std::uint8_t>(value), 0};
+            script.add_key({static_cast<std::uint8_t>(value), 0});
         } else if (argument.prefix == "Ext ") {
-            item.key = extended(static_cast<std::uint8_t>(value));
+            script.add_key(extended(static_cast<std::uint8_t>(value)));
         } else {
-            item.kind = argument.prefix == "polls " ? ScriptItemKind::Polls : ScriptItemKind::Ticks;
-            item.count = value;
+            script.add_pause(argument.prefix == "polls " ? PauseKind::Polls : PauseKind::Ticks,
+                             static_cast<std::uint32_t>(value), at);
         }
-        return item;
+        return;
     }
     throw ScriptError("unknown name {" + std::string(name) + "}", offset);
 }
@@ -197,33 +204,62 @@ PcKey key_of_byte(std::uint8_t byte) {
     return {byte, 0};
 }
 
-std::vector<ScriptItem> parse_key_script(std::string_view script) {
-    std::vector<ScriptItem> items;
+KeyScript parse_key_script(std::string_view text) {
+    if (text.size() > largest_script_bytes) {
+        throw ScriptError("the script is longer than " + std::to_string(largest_script_bytes >> 20) + " MiB",
+                          largest_script_bytes);
+    }
+    KeyScript script;
+    // Every key takes a byte at least, so this is room enough, and a script
+    // of keys never moves while it is read.
+    script.reserve_keys(text.size());
     std::size_t i = 0;
-    while (i < script.size()) {
-        const auto byte = static_cast<std::uint8_t>(script[i]);
+    while (i < text.size()) {
+        const auto byte = static_cast<std::uint8_t>(text[i]);
         if (byte == '\r') {
             ++i;
         } else if (byte == '\n') {
-            items.push_back({ScriptItemKind::Key, {13, enter_scan}, 0, i});
+            script.add_key({13, enter_scan});
             ++i;
         } else if (byte != '{') {
-            items.push_back({ScriptItemKind::Key, key_of_byte(byte), 0, i});
+            script.add_key(key_of_byte(byte));
             ++i;
-        } else if (i + 1 < script.size() && script[i + 1] == '{') {
-            items.push_back({ScriptItemKind::Key, key_of_byte('{'), 0, i});
+        } else if (i + 1 < text.size() && text[i + 1] == '{') {
+            script.add_key(key_of_byte('{'));
             i += 2;
         } else {
             // A name never spans lines, so a brace left open is reported
             // where it was opened, not at the end of the file.
-            const std::size_t close = script.find_first_of("}\n", i + 1);
-            if (close == std::string_view::npos || script[close] != '}')
-                throw ScriptError("unclosed brace", i);
-            items.push_back(parse_braced(script.substr(i + 1, close - i - 1), i));
+            const std::size_t close = text.find_first_of("}\n", i + 1);
+            if (close == std::string_view::npos || text[close] != '}') throw ScriptError("unclosed brace", i);
+            add_braced(script, text.substr(i + 1, close - i - 1), i);
             i = close + 1;
         }
     }
-    return items;
+    return script;
+}
+
+bool read_script_bytes(std::FILE* file, std::string& bytes, std::string& error) {
+    bytes.clear();
+    char buffer[65536];
+    for (;;) {
+        // Never more than one byte past the limit: that byte is enough to
+        // refuse the file, however long it is (/dev/zero has no end).
+        const std::size_t room = largest_script_bytes + 1 - bytes.size();
+        const std::size_t got = std::fread(buffer, 1, std::min(sizeof buffer, room), file);
+        bytes.append(buffer, got);
+        if (bytes.size() > largest_script_bytes) {
+            error =
+                "longer than " + std::to_string(largest_script_bytes >> 20) + " MiB, the longest script read";
+            return false;
+        }
+        if (got == 0) break;
+    }
+    if (std::ferror(file) != 0) {
+        error = std::strerror(errno);
+        return false;
+    }
+    return true;
 }
 
 std::string key_script_text(PcKey key) {
@@ -243,14 +279,14 @@ std::string key_script_text(PcKey key) {
     return "{Ext " + std::to_string(key.scan) + "}";
 }
 
-std::string describe(const ScriptItem& item) {
-    switch (item.kind) {
-        case ScriptItemKind::Idle: return "{idle}";
-        case ScriptItemKind::Polls: return "{polls " + std::to_string(item.count) + "}";
-        case ScriptItemKind::Ticks: return "{ticks " + std::to_string(item.count) + "}";
-        case ScriptItemKind::Key: break;
+std::string describe(const Pause& pause) {
+    switch (pause.kind) {
+        case PauseKind::Idle: return "{idle}";
+        case PauseKind::Wait: return "{wait}";
+        case PauseKind::Polls: return "{polls " + std::to_string(pause.count) + "}";
+        case PauseKind::Ticks: break;
     }
-    return "key (" + std::to_string(item.key.character) + ", " + std::to_string(item.key.scan) + ")";
+    return "{ticks " + std::to_string(pause.count) + "}";
 }
 
 }  // namespace talwern

@@ -3,14 +3,19 @@
 // The key script of the headless runner: a file of bytes that stands for the
 // keys a user would type, PC character and scan code each, with pauses that
 // hold the keys after them back until the program has reached a certain
-// point ({idle}, {polls N}, {ticks N}).
+// point ({idle}, {wait}, {polls N}, {ticks N}).
 //
 // A plain byte is the key that types it on a US keyboard, so a script reads
 // like what the user types; a line feed is Enter and a carriage return is
 // dropped, so either line ending serves.
+//
+// A parsed script keeps its keys at two bytes each and its pauses apart,
+// each with the number of keys before it: a script is mostly keys, and a
+// long one must not cost many times its own size.
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -20,20 +25,44 @@
 
 namespace talwern {
 
-enum class ScriptItemKind : std::uint8_t {
-    Key,
-    Idle,   // until a waiting read finds nothing waiting
+enum class PauseKind : std::uint8_t {
+    Idle,   // until the line editor waits for a key and none is waiting
+    Wait,   // until the program waits for a key in any way and none is waiting
     Polls,  // until `count` key polls have found nothing
-    Ticks,  // until `count` clock ticks of virtual time have passed
+    Ticks,  // until `count` clock ticks have passed
 };
 
-struct ScriptItem {
-    ScriptItemKind kind = ScriptItemKind::Key;
-    PcKey key{};
-    std::uint64_t count = 0;
-    std::size_t offset = 0;  // where the item starts in the script, for messages
-    friend bool operator==(const ScriptItem&, const ScriptItem&) = default;
+struct Pause {
+    std::uint32_t count = 0;        // of {polls N} and {ticks N}
+    std::uint32_t offset = 0;       // where it stands in the script, for messages
+    std::uint32_t keys_before = 0;  // the keys of the script before it
+    PauseKind kind = PauseKind::Idle;
+    friend bool operator==(const Pause&, const Pause&) = default;
 };
+
+// The keys and pauses of a script, in order.
+class KeyScript {
+public:
+    void add_key(PcKey key) { keys_.push_back(key); }
+    void add_pause(PauseKind kind, std::uint32_t count = 0, std::uint32_t offset = 0) {
+        pauses_.push_back({count, offset, static_cast<std::uint32_t>(keys_.size()), kind});
+    }
+
+    [[nodiscard]] const std::vector<PcKey>& keys() const { return keys_; }
+    // In order; pauses in a row have the same keys_before.
+    [[nodiscard]] const std::vector<Pause>& pauses() const { return pauses_; }
+
+    // Room for `count` keys, ahead of adding them.
+    void reserve_keys(std::size_t count) { keys_.reserve(count); }
+
+private:
+    std::vector<PcKey> keys_;
+    std::vector<Pause> pauses_;
+};
+
+// The longest script read: 64 MiB, a million lines of 64 keys, far beyond
+// any session, and small enough that reading one stays cheap.
+inline constexpr std::size_t largest_script_bytes = std::size_t{64} << 20;
 
 // A malformed script, with the byte offset (from 0) of the item at fault.
 class ScriptError : public std::runtime_error {
@@ -45,8 +74,14 @@ private:
     std::size_t offset_;
 };
 
-// The items of the script in order; throws ScriptError.
-[[nodiscard]] std::vector<ScriptItem> parse_key_script(std::string_view script);
+// The script's items; throws ScriptError, also for a script longer than
+// largest_script_bytes.
+[[nodiscard]] KeyScript parse_key_script(std::string_view script);
+
+// The bytes of a script file, read to its end. False, with `error` saying
+// why, for a read error or a file longer than largest_script_bytes, of
+// which no more than one byte past the limit is read.
+[[nodiscard]] bool read_script_bytes(std::FILE* file, std::string& bytes, std::string& error);
 
 // The key that `{name}` stands for, if it is a key name (pauses are not).
 [[nodiscard]] bool named_key(std::string_view name, PcKey& key);
@@ -74,7 +109,7 @@ private:
 //   - an extended key is its name, else {Ext N}.
 [[nodiscard]] std::string key_script_text(PcKey key);
 
-// How a pause or key reads in a message: "{polls 10}", "{Enter}".
-[[nodiscard]] std::string describe(const ScriptItem& item);
+// How a pause reads in the script and in messages: "{polls 10}", "{idle}".
+[[nodiscard]] std::string describe(const Pause& pause);
 
 }  // namespace talwern

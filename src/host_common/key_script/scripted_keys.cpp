@@ -1,53 +1,25 @@
 #include "host_common/key_script/scripted_keys.hpp"
 
 #include <algorithm>
+#include <utility>
 
 namespace talwern {
 
-ScriptedKeys::ScriptedKeys(std::vector<ScriptItem> script, VirtualClock& clock, std::uint64_t stuck_after)
-    : script_(std::move(script)), clock_(clock), stuck_after_(stuck_after) {
-    find_gate();
-    if (pause_holds()) arm();
-}
-
-void ScriptedKeys::find_gate() {
-    gate_ = next_;
-    while (gate_ < script_.size() && script_[gate_].kind == ScriptItemKind::Key) ++gate_;
-}
-
-void ScriptedKeys::arm() {
-    const ScriptItem& pause = script_[gate_];
-    empty_polls_ = 0;
-    ticks_end_ns_ = pause.kind == ScriptItemKind::Ticks ? ticks_end_ns(clock_.now_ns(), pause.count) : 0;
-}
-
-bool ScriptedKeys::pause_has_passed() const {
-    const ScriptItem& pause = script_[gate_];
-    switch (pause.kind) {
-        case ScriptItemKind::Polls: return empty_polls_ >= pause.count;
-        case ScriptItemKind::Ticks: return clock_.now_ns() >= ticks_end_ns_;
-        case ScriptItemKind::Idle:
-        case ScriptItemKind::Key: break;
-    }
-    return false;
-}
-
-void ScriptedKeys::pass_pause() {
-    next_ = gate_ + 1;
-    find_gate();
-    polls_in_a_row_ = 0;
-    if (pause_holds()) arm();
-}
+ScriptedKeys::ScriptedKeys(KeyScript script, VirtualClock& clock, std::uint64_t stuck_after)
+    : player_(std::move(script), clock.now_ns()), clock_(clock), stuck_after_(stuck_after) {}
 
 void ScriptedKeys::settle() {
-    while (pause_holds() && pause_has_passed()) pass_pause();
+    if (player_.settle(clock_.now_ns())) polls_in_a_row_ = 0;
+}
+
+void ScriptedKeys::waited(WaitPlace place) {
+    if (player_.waited(place, clock_.now_ns())) polls_in_a_row_ = 0;
 }
 
 KeyRead ScriptedKeys::take_next() {
-    const PcKey key = script_[next_].key;
-    ++next_;
+    const PcKey key = player_.front();
+    player_.key_taken(clock_.now_ns());
     polls_in_a_row_ = 0;
-    if (pause_holds()) arm();
     return {KeyStatus::Key, key};
 }
 
@@ -73,21 +45,41 @@ KeyRead ScriptedKeys::take(Wait wait) {
 }
 
 void ScriptedKeys::catch_up() {
-    const std::uint64_t taken = quiet_granted_ - quiet_left_;
-    empty_polls_ += taken;
-    polls_in_a_row_ += taken;
+    count_empty_polls(quiet_granted_ - quiet_left_);
     quiet_granted_ = quiet_left_ = 0;
 }
 
+void ScriptedKeys::count_empty_polls(std::uint64_t count) {
+    player_.polls_made(count);
+    polls_in_a_row_ += count;
+}
+
 KeyRead ScriptedKeys::take_polled() {
-    catch_up();
-    settle();
-    if (next_ < gate_) return take_next();
-    if (run_out()) return {KeyStatus::Ended, {}};
-    ++empty_polls_;
-    if (++polls_in_a_row_ >= stuck_after_) stuck_polling();
-    grant_quiet_polls();
-    return {KeyStatus::None, {}};
+    for (;;) {
+        catch_up();
+        if (polls_wait_) {
+            waited(WaitPlace::Elsewhere);
+        } else {
+            settle();
+        }
+        if (player_.keys_ready() != 0) return take_next();
+        if (run_out()) return {KeyStatus::Ended, {}};
+        count_empty_polls(1);
+        if (polls_in_a_row_ >= stuck_after_) stuck_polling();
+        if (!polls_wait_) {
+            grant_quiet_polls();
+            return {KeyStatus::None, {}};
+        }
+        // The help page does nothing but poll until a key comes, so nothing
+        // else moves the clock meanwhile: the polls that can only find
+        // nothing are made here at once, and then the one after them. A
+        // pause that never passes there ends the run in one go, not after
+        // 2^32 calls.
+        const std::uint64_t quiet = empty_polls_ahead();
+        clock_.count_polls(quiet);
+        count_empty_polls(quiet);
+        clock_.count_poll();
+    }
 }
 
 // How many of the next polls would find nothing and do nothing but count,
@@ -98,29 +90,16 @@ KeyRead ScriptedKeys::take_polled() {
 // pause at the first poll whose microsecond reaches its end, as far as
 // polls alone move the clock; a stuck run ends at the 2^32nd poll in a row.
 std::uint64_t ScriptedKeys::empty_polls_ahead() const {
-    if (next_ < gate_ || run_out()) return 0;
-    const ScriptItem& pause = script_[gate_];
+    if (player_.keys_ready() != 0 || run_out()) return 0;
     const std::uint64_t before_stuck = stuck_after_ - polls_in_a_row_ - 1;
-    switch (pause.kind) {
-        case ScriptItemKind::Idle: return before_stuck;
-        case ScriptItemKind::Polls:
-            return empty_polls_ < pause.count ? std::min(before_stuck, pause.count - empty_polls_) : 0;
-        case ScriptItemKind::Ticks: {
-            const std::int64_t left_ns = ticks_end_ns_ - clock_.now_ns();
-            if (left_ns <= 0) return 0;
-            const auto quiet = static_cast<std::uint64_t>((left_ns - 1) / VirtualClock::poll_ns);
-            return std::min(before_stuck, quiet);
-        }
-        case ScriptItemKind::Key: break;
-    }
-    return 0;
+    return std::min(before_stuck, player_.quiet_polls(clock_.now_ns(), VirtualClock::poll_ns));
 }
 
 // After a poll that found nothing: the polls to come that take the short
 // path. A {ticks N} pause gets none, since the clock moves with more than
 // polls between two of them (a tone's wait, for one).
 void ScriptedKeys::grant_quiet_polls() {
-    quiet_granted_ = script_[gate_].kind == ScriptItemKind::Ticks ? 0 : empty_polls_ahead();
+    quiet_granted_ = player_.holding()->kind == PauseKind::Ticks ? 0 : empty_polls_ahead();
     quiet_left_ = quiet_granted_;
 }
 
@@ -129,50 +108,54 @@ std::uint64_t ScriptedKeys::take_empty_polls(std::uint64_t count) {
     settle();
     const std::uint64_t made = std::min(count, empty_polls_ahead());
     clock_.count_polls(made);
-    empty_polls_ += made;
-    polls_in_a_row_ += made;
+    count_empty_polls(made);
     return made;
 }
 
 void ScriptedKeys::stuck_polling() {
-    const ScriptItem& pause = script_[gate_];
+    const Pause& pause = *player_.holding();
     stuck(std::to_string(stuck_after_) + " key polls in a row found nothing while " + describe(pause) +
           " at byte " + std::to_string(pause.offset) + " held the keys back");
+}
+
+void ScriptedKeys::stuck_waiting(const Pause& pause) {
+    const std::string held = describe(pause) + " at byte " + std::to_string(pause.offset);
+    if (pause.kind == PauseKind::Idle) {
+        stuck("the program waits for a key at the key prompt while " + held +
+              " holds the keys back: {idle} waits for the line editor, {wait} for any wait");
+    }
+    stuck("the program waits for a key while " + held +
+          " holds the keys back, and nothing polls while it waits");
 }
 
 KeyRead ScriptedKeys::take_waiting() {
     catch_up();
     polls_in_a_row_ = 0;
-    settle();
+    const WaitPlace place = key_prompt_ ? WaitPlace::Elsewhere : WaitPlace::LineEditor;
     for (;;) {
-        if (next_ < gate_) return take_next();
+        waited(place);
+        if (player_.keys_ready() != 0) return take_next();
         if (run_out()) return {KeyStatus::Ended, {}};
-        const ScriptItem& pause = script_[gate_];
-        switch (pause.kind) {
-            case ScriptItemKind::Ticks: clock_.advance_to(ticks_end_ns_); break;
-            case ScriptItemKind::Polls:
-                stuck("the program waits for a key while " + describe(pause) + " at byte " +
-                      std::to_string(pause.offset) +
-                      " holds the keys back, and nothing polls while it waits");
-            case ScriptItemKind::Idle:
-            case ScriptItemKind::Key: break;
-        }
-        pass_pause();
-        settle();
+        const Pause& pause = *player_.holding();
+        if (pause.kind != PauseKind::Ticks) stuck_waiting(pause);
+        clock_.advance_to(player_.ticks_end_ns());
     }
 }
 
 bool ScriptedKeys::key_waiting() {
     catch_up();
     settle();
-    return next_ < gate_;
+    return player_.keys_ready() != 0;
 }
 
 void ScriptedKeys::discard_keys() {
     catch_up();
-    if (next_ == gate_) return;
-    next_ = gate_;
-    if (pause_holds()) arm();
+    player_.keys_discarded(clock_.now_ns());
+}
+
+void ScriptedKeys::polls_wait_for_key(bool on) {
+    catch_up();
+    polls_wait_ = on;
 }
 
 }  // namespace talwern

@@ -34,8 +34,4 @@ private:
     std::int64_t now_ns_ = 0;
 };
 
-// The first whole nanosecond at which `ticks` system ticks (65536 timer
-// counts each) have passed since `start_ns`.
-[[nodiscard]] std::int64_t ticks_end_ns(std::int64_t start_ns, std::uint64_t ticks);
-
 }  // namespace talwern

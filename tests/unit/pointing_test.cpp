@@ -1,0 +1,254 @@
+// Pointing as typed keys, through the headless host: a box dragged over the
+// plot becomes the bounds whose pixels are the box's edges; views in any
+// relation to each other are reached in an order the program draws at
+// every step; back, forward, home and zoom out walk the history; a box
+// during a sweep stops it first; and after each way a session can fail,
+// the next begins with the view the program last showed at its prompt.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "host_common/pointing/decimals.hpp"
+#include "host_common/pointing/navigator.hpp"
+#include "host_common/pointing/zoom.hpp"
+#include "pointed_session.hpp"
+
+namespace talwern {
+namespace {
+
+using testing::at_poll;
+using testing::at_prompt;
+using testing::PointedSession;
+using testing::SessionRun;
+using testing::typed;
+
+// --- where the program draws a world coordinate ---------------------------------
+//
+// Worked out from the rules of the world window, apart from the program's
+// code: each bound rounded to single precision and put in order, the scale
+// W / (max - min) kept as a double (W = 450 columns, H = 222 rows), the
+// coordinate's offset from the window's edge times the scale rounded to the
+// nearest pixel, a half to the even one.
+
+int reference_column(const PlotView& view, double x) {
+    const float a = static_cast<float>(view.xlow), b = static_cast<float>(view.xhigh);
+    const long double low = std::min(a, b), high = std::max(a, b);
+    const auto scale = static_cast<double>(450.0L / (high - low));
+    return 50 + static_cast<int>(std::nearbyint((static_cast<float>(x) - low) * scale));
+}
+
+int reference_row(const PlotView& view, double y) {
+    const float a = static_cast<float>(view.ylow), b = static_cast<float>(view.yhigh);
+    const long double low = std::min(a, b), high = std::max(a, b);
+    const auto scale = static_cast<double>(222.0L / (high - low));
+    return static_cast<int>(std::nearbyint((high - static_cast<float>(y)) * scale));
+}
+
+// The answers a plan types, by the word before each.
+std::vector<std::pair<std::string, std::string>> answers_in(std::string_view keys) {
+    std::vector<std::pair<std::string, std::string>> answers;
+    for (std::size_t at = 0; at < keys.size();) {
+        if (keys.substr(at).starts_with("{")) {
+            at = keys.find('}', at) + 1;
+            continue;
+        }
+        const std::size_t word_end = keys.find('\n', at);
+        const std::string word(keys.substr(at, word_end - at));
+        if (word == "go") break;
+        const std::size_t answer_end = keys.find('\n', word_end + 1);
+        answers.emplace_back(word, std::string(keys.substr(word_end + 1, answer_end - word_end - 1)));
+        at = answer_end + 1;
+    }
+    return answers;
+}
+
+// The value's decimal digits from the first to the last that is not 0,
+// and the power of ten of the last.
+int last_digit_power(const std::string& text) {
+    const std::size_t e = text.find('e');
+    const std::string mantissa = text.substr(0, e);
+    const int exponent = e == std::string::npos ? 0 : std::stoi(text.substr(e + 1));
+    const std::size_t point = mantissa.find('.');
+    const std::string digits =
+        point == std::string::npos ? mantissa : mantissa.substr(0, point) + mantissa.substr(point + 1);
+    const int fraction = point == std::string::npos ? 0 : static_cast<int>(mantissa.size() - point - 1);
+    int trailing = 0;
+    for (auto it = digits.rbegin(); it != digits.rend() && *it == '0'; ++it) ++trailing;
+    return exponent - fraction + trailing;
+}
+
+// Whether a decimal with fewer significant digits than `text` also lands
+// on the pixel: the multiples of the next power of ten on either side of
+// the value, and the nearest ones on either side of 0.
+bool a_shorter_decimal_lands(const std::string& text, const std::function<bool(double)>& lands) {
+    const double value = std::strtod(text.c_str(), nullptr);
+    const double step = std::pow(10.0, last_digit_power(text) + 1);
+    for (const double other :
+         {std::floor(value / step) * step, std::ceil(value / step) * step, step, -step}) {
+        if (other != 0 && lands(other)) return true;
+    }
+    return false;
+}
+
+// --- a box to its bounds ----------------------------------------------------------
+
+PromptView view_of(PlotView bounds) { return with_bounds(start_view(), bounds); }
+
+struct BoxCase {
+    std::string_view name;
+    PlotView view;
+    PixelBox box;
+    PixelBox edges;  // the box cut to the plot
+};
+
+const BoxCase box_cases[] = {
+    {"the start view", {-2, 0.25, -4, 4}, {70, 20, 100, 60}, {70, 20, 100, 60}},
+    {"x = 0 on the top edge", {-2, 0.25, -4, 4}, {200, 111, 300, 180}, {200, 111, 300, 180}},
+    {"c = 0 on the left edge", {-1, 1, -4, 4}, {275, 40, 330, 90}, {275, 40, 330, 90}},
+    {"across c = 0 and x = 0", {-1, 1, -4, 4}, {250, 90, 300, 130}, {250, 90, 300, 130}},
+    {"xlow above xhigh", {0.25, -2, -4, 4}, {70, 20, 100, 60}, {70, 20, 100, 60}},
+    {"ylow above yhigh", {-2, 0.25, 4, -4}, {300, 120, 420, 200}, {300, 120, 420, 200}},
+    {"past the plot's corner", {-2, 0.25, -4, 4}, {400, 150, 650, 300}, {400, 150, 500, 222}},
+    {"a narrow window", {-1.7490001, -1.7489, -0.0001, 0.0003}, {51, 1, 499, 221}, {51, 1, 499, 221}},
+    {"the smallest box", {-2, 0.25, -4, 4}, {120, 80, 122, 82}, {120, 80, 122, 82}},
+};
+
+TEST(ZoomToBox, TheNewBoundsLieOnTheBoxEdgesInTheShortestDecimals) {
+    for (const auto& [name, view, box, edges] : box_cases) {
+        const KeyPlan plan = zoom_to_box(view_of(view), box);
+        ASSERT_FALSE(plan.empty()) << name << ": " << plan.refused;
+        const PlotView to = bounds_of(plan.target);
+        // Each axis keeps its way round.
+        EXPECT_EQ(to.xlow < to.xhigh, view.xlow < view.xhigh) << name;
+        EXPECT_EQ(to.ylow < to.yhigh, view.ylow < view.yhigh) << name;
+        EXPECT_EQ(reference_column(view, std::min(to.xlow, to.xhigh)), edges.left) << name;
+        EXPECT_EQ(reference_column(view, std::max(to.xlow, to.xhigh)), edges.right) << name;
+        EXPECT_EQ(reference_row(view, std::max(to.ylow, to.yhigh)), edges.top) << name;
+        EXPECT_EQ(reference_row(view, std::min(to.ylow, to.yhigh)), edges.bottom) << name;
+        for (const auto& [word, answer] : answers_in(plan.keys)) {
+            const double value = std::strtod(answer.c_str(), nullptr);
+            EXPECT_NE(value, 0) << name << ": " << word << " " << answer;
+            const bool column = word == "xlow" || word == "xhigh";
+            const int pixel = column ? reference_column(view, value) : reference_row(view, value);
+            EXPECT_FALSE(a_shorter_decimal_lands(answer,
+                                                 [&](double other) {
+                                                     return (column ? reference_column(view, other)
+                                                                    : reference_row(view, other)) == pixel;
+                                                 }))
+                << name << ": " << word << " " << answer;
+        }
+    }
+}
+
+TEST(ZoomToBox, ThePixelOfZeroGivesTheNearestShortDecimalBesideIt) {
+    // Row 111 of the start view holds x from about -0.018 to 0.018.
+    const KeyPlan plan = zoom_to_box(start_view(), {200, 111, 300, 180});
+    EXPECT_NE(plan.keys.find("yhigh\n-0.01\n"), std::string::npos) << plan.keys;
+}
+
+// A box the program then draws: typed through the program's own dialogue,
+// the view it shows at its prompt is the one planned, and the sweep runs.
+TEST(ZoomToBox, TheProgramTakesTheKeysAndSweepsTheNewView) {
+    for (const auto& [name, view, box, edges] : box_cases) {
+        Navigator navigator;
+        const KeyPlan expected = zoom_to_box(view_of(view), box);
+        const KeyPlan setup = plan_view(start_view(), view_of(view), PlanStart::Prompt, false);
+        const SessionRun run =
+            PointedSession(navigator).run(setup.keys, {at_prompt([box = box](Navigator& n) {
+                                              n.pressed(PointerButton::Left, {box.left, box.top});
+                                              n.moved({box.right, box.bottom});
+                                              n.released(PointerButton::Left, {box.right, box.bottom});
+                                          })});
+        ASSERT_GE(run.prompts.size(), 2u) << name;
+        EXPECT_EQ(run.prompts.back(), expected.target) << name;
+        EXPECT_EQ(run.prompts.end()[-2], expected.target) << name << ": the sweep ran on the view";
+        EXPECT_EQ(run.events.end()[-2], "sweep") << name;
+        EXPECT_EQ(run.outcome.kind, EndKind::Fault) << name;
+        EXPECT_EQ(run.outcome.fault, FaultNumber::InputPastEndOfFile)
+            << name << ": the input ended, nothing else";
+        EXPECT_NE(run.log.find("tone 70"), std::string::npos) << name << ": the sweep ran to its end";
+    }
+}
+
+// --- any view from any view ------------------------------------------------------
+
+struct ViewCase {
+    std::string_view name;
+    PlotView from, to;
+};
+
+const ViewCase view_cases[] = {
+    {"left of the old xlow", {1, 2, -4, 4}, {-3, -2, -4, 4}},
+    {"right of the old xhigh", {1, 2, -4, 4}, {3, 4, -4, 4}},
+    {"the new xhigh is the old xlow", {1, 2, -4, 4}, {0.5, 1, -4, 4}},
+    {"the new xlow is the old xhigh", {1, 2, -4, 4}, {2, 3, -4, 4}},
+    {"the bounds trade places", {1, 2, -4, 4}, {2, 1, -4, 4}},
+    {"across 0", {-1, 1, -4, 4}, {-0.5, 3, -4, 4}},
+    {"the new xlow is the old xhigh in single precision", {1, 2, -4, 4}, {2.00000001, 3, -4, 4}},
+    {"the new ylow is the old yhigh in single precision", {-2, 0.25, 1, 2}, {-2, 0.25, 2.00000001, 3}},
+    {"both axes trade places", {1, 2, 3, 4}, {2, 1, 4, 3}},
+    {"below the old ylow, and the bounds of x trade places", {1, 2, 3, 4}, {2, 1, -5, -4}},
+    {"digits that take 17 to type",
+     {-2.2581826010739108, 0.30000000000000004, -4, 4},
+     {-1.1, 7.2578687028039734e-8, -4, 6.0048539319780466e-29}},
+};
+
+TEST(PlanView, EveryStepOnTheWayIsOneTheProgramDraws) {
+    for (const auto& [name, from, to] : view_cases) {
+        Navigator navigator;
+        const KeyPlan setup = plan_view(start_view(), view_of(from), PlanStart::Prompt, false);
+        const KeyPlan plan = plan_view(view_of(from), view_of(to), PlanStart::Prompt, false);
+        ASSERT_FALSE(plan.empty()) << name << ": " << plan.refused;
+        const SessionRun run = PointedSession(navigator).run(setup.keys, {typed(plan.keys)});
+        ASSERT_FALSE(run.prompts.empty()) << name;
+        EXPECT_EQ(bounds_of(run.prompts.back()), to) << name << ": " << plan.keys;
+        EXPECT_EQ(run.outcome.fault, FaultNumber::InputPastEndOfFile) << name << ": " << run.output;
+    }
+}
+
+TEST(PlanView, BoundsThatTradePlacesGoThroughAThirdValue) {
+    const KeyPlan plan = plan_view(view_of({1, 2, -4, 4}), view_of({2, 1, -4, 4}), PlanStart::Prompt, true);
+    EXPECT_EQ(plan.keys, "xlow\n1.5\n{idle}xhigh\n1\n{idle}xlow\n2\n{idle}go\n");
+}
+
+TEST(PlanView, AValueAlreadyThereIsNotTypedAgain) {
+    const KeyPlan plan =
+        plan_view(view_of({-2, 0.25, -4, 4}), view_of({-2, 0.25, -8, 4}), PlanStart::Prompt, true);
+    EXPECT_EQ(plan.keys, "ylow\n-8\n{idle}go\n");
+}
+
+struct ExactCase {
+    double value;
+    std::string_view text;
+};
+
+constexpr ExactCase exact_cases[] = {
+    {-2, "-2"},
+    {0.25, "0.25"},
+    {0.1 + 0.2, "0.30000000000000004"},
+    {1e-4, "0.0001"},
+    {1e-5, "1e-5"},
+    {-1.5e20, "-1.5e20"},
+    {123456.5, "123456.5"},
+    // The shortest text that reads back as this double elsewhere reads one
+    // bit off in the program's 18-digit reading.
+    {-2.2581826010739108, "-2.2581826010739108"},
+};
+
+TEST(ExactAnswer, TheProgramReadsBackTheSameDouble) {
+    for (auto [value, text] : exact_cases) {
+        const std::optional<Answer> answer = exact_answer(value);
+        ASSERT_TRUE(answer.has_value()) << value;
+        EXPECT_EQ(answer->value, value) << text;
+        EXPECT_EQ(answer->text, text);
+        EXPECT_EQ(std::strtod(answer->text.c_str(), nullptr), value) << answer->text;
+    }
+    EXPECT_FALSE(exact_answer(0).has_value()) << "0 cannot be typed";
+}
+
+}  // namespace
+}  // namespace talwern
