@@ -543,7 +543,7 @@ var Module = (function () {
     if (!entered) return;
     toSpeak = name;
     if (name === 'key-prompt') {
-      showStatus(`${endedHow} Press any key: the program is ending.`);
+      showStatus(`${endedHow}. The program is ending: press any key.`);
     } else if (!playing) {
       showStatus(activityLines[name]);
     }
@@ -592,7 +592,6 @@ var Module = (function () {
     history.replaceState(null, '', address);
     linkBox.hidden = false;
     linkText.value = address;
-    linkText.select();
     const copied = navigator.clipboard && navigator.clipboard.writeText ?
         navigator.clipboard.writeText(address).then(() => true, () => false) : Promise.resolve(false);
     copied.then(done => tell(done ? 'The link to this session is in the address bar and on the clipboard.' :
@@ -664,6 +663,7 @@ var Module = (function () {
     keyPushed() {
       const resume = keyWaiter;
       keyWaiter = null;
+      waitAnnounced = false;
       delete document.body.dataset.waiting;
       delete document.body.dataset.shown;
       if (resume) resume();
@@ -677,7 +677,8 @@ var Module = (function () {
     runStarted() {
       running = true;
       endedHow = '';
-      byId('restart').hidden = true;
+      restartButton.hidden = true;
+      freshButton.hidden = true;
       showStatus(playing ? 'Playing the link…' : 'Starting…');
       document.body.dataset.program = 'running';
       delete document.body.dataset.shown;
@@ -698,12 +699,16 @@ var Module = (function () {
       running = false;
       atPrompt = false;
       updateCommands();
-      byId('restart').hidden = false;
-      showStatus(`${endedHow} Any key or a tap on the screen starts it again.`);
+      restartButton.hidden = false;
+      freshButton.hidden = !viewKept;
+      showStatus(`${endedHow}. Any key or a tap on the screen starts it again.`);
       document.body.dataset.program = 'ended';
       delete document.body.dataset.shown;
     },
     linkDone,
+    showBox,
+    navigation,
+    passingLine,
     showPlane,
     showRows,
     tone,
@@ -731,7 +736,147 @@ var Module = (function () {
     if (ready) Module._talwern_set_palette(programStrings(paletteChoice.value)[0]);
   }
 
-  // --- focus, pointing at the screen, fullscreen -------------------------------------------
+  // --- pointing ------------------------------------------------------------------------
+
+  // Gestures over the screen go to the navigation core (src/host_common/
+  // pointing), which types what they mean; the page draws the box it says.
+  const boxShown = byId('box');
+  const buttons = {mouse: [0, 2, 1, 3, 4]};  // DOM button → the core's: left, middle, right, back, forward
+  const touches = new Map();  // the fingers down, by pointer id
+  let pinch = null;
+  let pressed = null;  // the button and the point of the press being dragged
+  let menuTaken = false;
+
+  // The pixel of the screen's plane under a point of the page.
+  function planePoint(event) {
+    const rect = canvas.getBoundingClientRect();
+    return {x: Math.floor((event.clientX - rect.left) / rect.width * plane.width),
+            y: Math.floor((event.clientY - rect.top) / rect.height * plane.height)};
+  }
+
+  // 0 pressed, 1 moved, 2 released, 3 the wheel; true where the point is on the plot.
+  function pointer(kind, button, point, amount = 0) {
+    if (!ready) return false;
+    return Module._talwern_pointer(kind, button, point.x, point.y, amount) !== 0;
+  }
+
+  function showBox(shown) {
+    boxShown.hidden = shown === null;
+    if (shown === null) return;
+    const scaleX = canvas.clientWidth / 720;
+    const scaleY = canvas.clientHeight / plane.height;
+    boxShown.style.left = canvas.offsetLeft + shown.left * scaleX + 'px';
+    boxShown.style.top = canvas.offsetTop + shown.top * scaleY + 'px';
+    boxShown.style.width = (shown.right - shown.left + 1) * scaleX + 'px';
+    boxShown.style.height = (shown.bottom - shown.top + 1) * scaleY + 'px';
+  }
+
+  const fingersApart = () => {
+    const [a, b] = Array.from(touches.values());
+    return Math.hypot(a.clientX - b.clientX, a.clientY - b.clientY);
+  };
+
+  typing.addEventListener('pointerdown', event => {
+    startAudio();
+    if (!running) {
+      requestRestart();
+      return;
+    }
+    if (event.pointerType === 'touch') {
+      touches.set(event.pointerId, event);
+      if (touches.size === 2) {
+        // A second finger makes the drag a pinch: the drag is let go where
+        // it began, which zooms nothing.
+        if (pressed) pointer(2, 0, pressed.point);
+        pressed = null;
+        pinch = {apart: fingersApart()};
+        return;
+      }
+      if (touches.size > 2) return;
+    }
+    const button = event.pointerType === 'mouse' ? buttons.mouse[event.button] : 0;
+    if (button === undefined) return;
+    const point = planePoint(event);
+    const onPlot = pointer(0, button, point);
+    if (button === 1) menuTaken = onPlot;
+    if (button === 0) {
+      pressed = {point};
+      typing.setPointerCapture(event.pointerId);
+    }
+  });
+  typing.addEventListener('pointermove', event => {
+    if (touches.has(event.pointerId)) touches.set(event.pointerId, event);
+    if (pressed) pointer(1, 0, planePoint(event));
+  });
+  function pointerUp(event) {
+    if (pinch && touches.size === 2) {
+      // Fingers apart by a quarter more zoom in at their middle; a quarter
+      // less zoom out.
+      const ratio = fingersApart() / pinch.apart;
+      const [a, b] = Array.from(touches.values());
+      const middle = planePoint({clientX: (a.clientX + b.clientX) / 2, clientY: (a.clientY + b.clientY) / 2});
+      if (ratio > 1.25 || ratio < 0.8) pointer(3, 0, middle, ratio > 1 ? 1 : -1);
+      pinch = null;
+    }
+    touches.delete(event.pointerId);
+    if (event.pointerType === 'mouse' && event.button !== 0) {
+      // The mouse's back and forward buttons are the screen's, not the
+      // browser's history.
+      if (event.button === 3 || event.button === 4) event.preventDefault();
+      return;
+    }
+    if (!pressed) return;
+    const point = event.type === 'pointercancel' ? pressed.point : planePoint(event);
+    pressed = null;
+    pointer(2, 0, point);
+  }
+  typing.addEventListener('pointerup', pointerUp);
+  typing.addEventListener('pointercancel', pointerUp);
+  typing.addEventListener('mouseup', event => {
+    if (event.button === 3 || event.button === 4) event.preventDefault();
+  });
+  typing.addEventListener('contextmenu', event => {
+    // Over the plot the right button goes back; elsewhere on the screen the
+    // browser's menu offers to paste.
+    if (menuTaken) event.preventDefault();
+    menuTaken = false;
+  });
+  typing.addEventListener('wheel', event => {
+    if (event.deltaY === 0 || !running) return;
+    if (pointer(3, 0, planePoint(event), event.deltaY < 0 ? 1 : -1)) event.preventDefault();
+  }, {passive: false});
+
+  const backButton = byId('back');
+  const forwardButton = byId('forward');
+  const homeButton = byId('home');
+  let viewKept = false;
+
+  function navigation(state) {
+    backButton.disabled = !state.back;
+    forwardButton.disabled = !state.forward;
+    homeButton.disabled = !state.acts;
+    viewKept = state.kept;
+    freshButton.hidden = running || !viewKept;
+  }
+  for (const [button, where] of [[backButton, -1], [forwardButton, 1], [homeButton, 0]]) {
+    button.addEventListener('click', () => {
+      if (ready) Module._talwern_navigate(where);
+    });
+  }
+
+  // A line from the navigation core (a zoom refused, why the run ended),
+  // shown for a while.
+  let passingTimer = null;
+
+  function passingLine(line) {
+    tell(line);
+    clearTimeout(passingTimer);
+    passingTimer = setTimeout(() => {
+      if (notice.textContent === line) tell('');
+    }, 4000);
+  }
+
+  // --- focus, fullscreen ----------------------------------------------------------------
 
   const touchFirst = window.matchMedia('(pointer: coarse)').matches;
 
@@ -750,10 +895,6 @@ var Module = (function () {
     altHeld.left = altHeld.right = false;
     showFocus();
   });
-  typing.addEventListener('pointerdown', () => {
-    startAudio();
-    if (!running) requestRestart();
-  });
 
   const fullscreenButton = byId('fullscreen');
   fullscreenButton.hidden = !document.fullscreenEnabled;
@@ -768,17 +909,30 @@ var Module = (function () {
     fullscreenButton.textContent = document.fullscreenElement ? 'Leave fullscreen' : 'Fullscreen';
   });
 
-  const restartButton = document.createElement('button');
-  restartButton.id = 'restart';
-  restartButton.type = 'button';
-  restartButton.hidden = true;
-  restartButton.textContent = 'Start again';
-  restartButton.addEventListener('click', () => {
+  function toolButton(id, label, action) {
+    const button = document.createElement('button');
+    button.id = id;
+    button.type = 'button';
+    button.hidden = true;
+    button.textContent = label;
+    button.addEventListener('click', () => {
+      action();
+      typing.focus();
+    });
+    return button;
+  }
+  // After the end: again, with the view kept (as any key does), or with
+  // the program's own start values.
+  const restartButton = toolButton('restart', 'Start again', requestRestart);
+  const freshButton = toolButton('fresh', 'Fresh start', () => {
+    if (ready) Module._talwern_start_fresh();
     requestRestart();
-    typing.focus();
   });
-  byId('tools').prepend(restartButton);
+  byId('tools').prepend(restartButton, freshButton);
 
+  // A click on a tool leaves the keyboard where it was.
+  for (const button of byId('tools').querySelectorAll('button'))
+    button.addEventListener('mousedown', event => event.preventDefault());
   paletteChoice.addEventListener('change', choosePalette);
   const keptPalette = stored.get('palette');
   if (keptPalette && Array.from(paletteChoice.options).some(option => option.value === keptPalette))

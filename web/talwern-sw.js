@@ -7,7 +7,7 @@
 
 const kept = 'talwern-page';
 const pageFiles = ['./', 'index.html', 'talwern-page.js', 'talwern-page.css', 'talwern.js', 'talwern.wasm',
-                   'talwern.webmanifest', 'talwern-icon.svg', 'talwern-icon-192.png', 'talwern-icon-512.png'];
+                   'talwern.webmanifest', 'talwern-icon.svg', 'talwern-icon-192.png'];
 const pageUrls = new Set(pageFiles.map(file => new URL(file, self.registration.scope).href));
 
 self.addEventListener('install', event => {

@@ -378,7 +378,7 @@ async function desktop(page) {
   await untilEnded(page);
   expectSamePicture(await canvasPicture(page, 348), replayPicture('stop', script + 'stop\n', ['--console']),
                     '«stop»');
-  assert.equal(await statusText(page), 'Ended by the stop command. Any key or a tap on the screen starts it again.');
+  assert.equal(await statusText(page), 'The stop command ended the session. Any key or a tap on the screen starts it again.');
 
   // Any key runs it anew.
   await page.keyboard.press('KeyQ');
@@ -460,13 +460,13 @@ async function phone(page) {
   await tapKeys(page, ['-', '2', 'Left', 'Ins', '1', '.', '5', 'Ctrl-End', 'Enter']);
   await untilWaitingForKey(page);
   script += 'xl\n{idle}-2{Left}{Ins}1.5{Ctrl-End}\n{idle}';
-  // yhigh 1e0 through Home and End, and Tab's blanks, which the number
-  // reading passes over.
+  // yhigh 1e0 through Home, Ins and End, and Tab's blanks, which the
+  // answer loses as it is read.
   await tapWord(page, 'yhigh');
   await untilWaitingForKey(page);
-  await tapKeys(page, ['e', '0', 'Home', '1', 'End', 'Tab', 'Backspace', 'Enter']);
+  await tapKeys(page, ['e', '0', 'Home', 'Ins', '1', 'End', 'Tab', 'Backspace', 'Enter']);
   await untilWaitingForKey(page);
-  script += '{Esc}yhigh\n{idle}e0{Home}1{End}{Tab}{Backspace}\n{idle}';
+  script += '{Esc}yhigh\n{idle}e0{Home}{Ins}1{End}{Tab}{Backspace}\n{idle}';
   assert.equal(await page.evaluate(() => document.querySelector('output[data-value=xlow]').textContent), '-1.5');
   assert.equal(await page.evaluate(() => document.querySelector('output[data-value=npts]').textContent), '200');
 
@@ -498,18 +498,24 @@ async function phone(page) {
   script += '{Ctrl-T}{Esc}{Ctrl-Break}';
   await expectSameScreen(page, 'phone-break', script, 'Ctrl-Break on the strip', {options: ['--console']});
   // Its key prompt takes a tap on the strip; then a tap on the screen
-  // starts the program again.
+  // starts the program again, and the page types the view that the break
+  // left back in where the user sees it.
   await tapKey(page, 'Enter');
   await untilEnded(page);
+  assert.match(await statusText(page), /^Ctrl-C ended the session \(\*Break\*\); the view is kept for the next session\. /);
   await page.tap('#typing');
   await page.waitForFunction(() => document.body.dataset.program === 'running');
   await untilWaitingForKey(page);
+  assert.deepEqual(await page.evaluate(() => Array.from(document.querySelectorAll('#commands output'))
+      .map(output => output.textContent)), ['-1.5', '0.25', '-4', '1', '200', '50', '75'], 'the view kept');
+  const restored = scriptOfLink(await makeLink(page));
+  await expectSameScreen(page, 'restored', restored, 'the view typed in again', {cursor: prompt});
 
   // Held sideways the page still fits.
   await page.setViewport({width: 844, height: 390, isMobile: true, hasTouch: true, deviceScaleFactor: 3});
   await untilPainted(page);
   await expectFits(page, 'landscape');
-  expectSamePicture(await canvasPicture(page, 348), replayPicture('start', '{idle}'), 'landscape', prompt);
+  expectSamePicture(await canvasPicture(page, 348), replayPicture('restored', restored), 'landscape', prompt);
 }
 
 // --- links ---------------------------------------------------------------------------------
@@ -530,9 +536,9 @@ async function links(page) {
   // A session with a sweep stopped by a key, made into a link.
   await open(page);
   await page.focus('#typing');
-  await type(page, 'npts\n2000\n');
+  await type(page, 'npts\n20000\n');
   await untilWaitingForKey(page);
-  await type(page, 'to\n3000\n');
+  await type(page, 'to\n32767\n');
   await untilWaitingForKey(page);
   await type(page, 'go\n');
   await page.waitForFunction(() => document.body.dataset.activity === 'sweep');
@@ -543,7 +549,7 @@ async function links(page) {
   await untilWaitingForKey(page);
   const hash = await makeLink(page);
   const script = scriptOfLink(hash);
-  assert.match(script.toString('latin1'), /^npts\n2000\n\{idle\}to\n3000\n\{idle\}go\n\{polls \d+\}q\{idle\}xl\n\{idle\}$/,
+  assert.match(script.toString('latin1'), /^npts\n20000\nto\n32767\ngo\n\{polls \d+\}qxl\n$/,
                'the session as a key script');
   await expectSameScreen(page, 'linked', script, 'the session made into a link', {cursor: {row: 22, column: 55}});
 
@@ -569,23 +575,120 @@ async function links(page) {
   await expectSameScreen(page, 'start', '{idle}', 'the start screen after a bad link', {cursor: prompt});
 }
 
-// --- a fault, and starting again -----------------------------------------------------------------
+// --- pointing, a fault, and starting again -----------------------------------------------------
 
-async function fault(page) {
+const shownValues = page => page.evaluate(() => Object.fromEntries(
+    Array.from(document.querySelectorAll('#commands output')).map(output => [output.dataset.value,
+                                                                             Number(output.textContent)])));
+
+// The page's point at a pixel of the screen's plane.
+async function pagePoint(page, x, y) {
+  const rect = await page.evaluate(() => {
+    const r = document.getElementById('screen').getBoundingClientRect();
+    return {left: r.left, top: r.top, width: r.width, height: r.height};
+  });
+  return {x: rect.left + (x + 0.5) * rect.width / 720, y: rect.top + (y + 0.5) * rect.height / 348};
+}
+
+// Until the keys that a gesture typed have been taken and the program
+// waits at its prompt again with the view they give.
+async function untilViewChanged(page, before) {
+  try {
+    await page.waitForFunction(before => document.body.dataset.activity === 'prompt' &&
+                                   document.body.dataset.waiting === 'key' &&
+                                   document.querySelector('output[data-value=xlow]').textContent !== before &&
+                                   !document.getElementById('home').disabled, {timeout: 60000},
+                               String(before));
+  } catch (error) {
+    const state = await page.evaluate(() => JSON.stringify({...document.body.dataset,
+                                                            xlow: document.querySelector('output[data-value=xlow]').textContent,
+                                                            home: document.getElementById('home').disabled}));
+    throw new Error(`the view never changed from xlow ${before} (the page: ${state}); ${error.message}`);
+  }
+  await untilWaitingForKey(page);
+}
+
+// A box's edge lies on its pixel: within one pixel's width of where the
+// plot's columns 50 to 500 and rows 0 to 222 put it.
+function expectEdge(value, low, high, pixel, first, last, what) {
+  const step = (high - low) / (last - first);
+  const at = low + (pixel - first) * step;
+  assert.ok(Math.abs(value - at) <= Math.abs(step), `${what}: ${value}, the pixel's value ${at}`);
+}
+
+async function pointing(page) {
   await open(page);
+  await page.focus('#typing');
+
+  // A box dragged with the mouse: the four bounds typed, to the pixel of
+  // its edges, and the sweep.
+  const from = await pagePoint(page, 140, 40);
+  const to = await pagePoint(page, 320, 150);
+  await page.mouse.move(from.x, from.y);
+  await page.mouse.down();
+  await page.mouse.move((from.x + to.x) / 2, (from.y + to.y) / 2);
+  assert.equal(await page.evaluate(() => document.getElementById('box').hidden), false, 'the box while dragging');
+  await page.mouse.move(to.x, to.y);
+  await page.mouse.up();
+  assert.equal(await page.evaluate(() => document.getElementById('box').hidden), true, 'no box after the drag');
+  await untilViewChanged(page, -2);
+  const zoomed = await shownValues(page);
+  expectEdge(zoomed.xlow, -2, 0.25, 140, 50, 500, 'xlow');
+  expectEdge(zoomed.xhigh, -2, 0.25, 320, 50, 500, 'xhigh');
+  expectEdge(zoomed.yhigh, 4, -4, 40, 0, 222, 'yhigh');
+  expectEdge(zoomed.ylow, 4, -4, 150, 0, 222, 'ylow');
+  const typed = scriptOfLink(await makeLink(page));
+  assert.match(typed.toString('latin1'), /go\n/, 'the zoom typed as keys');
+  await expectSameScreen(page, 'zoomed', typed, 'after the zoom', {cursor: prompt});
+
+  // The wheel zooms out, the right button goes back to the box's view,
+  // and Forward to the wider one again.
+  const middle = await pagePoint(page, 275, 111);
+  await page.mouse.move(middle.x, middle.y);
+  await page.mouse.wheel({deltaY: 100});
+  await untilViewChanged(page, zoomed.xlow);
+  const wider = await shownValues(page);
+  assert.ok(wider.xhigh - wider.xlow > 1.9 * (zoomed.xhigh - zoomed.xlow), 'twice as wide');
+  await page.mouse.click(middle.x, middle.y, {button: 'right'});
+  await untilViewChanged(page, wider.xlow);
+  assert.deepEqual(await shownValues(page), zoomed, 'back at the box');
+  await page.click('#forward');
+  await untilViewChanged(page, zoomed.xlow);
+  assert.deepEqual(await shownValues(page), wider, 'forward again');
+  await page.click('#back');
+  await untilViewChanged(page, wider.xlow);
+
+  // A fault ends the run: the status line says why and that the view is
+  // kept; after the key prompt any key starts the program again, and the
+  // page types the view back in.
   await page.focus('#typing');
   await type(page, 'npts\n0.4\n');
   await untilWaitingForKey(page);
-  assert.match(await statusText(page), /^Ended by a fault: Division by zero \(11\)\. Press any key/);
+  assert.equal(await statusText(page),
+               'Division by zero: npts "0.4" rounds to 0; the view is kept for the next session. The program is ending: press any key.');
   assert.match(await spokenText(page), /Division by zero in module TALWERN/, 'the report, spoken');
   await type(page, ' ');
   await untilEnded(page);
-  assert.equal(await statusText(page),
-               'Ended by a fault: Division by zero (11). Any key or a tap on the screen starts it again.');
-  await page.click('#typing');
+  assert.match(await statusText(page), /; the view is kept for the next session\. Any key or a tap on the screen starts it again\.$/);
+  assert.equal(await page.evaluate(() => document.getElementById('fresh').hidden), false, 'Fresh start offered');
+  await page.keyboard.press('KeyZ');
+  await page.waitForFunction(() => document.body.dataset.program === 'running');
+  await untilViewChanged(page, -2);
+  assert.deepEqual(await shownValues(page), zoomed, 'the view kept after the fault');
+  const restored = scriptOfLink(await makeLink(page));
+  await expectSameScreen(page, 'restored-after-fault', restored, 'the view typed in again', {cursor: prompt});
+
+  // Fresh start: the program's own values.
+  await type(page, 'xhigh\n1\ngo\n');
+  await page.waitForFunction(() => document.body.dataset.activity === 'key-prompt');
+  await untilWaitingForKey(page);
+  assert.match(await statusText(page), /^Overflow: an orbit escaped, as they do for c below -2 or above 0\.25; the view is kept/);
+  await type(page, ' ');
+  await untilEnded(page);
+  await page.click('#fresh');
   await page.waitForFunction(() => document.body.dataset.program === 'running');
   await untilWaitingForKey(page);
-  await expectSameScreen(page, 'start', '{idle}', 'the start screen after a fault', {cursor: prompt});
+  await expectSameScreen(page, 'start', '{idle}', 'a fresh start', {cursor: prompt});
 }
 
 // --- scaling ------------------------------------------------------------------------------------
@@ -666,7 +769,7 @@ async function installed(page) {
     ['at a desktop', desktop, {width: 1460, height: 1140}],
     ['at a phone', phone, {width: 390, height: 844, isMobile: true, hasTouch: true, deviceScaleFactor: 3}],
     ['links', links, {width: 1000, height: 800}],
-    ['a fault', fault, {width: 1000, height: 800}],
+    ['pointing and a fault', pointing, {width: 1000, height: 800}],
     ['scaling', scaling, {width: 1000, height: 800}],
     // In a context of its own a page is in an incognito profile, which
     // installs nothing: the last journey runs in the browser's own.
@@ -703,7 +806,7 @@ async function installed(page) {
     console.log('browser test passed');
   } catch (error) {
     failed = true;
-    console.error(error.message);
+    console.error(process.env.TALWERN_TEST_STACK ? error.stack : error.message);
     console.error(`the pictures are in ${workDir}`);
     for (const problem of problems) console.error(problem);
   } finally {

@@ -37,6 +37,16 @@ EM_JS(void, js_run_over, (), { Module.talwernPage.runOver(); });
 EM_JS(void, js_link_done, (const char* why, int size),
       { Module.talwernPage.linkDone(UTF8ToString(why, size)); });
 
+EM_JS(void, js_show_box, (int shown, int left, int top, int right, int bottom), {
+    Module.talwernPage.showBox(shown ? {left, top, right, bottom} : null);
+});
+EM_JS(void, js_navigation, (int acts, int back, int forward, int kept), {
+    Module.talwernPage.navigation(
+        {acts : Boolean(acts), back : Boolean(back), forward : Boolean(forward), kept : Boolean(kept)});
+});
+EM_JS(void, js_passing_line, (const char* line, int size),
+      { Module.talwernPage.passingLine(UTF8ToString(line, size)); });
+
 int size_of(std::string_view text) { return static_cast<int>(text.size()); }
 
 // The page knows the activities by these names.
@@ -79,5 +89,19 @@ void activity(Activity activity, bool entered) { js_activity(name_of(activity), 
 void ended(std::string_view how) { js_ended(how.data(), size_of(how)); }
 void run_over() { js_run_over(); }
 void link_done(std::string_view why) { js_link_done(why.data(), size_of(why)); }
+
+void show_box(const std::optional<PixelBox>& box) {
+    if (box) {
+        js_show_box(1, box->left, box->top, box->right, box->bottom);
+    } else {
+        js_show_box(0, 0, 0, 0, 0);
+    }
+}
+
+void navigation(bool pointing_acts, bool can_go_back, bool can_go_forward, bool view_kept) {
+    js_navigation(pointing_acts ? 1 : 0, can_go_back ? 1 : 0, can_go_forward ? 1 : 0, view_kept ? 1 : 0);
+}
+
+void passing_line(std::string_view line) { js_passing_line(line.data(), size_of(line)); }
 
 }  // namespace talwern::page_calls

@@ -6,9 +6,11 @@
 // runs, and brought back when the wait is over.
 #pragma once
 #include <cstdint>
+#include <optional>
 #include <string_view>
 
 #include "host/notices.hpp"
+#include "host_common/pointing/plot_view.hpp"
 
 namespace talwern::page_calls {
 
@@ -46,5 +48,12 @@ void run_over();
 
 // A link has played: to its end (`why` empty), or not, and why, in one line.
 void link_done(std::string_view why);
+
+// What the navigation core says to show: the box being dragged (none: no
+// box), whether pointing acts now and back and forward can be used, whether
+// the next run brings back a kept view, and a line for a while.
+void show_box(const std::optional<PixelBox>& box);
+void navigation(bool pointing_acts, bool can_go_back, bool can_go_forward, bool view_kept);
+void passing_line(std::string_view line);
 
 }  // namespace talwern::page_calls

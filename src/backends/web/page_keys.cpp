@@ -53,15 +53,29 @@ double PageClock::page_ms(std::int64_t ns) const {
 
 // --- the keys ----------------------------------------------------------------------
 
-void PageKeys::start_run(std::vector<ScriptItem> link) {
+void PageKeys::start_run(std::optional<KeyScript> link) {
     script_.reset();
     clock_.go_real();
     typed_.clear();
     recorder_ = TextRecorder{};
     empty_polls_ = 0;
-    polls_wait_ = false;
+    polls_wait_ = key_prompt_ = false;
     turn_start_ms_ = now_ms();
-    if (!link.empty()) script_.emplace(std::move(link), clock_.go_virtual());
+    if (link) start_playing(std::move(*link), Played::Link, clock_.go_virtual());
+}
+
+void PageKeys::play(KeyScript keys) {
+    host_keys_clock_ = VirtualClock{};
+    start_playing(std::move(keys), Played::HostKeys, host_keys_clock_);
+    // A program that waits for a key takes them now.
+    page_calls::key_pushed();
+}
+
+void PageKeys::start_playing(KeyScript script, Played played, VirtualClock& clock) {
+    script_.emplace(std::move(script), clock);
+    script_->polls_wait_for_key(polls_wait_);
+    script_->key_prompt_shown(key_prompt_);
+    played_ = played;
 }
 
 void PageKeys::push(PcKey key) {
@@ -70,13 +84,24 @@ void PageKeys::push(PcKey key) {
     page_calls::key_pushed();
 }
 
+void PageKeys::polls_wait_for_key(bool on) {
+    polls_wait_ = on;
+    if (script_) script_->polls_wait_for_key(on);
+}
+
+void PageKeys::key_prompt_shown(bool shown) {
+    key_prompt_ = shown;
+    if (script_) script_->key_prompt_shown(shown);
+}
+
 KeyRead PageKeys::take_key(Wait wait) { return script_ ? take_played(wait) : take_typed(wait); }
 
 KeyRead PageKeys::take_typed(Wait wait) {
     if (wait == Wait::Yes || polls_wait_) {
-        if (typed_.empty() && wait == Wait::Yes) recorder_.waiting();
-        while (typed_.empty()) page_calls::wait_for_key(0);
+        if (typed_.empty() && wait == Wait::Yes) recorder_.waiting(empty_polls_);
+        while (typed_.empty() && !script_) page_calls::wait_for_key(0);
         turn_start_ms_ = now_ms();
+        if (script_) return take_played(wait);
     } else {
         count_poll();
     }
@@ -99,9 +124,13 @@ KeyRead PageKeys::take_played(Wait wait) {
     }
     if (!script_) return take_typed(wait);  // a key typed meanwhile ended the playing
     try {
-        if (wait == Wait::Yes && !script_->key_waiting()) recorder_.waiting();
+        if (wait == Wait::Yes && !script_->key_waiting()) recorder_.waiting(empty_polls_);
         const KeyRead read = script_->take_key(wait);
-        if (read.status == KeyStatus::Key) return taken(read.key, wait);
+        if (read.status == KeyStatus::Key) {
+            // The script's last key: what follows is the user's.
+            if (script_->run_out()) stop_playing({});
+            return taken(read.key, wait);
+        }
         if (read.status == KeyStatus::None) {
             ++empty_polls_;
             return read;
@@ -115,6 +144,7 @@ KeyRead PageKeys::take_played(Wait wait) {
 
 KeyRead PageKeys::taken(PcKey key, Wait wait) {
     recorder_.key_taken(key, wait, empty_polls_);
+    navigator_.key_taken(key);
     empty_polls_ = 0;
     return {KeyStatus::Key, key};
 }
@@ -150,8 +180,13 @@ void PageKeys::discard_keys() {
 
 void PageKeys::stop_playing(std::string_view why) {
     script_.reset();
-    clock_.go_real();
-    page_calls::link_done(why);
+    if (played_ == Played::Link) {
+        clock_.go_real();
+        page_calls::link_done(why);
+    } else {
+        navigator_.keys_typed();
+        host_keys_typed_();
+    }
 }
 
 void PageKeys::count_poll() {

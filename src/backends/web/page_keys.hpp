@@ -10,20 +10,25 @@
 //
 // Keys reach the buffer as the user types them (keyboard, key strip,
 // command buttons, paste) or from a key script: a link that the page was
-// opened with plays at the start of the run. While it plays, its pauses hold
-// its keys back as talwern-replay's do and the program's clock is
-// talwern-replay's virtual one, so the run takes the same keys at the same
-// polls and draws the same screen, as fast as the program takes them. A key
-// the user types meanwhile ends the playing and counts as typed.
+// opened with plays at the start of the run, and the navigation core's
+// keys (a zoom, a view brought back) are typed when it asks. While a link
+// plays, its pauses hold its keys back as talwern-replay's do and the
+// program's clock is talwern-replay's virtual one, so the run takes the
+// same keys at the same polls and draws the same screen, as fast as the
+// program takes them. A key the user types meanwhile ends the playing and
+// counts as typed.
 //
 // Every key the program takes is written down as key-script text, in which
-// the page hands the session over as a link.
+// the page hands the session over as a link, and told to the navigation
+// core.
 #pragma once
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "host/host_sound.hpp"
@@ -32,6 +37,7 @@
 #include "host_common/key_script/scripted_keys.hpp"
 #include "host_common/key_script/session_recorder.hpp"
 #include "host_common/key_script/virtual_clock.hpp"
+#include "host_common/pointing/navigator.hpp"
 
 namespace talwern {
 
@@ -73,22 +79,34 @@ private:
 
 class PageKeys final : public KeySource {
 public:
-    explicit PageKeys(PageClock& clock) : clock_(clock) {}
+    // `host_keys_typed` hears when the last of the host's keys has been
+    // taken, or the rest of them dropped.
+    PageKeys(PageClock& clock, Navigator& navigator, std::function<void()> host_keys_typed)
+        : clock_(clock), navigator_(navigator), host_keys_typed_(std::move(host_keys_typed)) {}
 
     KeyRead take_key(Wait wait) override;
     std::uint64_t take_empty_polls(std::uint64_t count) override;
     // The help page polls until a key comes: it waits for one instead, and
     // costs the page nothing meanwhile.
-    void polls_wait_for_key(bool on) override { polls_wait_ = on; }
+    void polls_wait_for_key(bool on) override;
     bool key_waiting() override;
     void discard_keys() override;
 
-    // A new run: nothing typed, nothing recorded, and `link` (when not
-    // empty) playing on the virtual clock.
-    void start_run(std::vector<ScriptItem> link);
+    // A new run: nothing typed, nothing recorded, and `link` (when there is
+    // one) playing on the virtual clock.
+    void start_run(std::optional<KeyScript> link);
+    // Keys that the host types for the user, a gesture's edits or a kept
+    // view, played as the user would type them; a key the user types
+    // meanwhile drops the rest.
+    void play(KeyScript keys);
+    [[nodiscard]] bool playing() const { return script_.has_value(); }
     // A key the user typed.
     void push(PcKey key);
 
+    // Where the program waits for a key, for the script's pauses.
+    void key_prompt_shown(bool shown);
+    // The recorder hears the program's notices too: where a line starts.
+    [[nodiscard]] ProgramNotices& recorder_notices() { return recorder_; }
     [[nodiscard]] const std::string& recording() const { return recorder_.text(); }
 
 private:
@@ -97,9 +115,12 @@ private:
     static constexpr std::uint32_t polls_between_checks = 4096;
     static constexpr double slice_ms = 12;
 
+    enum class Played : std::uint8_t { Link, HostKeys };
+
     KeyRead take_typed(Wait wait);
     KeyRead take_played(Wait wait);
     KeyRead taken(PcKey key, Wait wait);
+    void start_playing(KeyScript script, Played played, VirtualClock& clock);
     // Ends the playing; `why` is empty when the script has run out.
     void stop_playing(std::string_view why);
     void count_poll();
@@ -107,12 +128,19 @@ private:
     void give_turn();
 
     PageClock& clock_;
+    Navigator& navigator_;
+    std::function<void()> host_keys_typed_;
     std::optional<ScriptedKeys> script_;
+    Played played_ = Played::Link;
+    // The host's keys wait on a clock of their own: only a link's pauses
+    // count the program's time.
+    VirtualClock host_keys_clock_;
     std::deque<PcKey> typed_;
     TextRecorder recorder_;
     std::uint64_t empty_polls_ = 0;  // since the last key taken, for the recorder
     std::uint32_t polls_until_check_ = polls_between_checks;
     bool polls_wait_ = false;
+    bool key_prompt_ = false;
     double turn_start_ms_ = 0;
 };
 

@@ -3,6 +3,7 @@
 #include <emscripten.h>
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -16,7 +17,7 @@
 #include "host_common/pc_keys/dom_keys.hpp"
 #include "host_common/picture/picture.hpp"
 #include "host_common/picture/png.hpp"
-#include "services/faults/fault.hpp"
+#include "host_common/pointing/navigator.hpp"
 #include "services/tones/tone_player.hpp"
 
 namespace talwern {
@@ -58,47 +59,88 @@ public:
     void write_output(std::string_view) override {}
 };
 
-// How a run ended, as the page's status line says it.
-std::string end_sentence(EndKind kind, int fault_number) {
-    switch (kind) {
-        case EndKind::Fault:
-            return "Ended by a fault: " + std::string(fault_message(static_cast<FaultNumber>(fault_number))) +
-                   " (" + std::to_string(fault_number) + ").";
-        case EndKind::Stop: return "Ended by the stop command.";
-        case EndKind::Break: return "Ended by a break (Ctrl-C or Ctrl-Break at a line).";
-        case EndKind::EndOfInput: return "Ended: the input came to its end.";
-        case EndKind::StartFailure: return "Could not start: not enough memory.";
-        case EndKind::HostClosed: return "Ended by the page.";
-    }
-    return {};
-}
-
-// The program's notices, passed on to the page: its buttons and status
-// line follow them.
+// The program's notices, for everyone on the page who follows them: the
+// keys (where the program waits), the recorder, the navigation core, and
+// the page's buttons and status line.
 class PageNotices final : public ProgramNotices {
 public:
-    void waiting_at_prompt(const PromptView& view) override { page_calls::at_prompt(view); }
-    void entered(Activity activity) override { page_calls::activity(activity, true); }
-    void left(Activity activity) override { page_calls::activity(activity, false); }
-    void ended(EndKind kind, int fault_number) override {
-        page_calls::ended(end_sentence(kind, fault_number));
-    }
+    void waiting_at_prompt(const PromptView& view) override;
+    void entered(Activity activity) override;
+    void left(Activity activity) override;
+    void ended(EndKind kind, int fault_number) override;
 };
+
+void follow_navigator();
 
 struct Page {
     PageClock clock;
-    PageKeys keys{clock};
+    Navigator navigator;
+    PageKeys keys{clock, navigator, follow_navigator};
     PageSound sound{clock};
     PageStreams streams;
     PageDisplay display;
     PageNotices notices;
     DomKeyTranslator translator;
-    std::vector<ScriptItem> link;  // to play at the start of the next run
+    std::optional<KeyScript> link;  // to play at the start of the next run
 };
 
 Page& page() {
     static Page the_page;
     return the_page;
+}
+
+// What the navigation core has to type and to show, after anything that
+// may have changed it: a notice, a pointer event. Its keys go through the
+// program's own key path, so the recording holds them.
+void follow_navigator() {
+    Page& p = page();
+    if (const auto plan = p.navigator.take_keys()) {
+        if (p.keys.playing()) {
+            p.navigator.keys_typed();
+        } else {
+            p.keys.play(parse_key_script(plan->keys));
+        }
+    }
+    if (const auto line = p.navigator.take_message()) page_calls::passing_line(*line);
+    page_calls::show_box(p.navigator.box());
+    page_calls::navigation(p.navigator.pointing_acts() && !p.keys.playing(), p.navigator.can_go_back(),
+                           p.navigator.can_go_forward(), p.navigator.kept_view().has_value());
+}
+
+void PageNotices::waiting_at_prompt(const PromptView& view) {
+    Page& p = page();
+    p.keys.recorder_notices().waiting_at_prompt(view);
+    p.navigator.waiting_at_prompt(view);
+    page_calls::at_prompt(view);
+    follow_navigator();
+}
+
+void PageNotices::entered(Activity activity) {
+    Page& p = page();
+    if (activity == Activity::KeyPrompt) p.keys.key_prompt_shown(true);
+    p.keys.recorder_notices().entered(activity);
+    p.navigator.entered(activity);
+    page_calls::activity(activity, true);
+    follow_navigator();
+}
+
+void PageNotices::left(Activity activity) {
+    Page& p = page();
+    if (activity == Activity::KeyPrompt) p.keys.key_prompt_shown(false);
+    p.keys.recorder_notices().left(activity);
+    p.navigator.left(activity);
+    page_calls::activity(activity, false);
+    follow_navigator();
+}
+
+// The navigation core says why the run ended, in one line, and whether the
+// view is kept: the page's status line shows it.
+void PageNotices::ended(EndKind kind, int fault_number) {
+    Page& p = page();
+    p.keys.recorder_notices().ended(kind, fault_number);
+    p.navigator.ended(kind, fault_number);
+    page_calls::ended(p.navigator.take_message().value_or(""));
+    follow_navigator();
 }
 
 void push_keys(const std::vector<PcKey>& keys) {
@@ -111,11 +153,17 @@ void run_web_page() {
     Page& p = page();
     Host host{p.keys, p.clock, p.sound, p.streams, p.display, p.notices};
     for (;;) {
+        // A link replays a session from the program's start; otherwise the
+        // run begins where the last one left the view, typed in by the host.
+        if (p.link) p.navigator.start_fresh();
+        const KeyPlan restore = p.navigator.session_started();
         p.keys.start_run(std::move(p.link));
-        p.link.clear();
+        p.link.reset();
+        if (!restore.empty()) p.keys.play(parse_key_script(restore.keys));
         page_calls::run_started();
         run_talwern(host, [&](const Program& started) { p.display.attach(started.screen()); });
         page_calls::run_over();
+        follow_navigator();
         page_calls::wait_for_restart();
     }
 }
@@ -159,6 +207,51 @@ EMSCRIPTEN_KEEPALIVE int talwern_paste(const char* utf8) {
     return 0;
 }
 
+// A pointer over the screen, at the pixel (x, y) of the 720 x 348 plane:
+// `kind` 0 pressed, 1 moved, 2 released, 3 the wheel (`amount` notches,
+// above 0 nearer); `button` 0 left (or one finger), 1 right, 2 middle, 3
+// back, 4 forward. Returns 1 where the point lies on the plot, whose
+// gestures are the screen's own (the page then keeps its context menu
+// from the browser).
+EMSCRIPTEN_KEEPALIVE int talwern_pointer(int kind, int button, int x, int y, int amount) {
+    using namespace talwern;
+    Navigator& navigator = page().navigator;
+    const PlanePoint point{x, y};
+    if (!page().keys.playing()) {
+        const auto pointer_button = static_cast<PointerButton>(button);
+        switch (kind) {
+            case 0: navigator.pressed(pointer_button, point); break;
+            case 1: navigator.moved(point); break;
+            case 2: navigator.released(pointer_button, point); break;
+            default: navigator.wheel(amount, point); break;
+        }
+        follow_navigator();
+    }
+    return plot_box.contains(point) ? 1 : 0;
+}
+
+// The page's back, forward and home buttons.
+EMSCRIPTEN_KEEPALIVE void talwern_navigate(int where) {
+    using namespace talwern;
+    Navigator& navigator = page().navigator;
+    if (page().keys.playing()) return;
+    if (where < 0) {
+        navigator.go_back();
+    } else if (where > 0) {
+        navigator.go_forward();
+    } else {
+        navigator.go_home();
+    }
+    follow_navigator();
+}
+
+// The next run starts with the program's own start values, not the view
+// kept from this one.
+EMSCRIPTEN_KEEPALIVE void talwern_start_fresh() {
+    talwern::page().navigator.start_fresh();
+    talwern::follow_navigator();
+}
+
 // A key script to play at the start of the run (the page's link). Returns
 // the empty text when it is one, else why not, in one line; a script
 // refused plays nothing.
@@ -169,7 +262,7 @@ EMSCRIPTEN_KEEPALIVE const char* talwern_play_link(const char* bytes, int size) 
     try {
         page().link = parse_key_script({bytes, static_cast<std::size_t>(size)});
     } catch (const ScriptError& error) {
-        page().link.clear();
+        page().link.reset();
         refusal = error.what();
     }
     return refusal.c_str();
