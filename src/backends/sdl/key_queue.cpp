@@ -100,8 +100,8 @@ KeyQueue::Played KeyQueue::take_played(std::unique_lock<std::mutex>& lock, Wait 
         return Played::None;
     }
     if (pause.kind == PauseKind::Ticks) {
-        changed_.wait_until(lock, std::chrono::steady_clock::now() +
-                                      std::chrono::nanoseconds(player.ticks_end_ns() - now));
+        changed_.wait_until(
+            lock, std::chrono::steady_clock::now() + std::chrono::nanoseconds(player.ticks_end_ns() - now));
         return Played::Over;
     }
     // Nothing polls while the program waits: the pause never passes.

@@ -135,18 +135,22 @@ namespace {
 // The box's outline, two output pixels thick where the picture is large,
 // in the surface's colours turned over, so it shows on lit and dark
 // pixels alike.
-void draw_box(const PixelBox& box, const PictureRect& target, int height, std::uint32_t* pixels, int pitch,
-              int width, int rows) {
-    const auto x_of = [&](int x) { return target.x + static_cast<int>(static_cast<long>(x) * target.w / picture_width); };
-    const auto y_of = [&](int y) { return target.y + static_cast<int>(static_cast<long>(y) * target.h / height); };
+void draw_box(const PixelBox& box, const PictureRect& target, int height, SDL_Surface& surface) {
+    const auto x_of = [&](int x) {
+        return target.x + static_cast<int>(static_cast<long>(x) * target.w / picture_width);
+    };
+    const auto y_of = [&](int y) {
+        return target.y + static_cast<int>(static_cast<long>(y) * target.h / height);
+    };
     const int left = x_of(box.left), right = x_of(box.right + 1) - 1;
     const int top = y_of(box.top), bottom = y_of(box.bottom + 1) - 1;
     const int thick = target.w >= 2 * picture_width ? 2 : 1;
+    const std::uint32_t colours = surface.format->Rmask | surface.format->Gmask | surface.format->Bmask;
     const auto turn = [&](int x, int y) {
-        if (x < 0 || y < 0 || x >= width || y >= rows) return;
-        std::uint32_t& pixel = pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(pitch) +
-                                      static_cast<std::size_t>(x)];
-        pixel ^= 0x00FF'FFFFu;
+        if (x < 0 || y < 0 || x >= surface.w || y >= surface.h) return;
+        auto* row =
+            static_cast<std::uint8_t*>(surface.pixels) + static_cast<std::ptrdiff_t>(y) * surface.pitch;
+        reinterpret_cast<std::uint32_t*>(row)[x] ^= colours;
     };
     for (int t = 0; t < thick; ++t) {
         for (int x = left; x <= right; ++x) {
@@ -162,7 +166,8 @@ void draw_box(const PixelBox& box, const PictureRect& target, int height, std::u
 
 }  // namespace
 
-bool Presenter::present(const Plane& frame, Palette palette, Redraw redraw, const std::optional<PixelBox>& box) {
+bool Presenter::present(const Plane& frame, Palette palette, Redraw redraw,
+                        const std::optional<PixelBox>& box) {
     // The surface goes with every change of the window's size; asking
     // for it again makes a new one.
     if (frame.lit.empty()) return false;
@@ -197,8 +202,7 @@ bool Presenter::present(const Plane& frame, Palette palette, Redraw redraw, cons
             scaler_.render({0, 0, surface->w, surface->h}, shades_, pixels, surface->pitch / 4);
             rect = {0, 0, surface->w, surface->h};
         }
-        draw_box(*box, scaler_.placement().target, shown_height_, pixels, surface->pitch / 4, surface->w,
-                 surface->h);
+        draw_box(*box, scaler_.placement().target, shown_height_, *surface);
     }
     shown_box_ = box;
     if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);

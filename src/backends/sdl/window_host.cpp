@@ -35,7 +35,8 @@ std::string recording_path(const std::string& path, int session) {
     if (session == 1) return path;
     const std::size_t slash = path.rfind('/');
     const std::size_t dot = path.rfind('.');
-    const bool extension = dot != std::string::npos && dot != 0 && (slash == std::string::npos || dot > slash + 1);
+    const bool extension =
+        dot != std::string::npos && dot != 0 && (slash == std::string::npos || dot > slash + 1);
     const std::string suffix = "-" + std::to_string(session);
     return extension ? path.substr(0, dot) + suffix + path.substr(dot) : path + suffix;
 }
@@ -128,7 +129,7 @@ int run_program(const WindowOptions& options) {
     const StreamKind input = stream_kind(STDIN_FILENO);
     const bool nothing_to_read = started_on_null_input();
     KeyQueue keys(input == StreamKind::Console || nothing_to_read ? KeyQueue::Discard::DropsKeys
-                                                                    : KeyQueue::Discard::KeepsInput);
+                                                                  : KeyQueue::Discard::KeepsInput);
     // From here on a signal, or the display lost, ends the run.
     const EndWatch watch(keys);
     Presenter presenter;
@@ -140,9 +141,9 @@ int run_program(const WindowOptions& options) {
     // With no window there is no console to write on: reports go to
     // standard output, as if it were redirected. Taking its keys for a
     // null standard input, the window is the console for both.
-    const StreamKind output = !window ? StreamKind::Redirected
+    const StreamKind output = !window                          ? StreamKind::Redirected
                               : window_keys && nothing_to_read ? StreamKind::Console
-                                                                : stream_kind(STDOUT_FILENO);
+                                                               : stream_kind(STDOUT_FILENO);
     ProcessStreams streams(window_keys ? StreamKind::Console : input, output);
     WindowDisplay display(window);
     // The pointing core hears the program and its key reads, and passes
@@ -162,7 +163,8 @@ int run_program(const WindowOptions& options) {
             if (session == 1 && played) keys.play(std::move(*played), clock);
             const ProgramOutcome outcome =
                 run_talwern(host, [&](const Program& started) { display.attach(started.screen()); });
-            if (recorder) tell_user(replay_hint(recording_path(options.record_path, session), console, window));
+            if (recorder)
+                tell_user(replay_hint(recording_path(options.record_path, session), console, window));
             // After a fault, at the window's own keyboard, the key that
             // leaves the end's screen starts the next session.
             if (!window_keys || !console || outcome.kind != EndKind::Fault) return outcome.exit_status;

@@ -217,8 +217,10 @@ void WindowLoop::say(const std::string& message) {
 
 void WindowLoop::show_messages() {
     if (std::optional<std::string> message = pointing_.take_message()) show(*message);
-    if (keys_.take_given_up())
-        say("the rest of the script is dropped: its {polls N} held the keys while the program waited for one");
+    if (keys_.take_given_up()) {
+        say("the rest of the script is dropped: its {polls N} held the keys while the program waited for "
+            "one");
+    }
     // The line of an end stands while the end's screen does, and a while
     // into the next session.
     const bool over = pointing_.session_over();
