@@ -112,6 +112,7 @@ void WindowLoop::on_event(const SDL_Event& event) {
         case SDL_QUIT: close(); break;
         case SDL_WINDOWEVENT: on_window_event(event.window); break;
         case SDL_KEYDOWN: on_key_down(event.key); break;
+        case SDL_KEYUP: on_key_up(event.key); break;
         case SDL_TEXTINPUT: on_text_input(event.text); break;
         case SDL_MOUSEBUTTONDOWN:
         case SDL_MOUSEBUTTONUP: on_mouse_button(event.button); break;
@@ -143,6 +144,11 @@ void WindowLoop::on_key_down(const SDL_KeyboardEvent& event) {
     } else if (keys_from_ == KeysFrom::Window && pc_key) {
         keys_.push(*pc_key);
     }
+}
+
+void WindowLoop::on_key_up(const SDL_KeyboardEvent& event) {
+    const std::optional<PcKey> pc_key = translator_.key_up(event.keysym.scancode);
+    if (keys_from_ == KeysFrom::Window && pc_key) keys_.push(*pc_key);
 }
 
 void WindowLoop::on_text_input(const SDL_TextInputEvent& event) {

@@ -59,6 +59,7 @@ private:
     void on_event(const SDL_Event& event);
     void on_window_event(const SDL_WindowEvent& event);
     void on_key_down(const SDL_KeyboardEvent& event);
+    void on_key_up(const SDL_KeyboardEvent& event);
     void on_text_input(const SDL_TextInputEvent& event);
     void on_window_key(WindowKey key);
     void on_mouse_button(const SDL_MouseButtonEvent& event);
