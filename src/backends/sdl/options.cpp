@@ -105,6 +105,11 @@ ParsedOptions parse_window_options(std::span<const std::string_view> arguments) 
             options.palette = *named;
             continue;
         }
+        if (const Valued play = take_value("--play", arguments, at); play.matched) {
+            if (play.missing || play.value.empty()) return error("--play needs a file name");
+            options.play_path = std::string(play.value);
+            continue;
+        }
         if (const Valued record = take_value("--record", arguments, at); record.matched) {
             if (record.missing || record.value.empty()) return error("--record needs a file name");
             options.record_path = std::string(record.value);

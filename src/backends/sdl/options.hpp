@@ -24,6 +24,7 @@ struct WindowOptions {
     Scaling scaling = Scaling::Integer;
     Palette palette = Palette::Amber;
     std::string record_path;  // empty: no recording
+    std::string play_path;    // empty: no script to type
 };
 
 enum class OptionsAction : std::uint8_t { Run, Help, Version, Error };
