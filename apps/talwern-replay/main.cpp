@@ -10,21 +10,24 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <iostream>
 #include <map>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "backends/headless/headless_host.hpp"
 #include "host_common/picture/png.hpp"
+#include "outputs.hpp"
 #include "version.hpp"
 
 namespace talwern {
 namespace {
 
 constexpr int usage_exit_status = 2;
+// The program ran, but an output could not be written.
+constexpr int output_exit_status = 4;
 
 constexpr std::string_view usage =
     "usage: talwern-replay [--keys FILE] [--screen FILE] [--text FILE] [--log FILE]\n"
@@ -167,46 +170,53 @@ std::string read_script(const std::optional<std::string>& path) {
     return bytes;
 }
 
-// An output file, opened (and so found writable) before the program runs
-// and written when it has ended.
-class OutputFile {
-public:
-    explicit OutputFile(const std::optional<std::string>& path) : path_(path.value_or("")) {
-        if (!path) return;
-        stream_.open(path_, std::ios::binary | std::ios::trunc);
-        if (!stream_) throw UsageError{"cannot write " + path_ + ": " + std::strerror(errno)};
-    }
-    [[nodiscard]] bool wanted() const { return stream_.is_open(); }
-    [[nodiscard]] const std::string& path() const { return path_; }
-    // False when the bytes could not be written.
-    bool write(const std::string& bytes) {
-        stream_.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-        stream_.close();
-        return !stream_.fail();
-    }
-
-private:
-    std::string path_;
-    std::ofstream stream_;
-};
-
 std::string picture_file(const ScreenSnapshot& screen, const PictureOptions& picture) {
     const Plane plane = framed(plane_of(screen), picture.framing);
     return picture.format == PictureFormat::Png ? png_file(coloured(plane, picture.palette))
                                                 : pbm_file(plane);
 }
 
-// Writes the outputs; false (with a message) when one could not be written.
-bool write_outputs(const ReplayResult& result, const PictureOptions& picture, OutputFile& screen,
-                   OutputFile& text, OutputFile& log) {
+// An output asked for, with its option's name for messages.
+struct Output {
+    std::string_view option;
+    const std::optional<std::string>& path;
+};
+
+// Two options that name one file would write it twice, the second over
+// the first: refused before anything runs.
+void refuse_shared_names(const std::vector<Output>& outputs) {
+    for (std::size_t i = 0; i < outputs.size(); ++i) {
+        for (std::size_t j = i + 1; j < outputs.size(); ++j) {
+            if (outputs[i].path && outputs[j].path && same_file(*outputs[i].path, *outputs[j].path)) {
+                throw UsageError{std::string(outputs[i].option) + " and " + std::string(outputs[j].option) +
+                                 " name the same file, " + *outputs[j].path};
+            }
+        }
+    }
+}
+
+void open_output(std::optional<OutputFile>& file, const std::optional<std::string>& path) {
+    if (!path) return;
+    std::string error;
+    file.emplace(*path, error);
+    if (!file->is_open()) throw UsageError{"cannot write " + *path + ": " + error};
+}
+
+// Writes the outputs; false (with a line for each) when one could not be
+// written.
+bool write_outputs(const ReplayResult& result, const PictureOptions& picture,
+                   std::optional<OutputFile>& screen, std::optional<OutputFile>& text,
+                   std::optional<OutputFile>& log) {
     bool written = true;
-    const auto report = [&](const OutputFile& file) {
-        std::cerr << "talwern-replay: cannot write " << file.path() << "\n";
+    const auto write = [&](std::optional<OutputFile>& file, const std::string& bytes) {
+        std::string error;
+        if (!file || file->commit(bytes, error)) return;
+        std::cerr << "talwern-replay: cannot write " << file->path() << ": " << error << "\n";
         written = false;
     };
-    if (screen.wanted() && !screen.write(picture_file(result.screen, picture))) report(screen);
-    if (text.wanted() && !text.write(text_lines(result.screen))) report(text);
-    if (log.wanted() && !log.write(result.log)) report(log);
+    if (screen) write(screen, picture_file(result.screen, picture));
+    if (text) write(text, text_lines(result.screen));
+    if (log) write(log, result.log);
     return written;
 }
 
@@ -233,6 +243,7 @@ int replay(int argc, char** argv) {
             return 0;
         }
         picture = picture_options(line);
+        refuse_shared_names({{"--screen", line.screen}, {"--text", line.text}, {"--log", line.log}});
         const std::string script = read_script(line.keys);
         try {
             options.script = parse_key_script(script);
@@ -241,9 +252,10 @@ int replay(int argc, char** argv) {
         }
         options.console = line.console;
         options.graphics = !line.no_graphics;
-        screen.emplace(line.screen);
-        text.emplace(line.text);
-        log.emplace(line.log);
+        remove_outputs_on_termination();
+        open_output(screen, line.screen);
+        open_output(text, line.text);
+        open_output(log, line.log);
     } catch (const UsageError& error) {
         std::cerr << "talwern-replay: " << error.message << "\n";
         if (error.show_usage) std::cerr << usage;
@@ -267,10 +279,10 @@ int replay(int argc, char** argv) {
         std::cerr << "talwern-replay: the key script ran out during a sweep, which ended the program there;"
                      " end the script with {idle} to let the sweep finish\n";
     }
-    if (!write_outputs(result, picture, *screen, *text, *log)) return usage_exit_status;
+    const bool written = write_outputs(result, picture, screen, text, log);
     if (result.exit_status == stuck_exit_status)
         std::cerr << "talwern-replay: stopped as stuck: " << result.stuck << "\n";
-    return result.exit_status;
+    return written ? result.exit_status : output_exit_status;
 }
 
 }  // namespace
@@ -278,7 +290,9 @@ int replay(int argc, char** argv) {
 
 int main(int argc, char** argv) {
     // A closed pipe on standard output is a failed write, not the end of
-    // the runner before it has written its files.
+    // the runner before it has written its files; so is a file past the
+    // size limit of the process.
     std::signal(SIGPIPE, SIG_IGN);
+    std::signal(SIGXFSZ, SIG_IGN);
     return talwern::replay(argc, argv);
 }

@@ -15,7 +15,7 @@ int main(int argc, char** argv) {
     const std::vector<std::string_view> arguments(argv + 1, argv + argc);
     const talwern::ParsedOptions parsed = talwern::parse_window_options(arguments);
     switch (parsed.action) {
-        case talwern::OptionsAction::Help: std::cout << talwern::window_usage() << std::flush; return 0;
+        case talwern::OptionsAction::Help: std::cout << talwern::window_help() << std::flush; return 0;
         case talwern::OptionsAction::Version:
             std::cout << "talwern " << talwern::program_version << std::endl;
             return 0;

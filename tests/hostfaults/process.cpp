@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -187,18 +188,20 @@ ProcessResult Child::wait(std::chrono::milliseconds limit) {
     }
     const auto start = std::chrono::steady_clock::now();
     int status = 0;
+    rusage usage{};
     for (;;) {
         drain_terminal();
-        if (waitpid(pid_, &status, WNOHANG) == pid_) break;
+        if (wait4(pid_, &status, WNOHANG, &usage) == pid_) break;
         if (std::chrono::steady_clock::now() - start >= limit) {
             kill(pid_, SIGKILL);
-            waitpid(pid_, &status, 0);
+            wait4(pid_, &status, 0, &usage);
             result.timed_out = true;
             break;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     waited_ = true;
+    result.peak_kib = usage.ru_maxrss;
     drain_terminal();
     if (WIFEXITED(status)) {
         result.exited = true;

@@ -45,6 +45,7 @@ struct ProcessResult {
     bool timed_out = false;
     std::string out;  // standard output, when it was a file or the terminal
     std::string err;
+    long peak_kib = 0;  // the most memory it held at once
 };
 
 // A started program. Destroying it kills the program if it still runs.

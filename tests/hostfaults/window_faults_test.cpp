@@ -64,6 +64,37 @@ void type_line(const std::string& window, std::string_view text, const std::stri
     (void)tool({xdotool, "key", "Return"}, folder + "/key");
 }
 
+// A run of the windowed program, silent: SDL's dummy sound driver.
+ProcessRun silent_window_run() {
+    ProcessRun run;
+    run.arguments = {talwern};
+    run.environment = {"SDL_AUDIODRIVER=dummy"};
+    return run;
+}
+
+// One case of a table: a value, and its name in the messages.
+template <class Value>
+struct Named {
+    std::string_view name;
+    Value value;
+};
+
+// The run ended by itself, with exit status 0.
+void expect_ended_with_0(const ProcessResult& result, const std::string& what) {
+    EXPECT_FALSE(result.timed_out) << what << ": the program hung";
+    EXPECT_TRUE(result.exited) << what << ": killed by signal " << result.killed_by;
+    EXPECT_EQ(result.status, 0) << what;
+}
+
+// An end that the host brought about: through the program's tail, with
+// status 0, and not a word on either stream (at the console the report is
+// on the screen).
+void expect_host_end(const ProcessResult& result, const std::string& what) {
+    expect_ended_with_0(result, what);
+    EXPECT_EQ(result.out, "") << what << ": the host's end writes no report";
+    EXPECT_EQ(result.err, "") << what;
+}
+
 // --- standard output that takes no report ----------------------------------
 
 struct ReportCase {
@@ -78,12 +109,7 @@ const ReportCase report_cases[] = {
     {"break", "go\x03", "*Break*"},
 };
 
-struct OutputCase {
-    std::string_view name;
-    Output output;
-};
-
-constexpr OutputCase output_cases[] = {
+constexpr Named<Output> output_cases[] = {
     {"file", Output::File},
     {"closed-pipe", Output::ClosedPipe},
     {"full-device", Output::FullDevice},
@@ -92,25 +118,22 @@ constexpr OutputCase output_cases[] = {
 TEST(WindowStreams, AReportThatStandardOutputCannotTakeEndsTheProgramAllTheSame) {
     for (const bool display : {true, false}) {
         for (const ReportCase& end : report_cases) {
-            for (const OutputCase& output : output_cases) {
+            for (const Named<Output>& output : output_cases) {
                 const std::string what = std::string(display ? "window" : "no display") + ", " +
                                          std::string(end.name) + ", " + std::string(output.name);
                 const std::string folder = scratch + "/streams-" + (display ? "window-" : "no-display-") +
                                            std::string(end.name) + "-" + std::string(output.name);
-                ProcessRun run;
-                run.arguments = {talwern};
+                ProcessRun run = silent_window_run();
                 run.input = end.keys;
-                run.output = output.output;
-                run.environment = {"SDL_AUDIODRIVER=dummy"};
+                run.output = output.value;
                 if (!display) {
                     run.unset = {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER", "XDG_RUNTIME_DIR"};
                 }
                 const ProcessResult result = run_process(run, folder);
 
-                EXPECT_TRUE(result.exited) << what << ": killed by signal " << result.killed_by;
-                EXPECT_EQ(result.status, 0) << what;
+                expect_ended_with_0(result, what);
                 // Without the graphics mode the first redraw faults, whatever the keys.
-                if (output.output == Output::File) {
+                if (output.value == Output::File) {
                     EXPECT_EQ(masked(result.out), display ? end.report : located("Illegal function call"))
                         << what;
                 }
@@ -148,16 +171,12 @@ const ClosedCase closed_cases[] = {
 TEST(WindowStreams, AClosedStandardDescriptorIsNullToTheProgram) {
     for (const ClosedCase& closed : closed_cases) {
         const std::string folder = scratch + "/closed-" + std::to_string(closed.fd);
-        ProcessRun run;
-        run.arguments = {talwern};
+        ProcessRun run = silent_window_run();
         run.input = "stop\r";
         run.closed = {closed.fd};
-        run.environment = {"SDL_AUDIODRIVER=dummy"};
         run.limit = 10s;
         const ProcessResult result = run_process(run, folder);
-        EXPECT_FALSE(result.timed_out) << closed.name << " closed: the program hung";
-        EXPECT_TRUE(result.exited) << closed.name << " closed: killed by signal " << result.killed_by;
-        EXPECT_EQ(result.status, 0) << closed.name << " closed";
+        expect_ended_with_0(result, std::string(closed.name) + " closed");
         EXPECT_EQ(masked(result.out), closed.out) << closed.name << " closed";
         EXPECT_EQ(result.err, "") << closed.name << " closed";
     }
@@ -193,13 +212,10 @@ const InputCase input_cases[] = {
 TEST(WindowStreams, StandardInputOfAnyBytes) {
     for (const InputCase& input : input_cases) {
         const std::string folder = scratch + "/input-" + std::string(input.name);
-        ProcessRun run;
-        run.arguments = {talwern};
+        ProcessRun run = silent_window_run();
         run.input = input.keys;
-        run.environment = {"SDL_AUDIODRIVER=dummy"};
         const ProcessResult result = run_process(run, folder);
-        EXPECT_TRUE(result.exited) << input.name << ": killed by signal " << result.killed_by;
-        EXPECT_EQ(result.status, 0) << input.name;
+        expect_ended_with_0(result, std::string(input.name));
         EXPECT_EQ(masked(result.out), input.report) << input.name;
         EXPECT_EQ(result.err, "") << input.name;
     }
@@ -226,8 +242,7 @@ TEST(WindowSound, WithoutASoundDeviceTheProgramRunsInSilence) {
         run.input = "go\rxstop\r";
         run.environment = environment;
         const ProcessResult result = run_process(run, folder);
-        EXPECT_TRUE(result.exited) << environment[0] << ": killed by signal " << result.killed_by;
-        EXPECT_EQ(result.status, 0) << environment[0];
+        expect_ended_with_0(result, environment[0]);
         EXPECT_EQ(masked(result.out), "\r\n" + located("STOP")) << environment[0];
         EXPECT_EQ(result.err, no_sound_line) << environment[0];
     }
@@ -244,8 +259,7 @@ TEST(WindowSound, NoDisplayAndNoSoundAreOneLineEach) {
     run.unset = {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER", "XDG_RUNTIME_DIR"};
     run.environment = {"SDL_AUDIODRIVER=alsa", "AUDIODEV=hw:99,0"};
     const ProcessResult result = run_process(run, folder);
-    EXPECT_TRUE(result.exited) << "killed by signal " << result.killed_by;
-    EXPECT_EQ(result.status, 0);
+    expect_ended_with_0(result, "no display, no sound");
     EXPECT_EQ(masked(result.out), located("Illegal function call"));
     EXPECT_EQ(result.err, std::string(no_display_line_start) + "neither DISPLAY nor WAYLAND_DISPLAY is set" +
                               std::string(no_display_line_end) + std::string(no_sound_line));
@@ -255,12 +269,7 @@ TEST(WindowSound, NoDisplayAndNoSoundAreOneLineEach) {
 
 enum class HostEnd { CloseButton, Terminate, Interrupt };
 
-struct EndCase {
-    std::string_view name;
-    HostEnd end;
-};
-
-constexpr EndCase end_cases[] = {
+constexpr Named<HostEnd> end_cases[] = {
     {"close", HostEnd::CloseButton},
     {"sigterm", HostEnd::Terminate},
     {"sigint", HostEnd::Interrupt},
@@ -289,28 +298,22 @@ void end_from_host(HostEnd end, const Child& child, const std::string& window, c
 
 TEST(WindowEnds, TheWindowClosedOrASignalEndsTheProgramWherever) {
     for (const WhereCase& where : where_cases) {
-        for (const EndCase& end : end_cases) {
+        for (const Named<HostEnd>& end : end_cases) {
             const std::string what = std::string(end.name) + " during the " + std::string(where.name);
             const std::string folder =
                 scratch + "/ends-" + std::string(where.name) + "-" + std::string(end.name);
-            ProcessRun run;
-            run.arguments = {talwern};
+            ProcessRun run = silent_window_run();
             run.input_kind = Input::Pipe;  // the keys come as the test writes them, and never end
-            run.environment = {"SDL_AUDIODRIVER=dummy"};
             Child child(run, folder);
             ASSERT_TRUE(child.started()) << child.failure();
             const std::string window = find_window(folder);
             ASSERT_FALSE(window.empty()) << what << ": no window";
             child.write_input(where.keys);
             std::this_thread::sleep_for(1s);
-            end_from_host(end.end, child, window, folder);
+            end_from_host(end.value, child, window, folder);
             const ProcessResult result = child.wait(30s);
 
-            EXPECT_FALSE(result.timed_out) << what << ": the program did not end";
-            EXPECT_TRUE(result.exited) << what << ": killed by signal " << result.killed_by;
-            EXPECT_EQ(result.status, 0) << what;
-            EXPECT_EQ(result.out, "") << what << ": the host's end writes no report";
-            EXPECT_EQ(result.err, "") << what;
+            expect_host_end(result, what);
             EXPECT_FALSE(window_shown(folder)) << what << ": the window is still there";
         }
     }
@@ -376,25 +379,19 @@ TEST(WindowEnds, ADisplayLostOrStuckEndsTheProgramThroughItsTail) {
         const ProcessResult result = child.wait(10s);
         if (fault == DisplayFault::StoppedThenSigterm) display.signal(SIGCONT);
 
-        EXPECT_FALSE(result.timed_out) << what << ": the program did not end";
-        EXPECT_TRUE(result.exited) << what << ": killed by signal " << result.killed_by;
-        EXPECT_EQ(result.status, 0) << what;
-        EXPECT_EQ(result.out, "") << what;
-        EXPECT_EQ(result.err, "") << what;
+        expect_host_end(result, what);
     }
 }
 
 // At the console the stop report asks for a key; the host may end the
 // program there too. The terminal it ran on keeps its settings.
 TEST(WindowEnds, AtTheConsoleTheKeyPromptEndsByTheHostAndTheTerminalIsLeftAsItWas) {
-    for (const EndCase& end : end_cases) {
+    for (const Named<HostEnd>& end : end_cases) {
         const std::string what = std::string(end.name) + " at the key prompt";
         const std::string folder = scratch + "/console-" + std::string(end.name);
-        ProcessRun run;
-        run.arguments = {talwern};
+        ProcessRun run = silent_window_run();
         run.input_kind = Input::Terminal;
         run.output = Output::Terminal;
-        run.environment = {"SDL_AUDIODRIVER=dummy"};
         Child child(run, folder);
         ASSERT_TRUE(child.started()) << child.failure();
         const std::optional<termios> before = child.terminal_settings();
@@ -404,14 +401,10 @@ TEST(WindowEnds, AtTheConsoleTheKeyPromptEndsByTheHostAndTheTerminalIsLeftAsItWa
         std::this_thread::sleep_for(500ms);
         type_line(window, "stop", folder);
         std::this_thread::sleep_for(1s);
-        end_from_host(end.end, child, window, folder);
+        end_from_host(end.value, child, window, folder);
         const ProcessResult result = child.wait(30s);
 
-        EXPECT_FALSE(result.timed_out) << what << ": the program did not end";
-        EXPECT_TRUE(result.exited) << what << ": killed by signal " << result.killed_by;
-        EXPECT_EQ(result.status, 0) << what;
-        EXPECT_EQ(result.out, "") << what << ": at the console the report is on the screen";
-        EXPECT_EQ(result.err, "") << what;
+        expect_host_end(result, what);
         EXPECT_FALSE(window_shown(folder)) << what << ": the window is still there";
         const std::optional<termios> after = child.terminal_settings();
         ASSERT_TRUE(after.has_value());

@@ -163,6 +163,10 @@ def check_options():
         (["--screen", path("r.png"), "--crop", "all"], '--crop all: the one crop is "plot"'),
         (["--screen", path("r.png"), "--aspect", "--aspect"], "--aspect given twice"),
         (["--aspect=yes"], "--aspect takes no value"),
+        (["--keys", path("a.keys"), "--keys", path("b.keys")], "--keys given twice"),
+        (["--log=" + path("a.log"), "--log", path("b.log")], "--log given twice"),
+        (["--console", "--no-graphics", "--console"], "--console given twice"),
+        (["--no-graphics", "--no-graphics"], "--no-graphics given twice"),
         (["--screen=" + path("r.png"), "--palette=red"], "--palette red: give amber, green or white"),
         (["--scale", "2"], "--scale, --aspect, --palette and --crop shape the --screen picture; give --screen"),
     ]
@@ -184,6 +188,21 @@ def check_options():
             fail("--screen %s: status %d, stderr %r" % (name, result.returncode, result.stderr))
         if os.path.exists(path(name)) or os.path.exists(path(name + ".log")):
             fail("--screen %s: a refused run wrote a file" % name)
+    # Two outputs named for one file, however the names are spelled: refused
+    # before the run, with nothing written.
+    os.symlink("same.log", path("link.log"))
+    for arguments, first, second, named in [
+        (["--screen", path("same.pbm"), "--log", path("same.pbm")], "--screen", "--log", path("same.pbm")),
+        (["--text", path("same.log"), "--log", os.path.join(WORK, ".", "same.log")], "--text", "--log",
+         os.path.join(WORK, ".", "same.log")),
+        (["--log", path("link.log"), "--text", path("same.log")], "--text", "--log", path("link.log")),
+    ]:
+        result = run(arguments, "go\n{idle}")
+        want = ("talwern-replay: %s and %s name the same file, %s\n" % (first, second, named)).encode()
+        if result.returncode != 2 or result.stderr != want or result.stdout:
+            fail("%s: status %d, stderr %r" % (arguments, result.returncode, result.stderr))
+        if os.path.exists(path("same.pbm")) or os.path.exists(path("same.log")):
+            fail("%s: a refused run wrote a file" % arguments)
     result = run(["--screen", path("p.pbm"), "--palette", "green"], "go\n{idle}")
     if result.returncode != 2 or result.stderr != b"talwern-replay: --palette green: a PBM picture has no colours; name it .png\n":
         fail("--palette with a PBM: status %d, stderr %r" % (result.returncode, result.stderr))
@@ -210,6 +229,8 @@ def check_pictures(keys, what, plain_size):
         # 266 of the plane's rows of the 540 (or 2 x 540) of the whole: 412.76 and 825.5.
         (["--crop", "plot", "--aspect", "--palette", "amber"], (630, 413) if plain_size[1] == 348 else (630, 410),
          1, True, True, "amber"),
+        # The largest scale there is.
+        (["--crop", "plot", "--scale", "8"], (5040, 2128), 8, False, True, "white"),
     ]
     for number, (options, size, scale, aspect, crop, palette) in enumerate(cases):
         for kind in ["png", "PNG", "pbm"]:

@@ -5,41 +5,23 @@
 #
 #   beeper.sh TALWERN CHECKER WORK_DIR
 set -uo pipefail
-talwern=$1 checker=$2 work=$3
-rm -rf "$work" && mkdir -p "$work" && cd "$work" || exit 1
-export SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$work/beeper.raw"
+talwern=$1 checker=$2
+source "$(dirname "$0")/lib.sh"
+export SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$3/beeper.raw"
+begin_test beeper "$3"
 
-fail() {
-  echo "beeper: $*" >&2
-  kill "$terminal" 2> /dev/null
-  exit 1
-}
-
-script -qfec "$talwern" /dev/null < /dev/null > terminal.txt 2>&1 &
-terminal=$!
-window=$(timeout 30 xdotool search --sync --onlyvisible --name '^TALWERN$' | head -n 1)
-[ -n "$window" ] || fail "no window titled TALWERN appeared"
-xdotool windowfocus "$window"
-sleep 0.5
-xdotool type --delay 40 go
-xdotool key Return
+start_window "$talwern" || give_up "no window titled TALWERN appeared"
+type_line go
 sleep 1
 xdotool key ctrl+g  # the line editor beeps at Ctrl-G
 sleep 1
-xdotool type --delay 40 stop
-xdotool key Return
+type_line stop
 sleep 1
 xdotool key space
-for _ in $(seq 1 200); do
-  kill -0 "$terminal" 2> /dev/null || break
-  sleep 0.1
-done
-kill -0 "$terminal" 2> /dev/null && fail "the program did not end"
-wait "$terminal"
-status=$?
-[ "$status" -eq 0 ] || fail "exit status $status, not 0"
+expect_end "after the key prompt" || exit 1
 
 # The sweep's end: tone(70, 1), 22 + 11 = 33 player periods of 2048 / 1193182 s,
 # at 1193182 / floor(1193180 / 70) = 1193182 / 17045 Hz. Then the bell, 800 Hz
 # for an eighth of a second.
 "$checker" beeper.raw 70.001877:0.0566418 800:0.125 || fail "the recording differs"
+end_test "the sweep's tone and the bell were heard"

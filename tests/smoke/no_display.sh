@@ -5,20 +5,15 @@
 #
 #   no_display.sh TALWERN WORK_DIR
 set -uo pipefail
-talwern=$1 work=$2
-rm -rf "$work" && mkdir -p "$work" && cd "$work" || exit 1
+talwern=$1
+source "$(dirname "$0")/lib.sh"
+begin_test "no display" "$2"
 
 # Without a runtime folder either: no video driver is tried where no
 # display is configured, so none complains of it.
-env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER -u XDG_RUNTIME_DIR SDL_AUDIODRIVER=dummy \
+env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER -u XDG_RUNTIME_DIR \
   timeout 60 "$talwern" < /dev/null > out.txt 2> err.txt
 status=$?
-failures=0
-fail() {
-  echo "no display: $*" >&2
-  failures=$((failures + 1))
-}
-
 [ "$status" -eq 0 ] || fail "exit status $status, not 0"
 sed -E 's/[0-9A-F]{4}:[0-9A-F]{4}/XXXX:XXXX/' out.txt > seen.txt
 printf '\r\nIllegal function call in module TALWERN  at address XXXX:XXXX\r\n' > wanted.txt
@@ -27,5 +22,4 @@ cmp -s seen.txt wanted.txt || fail "standard output differs: $(od -c out.txt | h
 grep -Eq '^talwern: no display could be opened \(.+\); the graphics mode is not available$' err.txt ||
   fail "standard error: $(cat err.txt)"
 
-[ "$failures" -eq 0 ] || exit 1
-echo "no display: $(cat err.txt)"
+end_test "$(cat err.txt)"

@@ -13,28 +13,12 @@
 #
 #   record_replay.sh TALWERN REPLAY PICTURES_PY WORK_DIR
 set -uo pipefail
-talwern=$1 replay=$2 pictures=$3 work=$4
-rm -rf "$work" && mkdir -p "$work" && cd "$work" || exit 1
-export SDL_AUDIODRIVER=dummy
-failures=0
-fail() {
-  echo "record and replay: $*" >&2
-  failures=$((failures + 1))
-}
+talwern=$1 replay=$2 pictures=$3
+source "$(dirname "$0")/lib.sh"
+begin_test "record and replay" "$4"
 
-script -qfec "$talwern --record session.keys 2> stderr.txt" /dev/null < /dev/null > terminal.txt 2>&1 &
-terminal=$!
-trap 'kill "$terminal" 2> /dev/null' EXIT
-window=$(timeout 30 xdotool search --sync --onlyvisible --name '^TALWERN$' | head -n 1)
-[ -n "$window" ] || { echo "record and replay: no window titled TALWERN appeared" >&2; exit 1; }
+start_window "$talwern --record session.keys 2> stderr.txt" || give_up "no window titled TALWERN appeared"
 pid=$(xdotool getwindowpid "$window")
-xdotool windowfocus "$window"
-sleep 0.5
-
-type_line() {
-  xdotool type --delay 40 -- "$1"
-  xdotool key Return
-}
 type_line xhigh
 type_line -1.8
 type_line npts
@@ -48,11 +32,7 @@ sleep 1
 xdotool key Print
 sleep 1
 kill -TERM "$pid"
-for _ in $(seq 1 100); do
-  kill -0 "$terminal" 2> /dev/null || break
-  sleep 0.1
-done
-kill -0 "$terminal" 2> /dev/null && fail "the program did not end at SIGTERM"
+expect_end "at SIGTERM" 10
 
 grep -Eq '^\{polls [1-9][0-9]*\}x$' <(tail -n 1 session.keys) ||
   fail "the recording does not end with the sweep's key behind its polls: $(cat session.keys)"
@@ -64,5 +44,4 @@ status=$?
 [ "$status" -eq 0 ] || fail "talwern-replay: status $status: $(cat replay.err)"
 [ -n "$plane" ] && { python3 "$pictures" same "$plane" replayed.png || fail "the replay's plane is not the window's"; }
 
-[ "$failures" -eq 0 ] || exit 1
-echo "record and replay: $(grep -Eo '\{polls [0-9]+\}x' session.keys) replayed to the window's plane"
+end_test "$(grep -Eo '\{polls [0-9]+\}x' session.keys) replayed to the window's plane"

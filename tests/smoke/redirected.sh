@@ -6,15 +6,9 @@
 #
 #   redirected.sh TALWERN WORK_DIR
 set -uo pipefail
-talwern=$1 work=$2
-rm -rf "$work" && mkdir -p "$work" && cd "$work" || exit 1
-export SDL_AUDIODRIVER=dummy
-failures=0
-
-fail() {
-  echo "redirected: $*" >&2
-  failures=$((failures + 1))
-}
+talwern=$1
+source "$(dirname "$0")/lib.sh"
+begin_test redirected "$2"
 
 # Runs the program on the keys in KEYS and compares its standard output,
 # with the report's address digits replaced by X, with WANTED.
@@ -42,5 +36,4 @@ run empty '' '\r\nInput past end of file in module TALWERN  at address XXXX:XXXX
 # The input ends during a sweep: the sweep's key poll ends the program, silently.
 run ends_in_sweep 'go\r' ''
 
-[ "$failures" -eq 0 ] || exit 1
-echo "redirected: every run read its keys from the file and reported on standard output"
+end_test "every run read its keys from the file and reported on standard output"

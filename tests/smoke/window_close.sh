@@ -6,28 +6,9 @@
 #
 #   window_close.sh TALWERN CLOSER WORK_DIR
 set -uo pipefail
-talwern=$1 closer=$2 work=$3
-rm -rf "$work" && mkdir -p "$work" && cd "$work" || exit 1
-export SDL_AUDIODRIVER=dummy
-failures=0
-
-fail() {
-  echo "window close: $*" >&2
-  failures=$((failures + 1))
-}
-
-start() {
-  script -qfec "$talwern" /dev/null < /dev/null > "$1.terminal" 2>&1 &
-  terminal=$!
-  window=$(timeout 30 xdotool search --sync --onlyvisible --name '^TALWERN$' | head -n 1)
-  xdotool windowfocus "$window"
-  sleep 0.5
-}
-
-type_line() {
-  xdotool type --delay 40 "$1"
-  xdotool key Return
-}
+talwern=$1 closer=$2
+source "$(dirname "$0")/lib.sh"
+begin_test "window close" "$3"
 
 # A sweep of 32768 columns of 32767 iterations, far longer than the wait
 # below: the close comes while it runs.
@@ -40,42 +21,27 @@ start_long_sweep() {
   sleep 1
 }
 
-finish() {
-  local name=$1
-  for _ in $(seq 1 600); do
-    kill -0 "$terminal" 2> /dev/null || break
-    sleep 0.1
-  done
-  if kill -0 "$terminal" 2> /dev/null; then
-    fail "$name: the program did not end"
-    kill -KILL "$terminal"
-    return
-  fi
-  wait "$terminal"
-  local status=$?
-  [ "$status" -eq 0 ] || fail "$name: exit status $status, not 0"
-  if xdotool search --name '^TALWERN$' > /dev/null; then fail "$name: the window is still there"; fi
-}
-
-start close_button
-if [ -z "$window" ]; then fail "close_button: no window"; else
+if start_window "$talwern" close_button.terminal; then
   start_long_sweep
   "$closer" "$window" || fail "close_button: the close could not be sent"
-  finish close_button
+  expect_end close_button 60
+else
+  fail "close_button: no window"
 fi
 
-start sigterm
-if [ -z "$window" ]; then fail "sigterm: no window"; else
+if start_window "$talwern" sigterm.terminal; then
   start_long_sweep
   kill -TERM "$(xdotool getwindowpid "$window")"
-  finish sigterm
+  expect_end sigterm 60
+else
+  fail "sigterm: no window"
 fi
 
-start sigint
-if [ -z "$window" ]; then fail "sigint: no window"; else
+if start_window "$talwern" sigint.terminal; then
   kill -INT "$(xdotool getwindowpid "$window")"
-  finish sigint
+  expect_end sigint 60
+else
+  fail "sigint: no window"
 fi
 
-[ "$failures" -eq 0 ] || exit 1
-echo "window close: the close button, SIGTERM and SIGINT each ended the program with status 0"
+end_test "the close button, SIGTERM and SIGINT each ended the program with status 0"

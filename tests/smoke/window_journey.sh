@@ -8,28 +8,11 @@
 #
 #   window_journey.sh TALWERN CHECKER EXPECTED_SCREEN WORK_DIR
 set -uo pipefail
-talwern=$1 checker=$2 expected=$3 work=$4
-rm -rf "$work" && mkdir -p "$work" && cd "$work" || exit 1
-export SDL_AUDIODRIVER=dummy
+talwern=$1 checker=$2 expected=$3
+source "$(dirname "$0")/lib.sh"
+begin_test "window journey" "$4"
 
-script -qfec "$talwern" /dev/null < /dev/null > terminal.txt 2>&1 &
-terminal=$!
-
-fail() {
-  echo "window journey: $*" >&2
-  kill "$terminal" 2> /dev/null
-  exit 1
-}
-
-window=$(timeout 30 xdotool search --sync --onlyvisible --name '^TALWERN$' | head -n 1)
-[ -n "$window" ] || fail "no window titled TALWERN appeared"
-xdotool windowfocus "$window"
-sleep 0.5
-
-type_line() {
-  xdotool type --delay 40 "$1"
-  xdotool key Return
-}
+start_window "$talwern" || give_up "no window titled TALWERN appeared"
 type_line go
 sleep 2  # the sweep, 151 x 75 iterations, is long over by then
 type_line xhigh
@@ -51,20 +34,12 @@ for _ in $(seq 1 40); do
 done
 if [ -z "$shown" ]; then
   cat differences.txt >&2
-  fail "the stop screen did not appear; the last screenshot is $work/screen.ppm"
+  give_up "the stop screen did not appear; the last screenshot is $PWD/screen.ppm"
 fi
 
 # The report went to the window, not to the terminal.
-if grep -q STOP terminal.txt; then fail "the stop report went to the terminal"; fi
+if grep -q STOP terminal.txt; then give_up "the stop report went to the terminal"; fi
 
 xdotool key space
-for _ in $(seq 1 200); do
-  kill -0 "$terminal" 2> /dev/null || break
-  sleep 0.1
-done
-kill -0 "$terminal" 2> /dev/null && fail "the program did not end after the key prompt"
-wait "$terminal"
-status=$?
-[ "$status" -eq 0 ] || fail "exit status $status, not 0"
-if xdotool search --name '^TALWERN$' > /dev/null; then fail "the window is still there"; fi
-echo "window journey: the stop screen was shown, the program ended with status 0 and closed its window"
+expect_end "after the key prompt"
+end_test "the stop screen was shown, the program ended with status 0 and closed its window"

@@ -5,27 +5,20 @@
 # Scroll Lock turns the amber phosphor green and then white, as a screenshot
 # of the window and the next Print Screen both show. The session is
 # recorded, and the recording holds only the keys typed for the program:
-# none of the window's own reached it.
+# none of the window's own reached it, and Alt+130 on the keypad gave é.
 #
 #   window_keys.sh TALWERN PICTURES_PY WORK_DIR
 set -uo pipefail
-talwern=$1 pictures=$2 work=$3
-rm -rf "$work" && mkdir -p "$work" && cd "$work" || exit 1
-export SDL_AUDIODRIVER=dummy
-failures=0
-fail() {
-  echo "window keys: $*" >&2
-  failures=$((failures + 1))
-}
+talwern=$1 pictures=$2
+source "$(dirname "$0")/lib.sh"
+begin_test "window keys" "$3"
 
 jwm > jwm.log 2>&1 &
 manager=$!
-script -qfec "$talwern --record session.keys 2> stderr.txt" /dev/null < /dev/null > terminal.txt 2>&1 &
-terminal=$!
 trap 'kill "$terminal" "$manager" 2> /dev/null' EXIT
-window=$(timeout 30 xdotool search --sync --onlyvisible --name '^TALWERN$' | head -n 1)
-[ -n "$window" ] || { echo "window keys: no window titled TALWERN appeared" >&2; exit 1; }
-xdotool windowactivate --sync "$window" 2> /dev/null || xdotool windowfocus "$window"
+start_window "$talwern --record session.keys 2> stderr.txt" || give_up "no window titled TALWERN appeared"
+# Under the window manager the window is the active one only once activated.
+xdotool windowactivate --sync "$window" 2> /dev/null
 sleep 0.5
 
 size() { xdotool getwindowgeometry "$window" | sed -n 's/.*Geometry: //p'; }
@@ -40,8 +33,7 @@ sleep 1
 xdotool windowmove "$window" 0 0
 sleep 0.5
 
-xdotool type --delay 40 go
-xdotool key Return
+type_line go
 sleep 1
 
 # Each Print Screen's files are the two newest, once its line is written;
@@ -78,20 +70,19 @@ xdotool key Scroll_Lock
 sleep 0.5
 window_tint ffffff
 
-xdotool type --delay 40 stop
-xdotool key Return
+# Alt held with 1, 3, 0 on the keypad (the keys of End, PgDn and Ins while
+# NumLock is off) types é, code 130, which Backspace takes away again.
+xdotool keydown Alt_L key KP_End KP_Next KP_Insert keyup Alt_L
+xdotool key BackSpace
+type_line stop
 sleep 1
 xdotool key space
-for _ in $(seq 1 100); do
-  kill -0 "$terminal" 2> /dev/null || break
-  sleep 0.1
-done
-kill -0 "$terminal" 2> /dev/null && fail "the program did not end"
+expect_end "after the key prompt" 10
 
-# The program took "go", Enter, "stop", Enter and the key prompt's space,
-# with pauses between them, and nothing else.
+# The program took "go", Enter, the Alt code's character, Backspace, "stop",
+# Enter and the key prompt's space, with pauses between them, and nothing else.
 typed=$(sed -E 's/\{idle\}|\{wait\}|\{polls [0-9]+\}//g' session.keys)
-[ "$typed" = "$(printf 'go\nstop\n ')" ] || fail "the program received: $(cat session.keys)"
+[ "$typed" = "$(printf 'go\n{Code 130}{Backspace}stop\n ')" ] || fail "the program received: $(cat session.keys)"
 # Beside the screenshots, the one line that says how to replay the
 # recording: the session ran at a terminal, so with --console.
 hint='talwern: the session is recorded in session.keys; replay it with: talwern-replay --keys session.keys --console'
@@ -110,5 +101,4 @@ sleep 0.5
 kill "$started" "$holder" 2> /dev/null
 wait "$started" 2> /dev/null
 
-[ "$failures" -eq 0 ] || exit 1
-echo "window keys: fullscreen and back, --fullscreen, two screenshots, three palettes, none of the keys to the program"
+end_test "fullscreen and back, --fullscreen, two screenshots, three palettes, Alt+130, none of the window's keys to the program"

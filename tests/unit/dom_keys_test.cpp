@@ -113,6 +113,23 @@ TEST(DomKeys, AltGrCharactersAndTheRightAltKey) {
     EXPECT_EQ(translator.key_down(right_alt).keys, (std::vector<PcKey>{{0, 16}}));
 }
 
+// Alt held while 1, 3 and 0 are typed on the keypad, then let go: é, code
+// 130, claimed as the program's. The digits' presses give nothing.
+TEST(DomKeys, AltWithADecimalCodeOnTheKeypad) {
+    DomKeyTranslator translator;
+    EXPECT_TRUE(translator.key_down(with_alt(press("AltLeft", "Alt"))).keys.empty());
+    for (const char* digit : {"Numpad1", "Numpad3", "Numpad0"}) {
+        const std::string key(1, digit[6]);
+        EXPECT_TRUE(translator.key_down(with_num_lock(with_alt(press(digit, key.c_str())))).keys.empty())
+            << digit;
+    }
+    const DomKeys released = translator.key_up("AltLeft");
+    EXPECT_EQ(released.keys, (std::vector<PcKey>{{130, 0}})) << describe(released.keys);
+    EXPECT_TRUE(released.claimed);
+    const DomKeys again = translator.key_up("AltLeft");
+    EXPECT_TRUE(again.keys.empty() && !again.claimed) << "a release ends one code only";
+}
+
 TEST(DomKeys, CodeNamesAreHidUsages) {
     EXPECT_EQ(hid_usage_of_code("KeyA"), HidUsage::A);
     EXPECT_EQ(hid_usage_of_code("Digit0"), HidUsage::Digit0);

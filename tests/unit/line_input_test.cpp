@@ -95,6 +95,9 @@ std::ostream& operator<<(std::ostream& out, Cursor c) {
     return out << '(' << c.row << ", " << c.column << ')';
 }
 
+enum class Typing : bool { Ahead, OneAtATime };
+enum class Prompt : bool { Command, Value };
+
 // A screen in the graphics mode with the whole line input behind it, wired
 // as the program wires it; reports appear on the screen, as with the
 // console.
@@ -117,6 +120,44 @@ struct Rig : RigHost, ProgramServices {
     void burst(const Script& script) { keys.burst(keys_of(script)); }
     void one_at_a_time(const Script& script) {
         for (PcKey key : keys_of(script)) keys.burst({key});
+    }
+    void type(const Script& script, Typing typing) {
+        if (typing == Typing::Ahead) {
+            burst(script);
+        } else {
+            one_at_a_time(script);
+        }
+    }
+
+    // At every wait for a key: where the cursor stands, and what `look`
+    // reads off the screen then.
+    std::vector<Cursor> idle;
+    std::vector<std::string> seen;
+    void watch(std::function<std::string()> look = {}) {
+        keys.on_idle = [this, look] {
+            idle.push_back(cursor());
+            if (look) seen.push_back(look());
+        };
+    }
+
+    // The prompt of the main cycle or of the value editor, and its read.
+    void at(Prompt prompt) {
+        if (prompt == Prompt::Value) {
+            at_value_prompt();
+        } else {
+            at_command_prompt();
+        }
+    }
+    Text read(Prompt prompt) { return prompt == Prompt::Value ? input.read_item("") : input.read_line(""); }
+    // The read ended by a break, reported as the program reports it.
+    std::optional<EndKind> read_to_break(Prompt prompt) {
+        try {
+            (void)read(prompt);
+        } catch (const ProgramEnd& e) {
+            ends.write_end_report(e);
+            return e.kind;
+        }
+        return std::nullopt;
     }
     // The command prompt leaves the cursor in column 55 of row 21, the
     // value editor's in column 53 of row 22.
@@ -239,16 +280,12 @@ std::vector<EditCase> edit_cases() {
 // Typed ahead all at once or one key at a time, the line, the beeps and the
 // cells from column 55 of row 21 come out the same.
 TEST(LineEditor, EditingKeys) {
-    for (bool typed_ahead : {true, false}) {
+    for (const Typing typing : {Typing::Ahead, Typing::OneAtATime}) {
         for (const EditCase& c : edit_cases()) {
             Rig rig;
             rig.at_command_prompt();
-            if (typed_ahead) {
-                rig.burst(c.keys);
-            } else {
-                rig.one_at_a_time(c.keys);
-            }
-            const std::string how = typed_ahead ? " (typed ahead)" : " (one at a time)";
+            rig.type(c.keys, typing);
+            const std::string how = typing == Typing::Ahead ? " (typed ahead)" : " (one at a time)";
             EXPECT_EQ(rig.input.read_line(""), c.line) << c.name << how;
             EXPECT_EQ(rig.bells(), c.bells) << c.name << how;
             EXPECT_EQ(rig.row(21).substr(39), "item to change:" + pad(c.line, 26)) << c.name << how;
@@ -274,12 +311,11 @@ TEST(LineEditor, OneAtATimeAndTypedAheadShowTheSameLine) {
 TEST(LineEditor, ReadLineWritesNoQuestionMark) {
     Rig rig;
     rig.at_command_prompt();
-    std::vector<Cursor> idle;
-    rig.keys.on_idle = [&] { idle.push_back(rig.cursor()); };
+    rig.watch();
     rig.burst({"xlow", enter});
     EXPECT_EQ(rig.input.read_line(""), "xlow");
-    ASSERT_FALSE(idle.empty());
-    EXPECT_EQ(idle.front(), (Cursor{21, 55}));
+    ASSERT_FALSE(rig.idle.empty());
+    EXPECT_EQ(rig.idle.front(), (Cursor{21, 55}));
     EXPECT_EQ(rig.row(21).substr(39, 20), "item to change:xlow ");
     EXPECT_EQ(rig.cursor(), (Cursor{22, 1}));
 }
@@ -287,19 +323,14 @@ TEST(LineEditor, ReadLineWritesNoQuestionMark) {
 TEST(LineEditor, ValueEditorAsksWithQuestionMark) {
     Rig rig;
     rig.at_value_prompt();
-    std::vector<std::string> rows;
-    std::vector<Cursor> idle;
-    rig.keys.on_idle = [&] {
-        rows.push_back(rig.row(22));
-        idle.push_back(rig.cursor());
-    };
+    rig.watch([&] { return rig.row(22); });
     rig.one_at_a_time({"2", enter});
     EXPECT_EQ(rig.input.read_item(""), "2");
-    ASSERT_EQ(idle.size(), 2u);
-    EXPECT_EQ(rows[0].substr(39, 16), "New value is:?  ");
-    EXPECT_EQ(idle[0], (Cursor{22, 55}));
-    EXPECT_EQ(rows[1].substr(39, 17), "New value is:? 2 ");
-    EXPECT_EQ(idle[1], (Cursor{22, 56}));
+    ASSERT_EQ(rig.idle.size(), 2u);
+    EXPECT_EQ(rig.seen[0].substr(39, 16), "New value is:?  ");
+    EXPECT_EQ(rig.idle[0], (Cursor{22, 55}));
+    EXPECT_EQ(rig.seen[1].substr(39, 17), "New value is:? 2 ");
+    EXPECT_EQ(rig.idle[1], (Cursor{22, 56}));
     EXPECT_EQ(rig.cursor(), (Cursor{23, 1}));
 }
 
@@ -376,17 +407,16 @@ TEST(LineEditor, FullLineOnTheScreen) {
     Rig rig;
     rig.at_command_prompt();
     const std::string line = letters(255);
-    std::vector<Cursor> idle;
-    rig.keys.on_idle = [&] { idle.push_back(rig.cursor()); };
+    rig.watch();
     rig.burst({line});
     rig.burst({home, "#"});
     rig.burst({enter});
     std::string expected = line;
     expected[0] = '#';
     EXPECT_EQ(rig.input.read_line(""), expected);
-    ASSERT_EQ(idle.size(), 3u);
-    EXPECT_EQ(idle[1], (Cursor{24, 70}));
-    EXPECT_EQ(idle[2], (Cursor{21, 56}));
+    ASSERT_EQ(rig.idle.size(), 3u);
+    EXPECT_EQ(rig.idle[1], (Cursor{24, 70}));
+    EXPECT_EQ(rig.idle[2], (Cursor{21, 56}));
     EXPECT_EQ(rig.row(21).substr(54), expected.substr(0, 26));
     EXPECT_EQ(rig.row(22), expected.substr(26, 80));
     EXPECT_EQ(rig.row(23), expected.substr(106, 80));
@@ -397,34 +427,25 @@ TEST(LineEditor, FullLineOnTheScreen) {
 // --- rows: wrapping, scrolling, Enter -----------------------------------------
 
 TEST(LineEditor, FullRowMovesOnAtOnce) {
-    for (bool typed_ahead : {true, false}) {
+    for (const Typing typing : {Typing::Ahead, Typing::OneAtATime}) {
         Rig rig;
         rig.screen->locate(22, 1);
         rig.screen->put_char('Q');
         rig.at_command_prompt();
-        std::vector<Cursor> idle;
-        std::vector<std::uint8_t> first_cell_of_22;
-        rig.keys.on_idle = [&] {
-            idle.push_back(rig.cursor());
-            first_cell_of_22.push_back(rig.screen->cell(22, 1));
-        };
+        rig.watch([&] { return std::string(1, static_cast<char>(rig.screen->cell(22, 1))); });
         const std::string text = letters(26);
-        if (typed_ahead) {
-            rig.burst({text});
-        } else {
-            rig.one_at_a_time({text});
-        }
+        rig.type({text}, typing);
         rig.burst({"A"});
         rig.burst({enter});
         EXPECT_EQ(rig.input.read_line(""), text + "A");
-        const std::size_t after_26 = typed_ahead ? 1 : 26;
-        ASSERT_EQ(idle.size(), after_26 + 2);
-        if (!typed_ahead) {
-            EXPECT_EQ(idle[25], (Cursor{21, 80})) << "before the 26th key";
+        const std::size_t after_26 = typing == Typing::Ahead ? 1 : 26;
+        ASSERT_EQ(rig.idle.size(), after_26 + 2);
+        if (typing == Typing::OneAtATime) {
+            EXPECT_EQ(rig.idle[25], (Cursor{21, 80})) << "before the 26th key";
         }
-        EXPECT_EQ(idle[after_26], (Cursor{22, 1})) << "after the 26th key";
-        EXPECT_EQ(first_cell_of_22[after_26], ' ') << "the cell where the next character goes is blanked";
-        EXPECT_EQ(idle[after_26 + 1], (Cursor{22, 2}));
+        EXPECT_EQ(rig.idle[after_26], (Cursor{22, 1})) << "after the 26th key";
+        EXPECT_EQ(rig.seen[after_26], " ") << "the cell where the next character goes is blanked";
+        EXPECT_EQ(rig.idle[after_26 + 1], (Cursor{22, 2}));
         EXPECT_EQ(rig.row(21).substr(54), text);
         EXPECT_EQ(rig.row(22).substr(0, 2), "A ");
         EXPECT_EQ(rig.cursor(), (Cursor{23, 1}));
@@ -439,20 +460,15 @@ TEST(LineEditor, LineThatGrowsPastRow24Scrolls) {
     rig.screen->locate(25, 1);
     rig.screen->put_char('z');
     rig.screen->locate(24, 55);
-    std::vector<Cursor> idle;
-    std::vector<std::string> rows_23;
-    rig.keys.on_idle = [&] {
-        idle.push_back(rig.cursor());
-        rows_23.push_back(rig.row(23));
-    };
+    rig.watch([&] { return rig.row(23); });
     const std::string text = letters(26);
     rig.burst({text});
     rig.burst({"B"});
     rig.burst({enter});
     EXPECT_EQ(rig.input.read_line(""), text + "B");
-    ASSERT_EQ(idle.size(), 3u);
-    EXPECT_EQ(idle[1], (Cursor{24, 1})) << "row 24 filled: the rows scrolled at once";
-    EXPECT_EQ(rows_23[1].substr(54), text);
+    ASSERT_EQ(rig.idle.size(), 3u);
+    EXPECT_EQ(rig.idle[1], (Cursor{24, 1})) << "row 24 filled: the rows scrolled at once";
+    EXPECT_EQ(rig.seen[1].substr(54), text);
     // Typed B, then Enter's line end in row 24 scrolls once more.
     EXPECT_EQ(rig.row(22).substr(54), text);
     EXPECT_EQ(rig.row(23).substr(0, 2), "B ");
@@ -507,20 +523,15 @@ TEST(LineEditor, EnterWritesTheTailOnceMore) {
     rig.screen->locate(22, 1);
     rig.screen->put_char('Q');
     rig.at_command_prompt();
-    std::vector<Cursor> idle;
-    std::vector<std::uint8_t> cell_22_1;
-    rig.keys.on_idle = [&] {
-        idle.push_back(rig.cursor());
-        cell_22_1.push_back(rig.screen->cell(22, 1));
-    };
+    rig.watch([&] { return std::string(1, static_cast<char>(rig.screen->cell(22, 1))); });
     const std::string text = letters(25);
     rig.burst({text, home, ins});
     rig.burst({"X"});
     rig.burst({enter});
     EXPECT_EQ(rig.input.read_line(""), "X" + text);
-    ASSERT_EQ(idle.size(), 3u);
-    EXPECT_EQ(idle[2], (Cursor{21, 56}));
-    EXPECT_EQ(cell_22_1[2], 'Q') << "nothing has reached row 22 yet";
+    ASSERT_EQ(rig.idle.size(), 3u);
+    EXPECT_EQ(rig.idle[2], (Cursor{21, 56}));
+    EXPECT_EQ(rig.seen[2], "Q") << "nothing has reached row 22 yet";
     EXPECT_EQ(rig.row(21).substr(54), "X" + text);
     EXPECT_EQ(rig.screen->cell(22, 1), ' ');
     EXPECT_EQ(rig.cursor(), (Cursor{22, 1}));
@@ -529,12 +540,7 @@ TEST(LineEditor, EnterWritesTheTailOnceMore) {
 TEST(LineEditor, LeftAndRightStepOverTheRowEnd) {
     Rig rig;
     rig.at_command_prompt();
-    std::vector<Cursor> idle;
-    std::vector<std::string> row_22;
-    rig.keys.on_idle = [&] {
-        idle.push_back(rig.cursor());
-        row_22.push_back(rig.row(22));
-    };
+    rig.watch([&] { return rig.row(22); });
     const std::string text = letters(30);
     rig.burst({text});
     rig.burst({home});
@@ -544,32 +550,27 @@ TEST(LineEditor, LeftAndRightStepOverTheRowEnd) {
     std::string expected = text;
     expected[25] = 'X';
     EXPECT_EQ(rig.input.read_line(""), expected);
-    ASSERT_EQ(idle.size(), 5u);
-    EXPECT_EQ(idle[1], (Cursor{22, 5}));
-    EXPECT_EQ(idle[2], (Cursor{21, 55}));
-    EXPECT_EQ(idle[3], (Cursor{22, 1})) << "26 steps right from column 55";
-    EXPECT_EQ(row_22[3].substr(0, 5), text.substr(26) + " ")
+    ASSERT_EQ(rig.idle.size(), 5u);
+    EXPECT_EQ(rig.idle[1], (Cursor{22, 5}));
+    EXPECT_EQ(rig.idle[2], (Cursor{21, 55}));
+    EXPECT_EQ(rig.idle[3], (Cursor{22, 1})) << "26 steps right from column 55";
+    EXPECT_EQ(rig.seen[3].substr(0, 5), text.substr(26) + " ")
         << "the moved-on cursor rewrote its own character";
-    EXPECT_EQ(idle[4], (Cursor{21, 80}));
+    EXPECT_EQ(rig.idle[4], (Cursor{21, 80}));
     EXPECT_EQ(rig.row(21).substr(54), expected.substr(0, 26));
 }
 
 TEST(LineEditor, EscBlanksTheCellsOfATwoRowLine) {
     Rig rig;
     rig.at_command_prompt();
-    std::vector<Cursor> idle;
-    std::vector<std::string> shown;
-    rig.keys.on_idle = [&] {
-        idle.push_back(rig.cursor());
-        shown.push_back(rig.row(21).substr(54) + rig.row(22).substr(0, 5));
-    };
+    rig.watch([&] { return rig.row(21).substr(54) + rig.row(22).substr(0, 5); });
     rig.burst({letters(30)});
     rig.burst({esc});
     rig.burst({"x", enter});
     EXPECT_EQ(rig.input.read_line(""), "x");
-    ASSERT_EQ(idle.size(), 3u);
-    EXPECT_EQ(idle[2], (Cursor{21, 55}));
-    EXPECT_EQ(shown[2], std::string(31, ' '));
+    ASSERT_EQ(rig.idle.size(), 3u);
+    EXPECT_EQ(rig.idle[2], (Cursor{21, 55}));
+    EXPECT_EQ(rig.seen[2], std::string(31, ' '));
     EXPECT_EQ(rig.row(21).substr(54), pad("x", 26));
     EXPECT_EQ(rig.row(22).substr(0, 5), "     ");
 }
@@ -695,21 +696,16 @@ TEST(LineEditor, CtrlTShowsAndHidesTheFunctionKeyLine) {
     ASSERT_EQ(labels.size(), 80u);
     Rig rig;
     rig.at_command_prompt();
-    std::vector<std::string> row_25;
-    std::vector<Cursor> idle;
-    rig.keys.on_idle = [&] {
-        row_25.push_back(rig.row(25));
-        idle.push_back(rig.cursor());
-    };
+    rig.watch([&] { return rig.row(25); });
     rig.burst({"ab", ctrl('T')});
     rig.burst({"c", ctrl('T')});
     rig.burst({ctrl('T'), enter});
     EXPECT_EQ(rig.input.read_line(""), "abc");
-    ASSERT_EQ(row_25.size(), 3u);
-    EXPECT_EQ(row_25[0], std::string(80, ' '));
-    EXPECT_EQ(row_25[1], labels);
-    EXPECT_EQ(idle[1], (Cursor{21, 57})) << "the text cursor stays";
-    EXPECT_EQ(row_25[2], std::string(80, ' '));
+    ASSERT_EQ(rig.seen.size(), 3u);
+    EXPECT_EQ(rig.seen[0], std::string(80, ' '));
+    EXPECT_EQ(rig.seen[1], labels);
+    EXPECT_EQ(rig.idle[1], (Cursor{21, 57})) << "the text cursor stays";
+    EXPECT_EQ(rig.seen[2], std::string(80, ' '));
     EXPECT_EQ(rig.row(25), labels);
     EXPECT_TRUE(rig.screen->function_key_line());
     EXPECT_EQ(rig.bells(), 0);
@@ -732,7 +728,7 @@ TEST(LineEditor, BeepWaitsForTheTonePlayer) {
 TEST(LineEditor, BreakWritesBehindTheLine) {
     struct BreakCase {
         std::string_view name;
-        bool value_editor;
+        Prompt prompt;
         Script keys;
         int row;
         std::size_t column;
@@ -740,19 +736,19 @@ TEST(LineEditor, BreakWritesBehindTheLine) {
     };
     const std::string text = letters(30);
     const BreakCase cases[] = {
-        {"Ctrl-C at the end", false, {"go", ctrl_c}, 21, 55, "go*Break* "},
-        {"Ctrl-C after Home", false, {"go", home, ctrl_c}, 21, 55, "go*Break* "},
-        {"Ctrl-Break", false, {"go", ctrl_break}, 21, 55, "go*Break* "},
+        {"Ctrl-C at the end", Prompt::Command, {"go", ctrl_c}, 21, 55, "go*Break* "},
+        {"Ctrl-C after Home", Prompt::Command, {"go", home, ctrl_c}, 21, 55, "go*Break* "},
+        {"Ctrl-Break", Prompt::Command, {"go", ctrl_break}, 21, 55, "go*Break* "},
         {"keys behind the break are discarded",
-         false,
+         Prompt::Command,
          {"go", left, ctrl('C'), "more", enter},
          21,
          55,
          "go*Break* "},
-        {"in insert mode", false, {"go", home, ins, ctrl_c}, 21, 55, "go*Break* "},
-        {"in the value editor", true, {"12", ctrl_c}, 22, 53, "? 12*Break* "},
+        {"in insert mode", Prompt::Command, {"go", home, ins, ctrl_c}, 21, 55, "go*Break* "},
+        {"in the value editor", Prompt::Value, {"12", ctrl_c}, 22, 53, "? 12*Break* "},
         {"a two-row line, cursor in the first row",
-         false,
+         Prompt::Command,
          {text, home, ctrl_c},
          22,
          1,
@@ -760,20 +756,9 @@ TEST(LineEditor, BreakWritesBehindTheLine) {
     };
     for (const BreakCase& c : cases) {
         Rig rig;
-        if (c.value_editor) {
-            rig.at_value_prompt();
-        } else {
-            rig.at_command_prompt();
-        }
+        rig.at(c.prompt);
         rig.burst(c.keys);
-        std::optional<EndKind> end;
-        try {
-            (void)(c.value_editor ? rig.input.read_item("") : rig.input.read_line(""));
-        } catch (const ProgramEnd& e) {
-            end = e.kind;
-            rig.ends.write_end_report(e);
-        }
-        EXPECT_EQ(end, EndKind::Break) << c.name;
+        EXPECT_EQ(rig.read_to_break(c.prompt), EndKind::Break) << c.name;
         EXPECT_EQ(rig.row(c.row).substr(c.column - 1, c.shown.size()), c.shown) << c.name;
         EXPECT_FALSE(rig.keys.key_waiting()) << c.name;
         EXPECT_TRUE(rig.marked_cells().empty()) << c.name;
@@ -784,28 +769,21 @@ TEST(LineEditor, BreakWritesBehindTheLine) {
 TEST(LineEditor, EndOfInputIsFault62) {
     struct EndCase {
         std::string_view name;
-        bool value_editor;
+        Prompt prompt;
         Script keys;
         std::string shown;  // from column 55
     };
     const EndCase cases[] = {
-        {"nothing typed", false, {}, " "},
-        {"typed-ahead characters are shown first", false, {"ab"}, "ab "},
-        {"in the value editor", true, {"12"}, "12 "},
+        {"nothing typed", Prompt::Command, {}, " "},
+        {"typed-ahead characters are shown first", Prompt::Command, {"ab"}, "ab "},
+        {"in the value editor", Prompt::Value, {"12"}, "12 "},
     };
     for (const EndCase& c : cases) {
         Rig rig;
-        if (c.value_editor) {
-            rig.at_value_prompt();
-        } else {
-            rig.at_command_prompt();
-        }
+        rig.at(c.prompt);
         rig.burst(c.keys);
-        EXPECT_EQ(
-            fault_of([&] { (void)(c.value_editor ? rig.input.read_item("") : rig.input.read_line("")); }),
-            FaultNumber::InputPastEndOfFile)
-            << c.name;
-        EXPECT_EQ(rig.row(c.value_editor ? 22 : 21).substr(54, c.shown.size()), c.shown) << c.name;
+        EXPECT_EQ(fault_of([&] { (void)rig.read(c.prompt); }), FaultNumber::InputPastEndOfFile) << c.name;
+        EXPECT_EQ(rig.row(c.prompt == Prompt::Value ? 22 : 21).substr(54, c.shown.size()), c.shown) << c.name;
     }
 }
 
@@ -889,24 +867,19 @@ TEST(ReadItem, MoreThanOneItemIsAskedAgain) {
 TEST(ReadItem, RedoFromStartLayout) {
     Rig rig;
     rig.at_value_prompt();
-    std::vector<Cursor> idle;
-    std::vector<std::vector<std::string>> screens;
-    rig.keys.on_idle = [&] {
-        idle.push_back(rig.cursor());
-        screens.push_back({rig.row(21), rig.row(22), rig.row(23), rig.row(24)});
-    };
+    rig.watch([&] { return rig.row(21) + rig.row(22) + rig.row(23) + rig.row(24); });
     rig.burst({"1,5", enter});
     rig.burst({"7", enter});
     EXPECT_EQ(rig.input.read_item(""), "7");
-    ASSERT_EQ(idle.size(), 2u);
+    ASSERT_EQ(rig.idle.size(), 2u);
     // The second "?" and blank in row 24, after one scroll; typing starts in
     // column 3.
-    EXPECT_EQ(idle[1], (Cursor{24, 3}));
-    const auto& asked_again = screens[1];
-    EXPECT_EQ(asked_again[0].substr(39, 19), "New value is:? 1,5 ");
-    EXPECT_EQ(asked_again[1], std::string(80, ' '));
-    EXPECT_EQ(asked_again[2], pad("Redo from start", 80));
-    EXPECT_EQ(asked_again[3], pad("? ", 80));
+    EXPECT_EQ(rig.idle[1], (Cursor{24, 3}));
+    const std::string& asked_again = rig.seen[1];  // rows 21 to 24
+    EXPECT_EQ(asked_again.substr(39, 19), "New value is:? 1,5 ");
+    EXPECT_EQ(asked_again.substr(80, 80), std::string(80, ' '));
+    EXPECT_EQ(asked_again.substr(160, 80), pad("Redo from start", 80));
+    EXPECT_EQ(asked_again.substr(240), pad("? ", 80));
     // The line end after "7" scrolls once more.
     EXPECT_EQ(rig.row(20).substr(39, 19), "New value is:? 1,5 ");
     EXPECT_EQ(rig.row(22), pad("Redo from start", 80));
@@ -927,14 +900,7 @@ TEST(ReadItem, CtrlCEndsTheProgramNotTheItem) {
     Rig rig;
     rig.at_value_prompt();
     rig.burst({"12", ctrl_c, enter});
-    std::optional<EndKind> end;
-    try {
-        (void)rig.input.read_item("");
-    } catch (const ProgramEnd& e) {
-        end = e.kind;
-        rig.ends.write_end_report(e);
-    }
-    EXPECT_EQ(end, EndKind::Break);
+    EXPECT_EQ(rig.read_to_break(Prompt::Value), EndKind::Break);
     EXPECT_EQ(rig.row(22).substr(39, 24), "New value is:? 12*Break*");
 }
 

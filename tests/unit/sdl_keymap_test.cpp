@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "backends/sdl/keymap.hpp"
 
@@ -284,6 +285,104 @@ TEST(SdlKeyTranslator, TextWithoutAPressAndLongerTexts) {
     EXPECT_EQ(translator.key_down(SDLK_a, SDL_SCANCODE_A, none, std::nullopt), std::nullopt);
     EXPECT_EQ(translator.text_input("ab"), (std::vector<PcKey>{{'a', 30}, {'b', 0}}));
     EXPECT_EQ(translator.text_input("€x"), (std::vector<PcKey>{{'x', 0}}));
+}
+
+// --- Alt with a decimal code on the keypad ------------------------------------------
+
+// One event of the window's keyboard: a press (with its text, if the layout
+// makes one) or a release.
+struct Stroke {
+    enum Kind { Down, Up } kind;
+    SDL_Keycode key;
+    SDL_Scancode scancode;
+    std::uint16_t modifiers;
+};
+
+constexpr Stroke alt_down{Stroke::Down, SDLK_LALT, SDL_SCANCODE_LALT, alt};
+constexpr Stroke alt_up{Stroke::Up, SDLK_LALT, SDL_SCANCODE_LALT, none};
+
+// Keypad digit d, pressed with `modifiers` held.
+constexpr Stroke keypad(int d, std::uint16_t modifiers = alt | num) {
+    constexpr SDL_Scancode scancodes[] = {
+        SDL_SCANCODE_KP_0, SDL_SCANCODE_KP_1, SDL_SCANCODE_KP_2, SDL_SCANCODE_KP_3, SDL_SCANCODE_KP_4,
+        SDL_SCANCODE_KP_5, SDL_SCANCODE_KP_6, SDL_SCANCODE_KP_7, SDL_SCANCODE_KP_8, SDL_SCANCODE_KP_9};
+    return {Stroke::Down, SDL_SCANCODE_TO_KEYCODE(scancodes[d]), scancodes[d], modifiers};
+}
+
+struct AltCodeCase {
+    const char* name;
+    std::vector<Stroke> strokes;
+    std::vector<PcKey> typed;
+};
+
+TEST(SdlKeyTranslator, AltWithADecimalCodeOnTheKeypadTypesItsCharacter) {
+    const AltCodeCase cases[] = {
+        {"Alt+130 is é", {alt_down, keypad(1), keypad(3), keypad(0), alt_up}, {{130, 0}}},
+        {"the code counts modulo 256: 321 is 65",
+         {alt_down, keypad(3), keypad(2), keypad(1), alt_up},
+         {{65, 0}}},
+        {"NumLock off", {alt_down, keypad(6, alt), keypad(5, alt), alt_up}, {{65, 0}}},
+        {"the right Alt key",
+         {{Stroke::Down, SDLK_RALT, SDL_SCANCODE_RALT, KMOD_RALT},
+          keypad(6, KMOD_RALT | num),
+          keypad(6, KMOD_RALT | num),
+          {Stroke::Up, SDLK_RALT, SDL_SCANCODE_RALT, none}},
+         {{66, 0}}},
+        {"leading zeros change nothing", {alt_down, keypad(0), keypad(6), keypad(5), alt_up}, {{65, 0}}},
+        {"code 0 types nothing", {alt_down, keypad(0), alt_up}, {}},
+        {"256 is code 0 too", {alt_down, keypad(2), keypad(5), keypad(6), alt_up}, {}},
+        {"Alt alone types nothing", {alt_down, alt_up}, {}},
+        {"not with Ctrl", {alt_down, keypad(6, alt | ctrl), keypad(5, alt | ctrl), alt_up}, {}},
+        {"Shift between the digits changes nothing",
+         {alt_down,
+          keypad(6),
+          {Stroke::Down, SDLK_LSHIFT, SDL_SCANCODE_LSHIFT, alt | shift},
+          keypad(5, alt | shift | num),
+          alt_up},
+         {{65, 0}}},
+        {"another key starts the code afresh",
+         {alt_down, keypad(9), {Stroke::Down, SDLK_q, SDL_SCANCODE_Q, alt}, keypad(6), keypad(5), alt_up},
+         {{0, 16}, {65, 0}}},
+        {"the top row's digits are Alt keys, not a code",
+         {alt_down,
+          {Stroke::Down, SDLK_1, SDL_SCANCODE_1, alt},
+          {Stroke::Down, SDLK_3, SDL_SCANCODE_3, alt},
+          alt_up},
+         {{0, 120}, {0, 122}}},
+        {"one code after another",
+         {alt_down, keypad(6), keypad(5), alt_up, alt_down, keypad(6), keypad(6), alt_up},
+         {{65, 0}, {66, 0}}},
+        {"digits without Alt are digits, and no code",
+         {keypad(6, num), keypad(5, num), alt_down, alt_up},
+         {{'6', 77}, {'5', 76}}},
+    };
+    for (const AltCodeCase& c : cases) {
+        KeyTranslator translator;
+        std::vector<PcKey> typed;
+        for (const Stroke& stroke : c.strokes) {
+            if (stroke.kind == Stroke::Up) {
+                if (const auto key = translator.key_up(stroke.scancode)) typed.push_back(*key);
+                continue;
+            }
+            // A keypad key with NumLock makes its digit as text, which
+            // counts only without Alt.
+            const bool digit_text = (stroke.modifiers & num) != 0 && stroke.scancode >= SDL_SCANCODE_KP_1 &&
+                                    stroke.scancode <= SDL_SCANCODE_KP_0;
+            const std::string text =
+                digit_text
+                    ? std::string(1, static_cast<char>(stroke.scancode == SDL_SCANCODE_KP_0
+                                                           ? '0'
+                                                           : '1' + (stroke.scancode - SDL_SCANCODE_KP_1)))
+                    : std::string();
+            if (const auto key =
+                    translator.key_down(stroke.key, stroke.scancode, stroke.modifiers,
+                                        text.empty() ? std::nullopt : std::optional<std::string_view>(text)))
+                typed.push_back(*key);
+            if (!text.empty())
+                for (const PcKey key : translator.text_input(text)) typed.push_back(key);
+        }
+        EXPECT_EQ(typed, c.typed) << c.name;
+    }
 }
 
 // --- code page 437 ---------------------------------------------------------------

@@ -3,7 +3,10 @@
 // script that replays the program's reads exactly.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdio>
+#include <ctime>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -15,6 +18,7 @@
 #include "backends/sdl/options.hpp"
 #include "backends/sdl/scaler.hpp"
 #include "backends/sdl/screenshot.hpp"
+#include "backends/sdl/window_loop.hpp"
 #include "host_common/key_script/script.hpp"
 #include "host_common/key_script/scripted_keys.hpp"
 #include "host_common/key_script/session_recorder.hpp"
@@ -41,16 +45,30 @@ struct OptionsCase {
 TEST(WindowOptions, EachOptionAndEachMistake) {
     const OptionsCase cases[] = {
         {{}, OptionsAction::Run, {}, ""},
-        {{"--fullscreen", "--scale", "sharp", "--palette=green", "--record", "s.keys"},
+        {{"--fullscreen", "--scale", "sharp", "--palette=green", "--record", "s.keys", "--play", "p.keys"},
          OptionsAction::Run,
-         {true, Scaling::Sharp, Palette::Green, "s.keys"},
+         {true, Scaling::Sharp, Palette::Green, "s.keys", "p.keys"},
          ""},
-        {{"--scale=integer", "--palette", "white"},
+        {{"--scale=integer", "--palette", "white", "--play=z.keys"},
          OptionsAction::Run,
-         {false, Scaling::Integer, Palette::White, ""},
+         {false, Scaling::Integer, Palette::White, "", "z.keys"},
          ""},
-        {{"--palette", "amber", "--help", "--bogus"}, OptionsAction::Help, {}, ""},
+        {{"--palette", "amber", "--help", "--record", "s.keys"}, OptionsAction::Help, {}, ""},
         {{"--version"}, OptionsAction::Version, {}, ""},
+        {{"--help", "--bogus"}, OptionsAction::Error, {}, "unknown option '--bogus'"},
+        {{"--scale", "sharp", "--scale=integer"}, OptionsAction::Error, {}, "--scale given twice"},
+        {{"--palette=green", "--palette", "green"}, OptionsAction::Error, {}, "--palette given twice"},
+        {{"--record", "a.keys", "--fullscreen", "--record", "b.keys"},
+         OptionsAction::Error,
+         {},
+         "--record given twice"},
+        {{"--fullscreen", "--fullscreen"}, OptionsAction::Error, {}, "--fullscreen given twice"},
+        {{"--help", "-h"}, OptionsAction::Error, {}, "-h given twice"},
+        {{"--version", "--version"}, OptionsAction::Error, {}, "--version given twice"},
+        {{"--record", "--record"},
+         OptionsAction::Run,
+         {false, Scaling::Integer, Palette::Amber, "--record", ""},
+         ""},
         {{"--bogus"}, OptionsAction::Error, {}, "unknown option '--bogus'"},
         {{"-x"}, OptionsAction::Error, {}, "unknown option '-x'"},
         {{"keys.txt"}, OptionsAction::Error, {}, "unexpected argument 'keys.txt'"},
@@ -59,6 +77,7 @@ TEST(WindowOptions, EachOptionAndEachMistake) {
         {{"--palette=blue"}, OptionsAction::Error, {}, "unknown palette 'blue': amber, green or white"},
         {{"--record"}, OptionsAction::Error, {}, "--record needs a file name"},
         {{"--record="}, OptionsAction::Error, {}, "--record needs a file name"},
+        {{"--play"}, OptionsAction::Error, {}, "--play needs a file name"},
         {{"--scaled"}, OptionsAction::Error, {}, "unknown option '--scaled'"},
     };
     for (const OptionsCase& c : cases) {
@@ -72,6 +91,7 @@ TEST(WindowOptions, EachOptionAndEachMistake) {
         EXPECT_EQ(parsed.options.scaling, c.options.scaling) << line;
         EXPECT_EQ(parsed.options.palette, c.options.palette) << line;
         EXPECT_EQ(parsed.options.record_path, c.options.record_path) << line;
+        EXPECT_EQ(parsed.options.play_path, c.options.play_path) << line;
     }
 }
 
@@ -491,14 +511,12 @@ Plane small_plane() {
     return plane;
 }
 
-// Two screenshots in the same second get names of their own, and a folder
-// that cannot take them is one line, not a crash; nothing is left half
-// written.
-TEST(WindowScreenshot, NamedByTheSecondNeverOverwritten) {
-    const std::string folder = ::testing::TempDir() + "/talwern-screenshots";
-    std::filesystem::remove_all(folder);
-    std::filesystem::create_directories(folder);
-    const Plane plane = small_plane();
+// The moment of the screenshot tests, in local time, and the name it stamps.
+struct Moment {
+    std::time_t when;
+    std::string stamp;
+};
+Moment screenshot_moment() {
     std::tm moment{};
     moment.tm_year = 2026 - 1900;
     moment.tm_mon = 11;
@@ -507,7 +525,26 @@ TEST(WindowScreenshot, NamedByTheSecondNeverOverwritten) {
     moment.tm_min = 15;
     moment.tm_sec = 7;
     moment.tm_isdst = -1;
-    const std::time_t when = std::mktime(&moment);
+    return {std::mktime(&moment), "talwern-20261222-081507"};
+}
+
+std::vector<std::string> files_in(const std::string& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// Two screenshots in the same second get names of their own, and a folder
+// that cannot take them is one line, not a crash; nothing is left half
+// written.
+TEST(WindowScreenshot, NamedByTheSecondNeverOverwritten) {
+    const std::string folder = ::testing::TempDir() + "/talwern-screenshots";
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    const Plane plane = small_plane();
+    const std::time_t when = screenshot_moment().when;
     const std::string base = folder + "/talwern-20261222-081507";
     EXPECT_EQ(save_screenshot(plane, plane, Palette::Amber, when, folder),
               "screenshot saved: " + base + ".png (as shown) and " + base + "-plane.png (the plane)");
@@ -525,6 +562,121 @@ TEST(WindowScreenshot, NamedByTheSecondNeverOverwritten) {
     std::size_t files = 0;
     for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(folder)) ++files;
     EXPECT_EQ(files, 4u);
+}
+
+// A picture scaled linearly lights each window pixel by the share of the
+// lit pixels around its centre, rounded to the nearest of the 256 shades.
+// In a 960 x 720 window the picture is 720 x 348, its rows doubled (696)
+// and then scaled linearly to 960 x 720. The centre of window pixel (1, 2)
+// lies 0.625 of the way from column 0 to column 1 (1.5 x 720 / 960 - 0.5)
+// and 0.9167 of the way from doubled row 1 (of picture row 0) to doubled
+// row 2 (of picture row 1) (2.5 x 696 / 720 - 0.5 = 1.9167): with picture
+// pixel (1, 1) alone lit it shows 0.625 x 0.9167 x 256 = 146.7, shade 147.
+TEST(WindowScaler, LinearScalingRoundsToTheNearestShade) {
+    Plane plane;
+    plane.width = 720;
+    plane.height = 348;
+    plane.lit.assign(720 * 348, 0);
+    plane.lit[720 + 1] = 1;
+    Scaler scaler;
+    scaler.configure(960, 720, 348, Scaling::Sharp);
+    const Placement& p = scaler.placement();
+    ASSERT_EQ(p.target, (PictureRect{0, 0, 960, 720}));
+    ASSERT_TRUE(p.linear && p.prescale_x == 1 && p.prescale_y == 2 && p.reduce_x == 1 && p.reduce_y == 1);
+    (void)scaler.take(plane);
+    EXPECT_EQ(scaler.brightness(1, 2), 147);
+
+    // A shade is the lit colour's share, rounded: half of 255 is 128.
+    const Shades white = shades_of(0xFFFFFFFF);
+    EXPECT_EQ(white[128], 0xFF808080u);
+    EXPECT_EQ(white[1], 0xFF010101u) << "255 / 256 rounds to 1";
+    EXPECT_EQ(white[256], 0xFFFFFFFFu);
+}
+
+// The window's own keys, each the one action or none: the program gets
+// every press that is none of them (Ctrl-PrtSc and Ctrl-Scroll Lock, its
+// Break, among them).
+TEST(WindowKeys, EachKeyToItsAction) {
+    struct WindowKeyCase {
+        const char* name;
+        SDL_Scancode scancode;
+        std::uint16_t modifiers;
+        bool repeat;
+        WindowKey action;
+    };
+    const WindowKeyCase cases[] = {
+        {"Alt-Enter", SDL_SCANCODE_RETURN, KMOD_LALT, false, WindowKey::Fullscreen},
+        {"right Alt-Enter", SDL_SCANCODE_RETURN, KMOD_RALT, false, WindowKey::Fullscreen},
+        {"Alt with the keypad's Enter", SDL_SCANCODE_KP_ENTER, KMOD_LALT | KMOD_NUM, false,
+         WindowKey::Fullscreen},
+        {"Shift-Alt-Enter", SDL_SCANCODE_RETURN, KMOD_LALT | KMOD_LSHIFT, false, WindowKey::Fullscreen},
+        {"Alt-Enter held, repeating", SDL_SCANCODE_RETURN, KMOD_LALT, true, WindowKey::None},
+        {"Ctrl-Alt-Enter", SDL_SCANCODE_RETURN, KMOD_LALT | KMOD_LCTRL, false, WindowKey::None},
+        {"Enter", SDL_SCANCODE_RETURN, KMOD_NONE, false, WindowKey::None},
+        {"the keypad's Enter", SDL_SCANCODE_KP_ENTER, KMOD_NUM, false, WindowKey::None},
+        {"Scroll Lock", SDL_SCANCODE_SCROLLLOCK, KMOD_NONE, false, WindowKey::Palette},
+        {"Shift-Scroll Lock", SDL_SCANCODE_SCROLLLOCK, KMOD_LSHIFT, false, WindowKey::Palette},
+        {"Ctrl-Scroll Lock, Break", SDL_SCANCODE_SCROLLLOCK, KMOD_LCTRL, false, WindowKey::None},
+        {"Alt-Scroll Lock", SDL_SCANCODE_SCROLLLOCK, KMOD_LALT, false, WindowKey::None},
+        {"Print Screen", SDL_SCANCODE_PRINTSCREEN, KMOD_NONE, false, WindowKey::Screenshot},
+        {"Shift-Print Screen", SDL_SCANCODE_PRINTSCREEN, KMOD_LSHIFT, false, WindowKey::Screenshot},
+        {"Ctrl-PrtSc", SDL_SCANCODE_PRINTSCREEN, KMOD_LCTRL, false, WindowKey::None},
+        {"right Ctrl-PrtSc", SDL_SCANCODE_PRINTSCREEN, KMOD_RCTRL, false, WindowKey::None},
+        {"Print Screen held, repeating", SDL_SCANCODE_PRINTSCREEN, KMOD_NONE, true, WindowKey::None},
+        {"Alt-F4", SDL_SCANCODE_F4, KMOD_LALT, false, WindowKey::None},
+        {"Alt-Space", SDL_SCANCODE_SPACE, KMOD_LALT, false, WindowKey::None},
+    };
+    for (const WindowKeyCase& c : cases)
+        EXPECT_EQ(window_key(c.scancode, c.modifiers, c.repeat), c.action) << c.name;
+}
+
+// A name is free only where both files' names are: a plane left from
+// another screenshot of the same second keeps its name, and its bytes.
+TEST(WindowScreenshot, ANameIsFreeOnlyWhereBothFilesNamesAre) {
+    const Moment moment = screenshot_moment();
+    for (const std::string taken : {"-plane.png", ".png"}) {
+        const std::string folder = ::testing::TempDir() + "/talwern-screenshot-taken" + taken;
+        std::filesystem::remove_all(folder);
+        std::filesystem::create_directories(folder);
+        const std::string base = folder + "/" + moment.stamp;
+        std::FILE* left = std::fopen((base + taken).c_str(), "wb");
+        ASSERT_NE(left, nullptr);
+        std::fputs("kept", left);
+        std::fclose(left);
+        const Plane plane = small_plane();
+        EXPECT_EQ(save_screenshot(plane, plane, Palette::Amber, moment.when, folder),
+                  "screenshot saved: " + base + "-2.png (as shown) and " + base + "-2-plane.png (the plane)")
+            << taken << " taken";
+        EXPECT_EQ(files_in(folder), (std::vector<std::string>{moment.stamp + "-2-plane.png",
+                                                              moment.stamp + "-2.png", moment.stamp + taken}))
+            << taken << " taken";
+        EXPECT_EQ(std::filesystem::file_size(base + taken), 4u) << taken << " was overwritten";
+    }
+}
+
+// The two files go together: where the plane cannot be written, the
+// picture as shown, written just before, goes again. Here the folder's
+// path is so long that the shown file's name (28 more bytes) fits the
+// system's limit of 4095 bytes and the plane's (34 more) does not.
+TEST(WindowScreenshot, ThePictureAsShownGoesWhenThePlaneCannotBeWritten) {
+    const Moment moment = screenshot_moment();
+    const std::string top = ::testing::TempDir() + "/talwern-screenshot-long";
+    std::filesystem::remove_all(top);
+    std::string folder = top;
+    constexpr std::size_t length = 4064;
+    while (folder.size() < length)
+        folder += "/" + std::string(std::min<std::size_t>(200, length - folder.size() - 1), 'd');
+    ASSERT_EQ(folder.size(), length);
+    std::filesystem::create_directories(folder);
+    const std::string shown = folder + "/" + moment.stamp + ".png";
+    const std::string raw = folder + "/" + moment.stamp + "-plane.png";
+    ASSERT_LE(shown.size(), 4095u);
+    ASSERT_GT(raw.size(), 4095u);
+    const Plane plane = small_plane();
+    EXPECT_EQ(save_screenshot(plane, plane, Palette::Amber, moment.when, folder),
+              "screenshot not saved: cannot write " + raw + ": File name too long");
+    EXPECT_EQ(files_in(folder), std::vector<std::string>{});
+    std::filesystem::remove_all(top);
 }
 
 }  // namespace

@@ -55,6 +55,8 @@ public:
     }
     // A text event.
     std::vector<PcKey> text_input(std::string_view utf8) { return presses_.text_input(utf8); }
+    // A release: the end of an Alt code gives its character.
+    std::optional<PcKey> key_up(SDL_Scancode scancode) { return presses_.key_up(hid_usage(scancode)); }
 
 private:
     PressTranslator presses_;

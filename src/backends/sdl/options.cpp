@@ -1,5 +1,7 @@
 #include "backends/sdl/options.hpp"
 
+#include <set>
+
 namespace talwern {
 
 namespace {
@@ -7,7 +9,9 @@ namespace {
 constexpr std::string_view usage =
     "usage: talwern [--fullscreen] [--scale integer|sharp] [--palette amber|green|white]\n"
     "               [--record FILE]\n"
-    "       talwern --help | --version\n"
+    "       talwern --help | --version\n";
+
+constexpr std::string_view description =
     "\n"
     "Plots the bifurcation diagram of x -> x*x + c in a window. The options\n"
     "belong to the window; the program inside it takes none.\n"
@@ -56,18 +60,27 @@ ParsedOptions error(std::string message) {
 
 std::string_view window_usage() { return usage; }
 
+std::string window_help() { return std::string(usage) + std::string(description); }
+
 ParsedOptions parse_window_options(std::span<const std::string_view> arguments) {
     ParsedOptions parsed;
     WindowOptions& options = parsed.options;
+    bool help = false, version = false;
+    // Each option once: a second one is more likely a slip than a change
+    // of mind, and which of the two should count is not clear.
+    std::set<std::string_view> given;
     for (std::size_t at = 0; at < arguments.size(); ++at) {
         const std::string_view argument = arguments[at];
+        const std::string_view typed = argument.substr(0, argument.find('='));
+        if (typed.starts_with("-") && !given.insert(typed == "-h" ? "--help" : typed).second)
+            return error(std::string(typed) + " given twice");
         if (argument == "--help" || argument == "-h") {
-            parsed.action = OptionsAction::Help;
-            return parsed;
+            help = true;
+            continue;
         }
         if (argument == "--version") {
-            parsed.action = OptionsAction::Version;
-            return parsed;
+            version = true;
+            continue;
         }
         if (argument == "--fullscreen") {
             options.fullscreen = true;
@@ -92,6 +105,11 @@ ParsedOptions parse_window_options(std::span<const std::string_view> arguments) 
             options.palette = *named;
             continue;
         }
+        if (const Valued play = take_value("--play", arguments, at); play.matched) {
+            if (play.missing || play.value.empty()) return error("--play needs a file name");
+            options.play_path = std::string(play.value);
+            continue;
+        }
         if (const Valued record = take_value("--record", arguments, at); record.matched) {
             if (record.missing || record.value.empty()) return error("--record needs a file name");
             options.record_path = std::string(record.value);
@@ -99,6 +117,11 @@ ParsedOptions parse_window_options(std::span<const std::string_view> arguments) 
         }
         if (argument.starts_with("-")) return error("unknown option '" + std::string(argument) + "'");
         return error("unexpected argument '" + std::string(argument) + "'");
+    }
+    if (help) {
+        parsed.action = OptionsAction::Help;
+    } else if (version) {
+        parsed.action = OptionsAction::Version;
     }
     return parsed;
 }

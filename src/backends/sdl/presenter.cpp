@@ -108,6 +108,66 @@ void Presenter::toggle_fullscreen() {
 }
 
 bool Presenter::present(const Plane& frame, Palette palette, Redraw redraw) {
+    return present(frame, palette, redraw, std::nullopt);
+}
+
+std::optional<PlanePoint> Presenter::picture_point(int window_x, int window_y) const {
+    if (!configured_) return std::nullopt;
+    const PictureRect& target = scaler_.placement().target;
+    if (target.w <= 0 || target.h <= 0) return std::nullopt;
+    const auto along = [](int at, int origin, int span, int pixels) {
+        const long offset = static_cast<long>(at - origin) * pixels;
+        // Rounded down, also left of and above the picture.
+        return static_cast<int>(offset >= 0 ? offset / span : (offset - span + 1) / span);
+    };
+    return PlanePoint{along(window_x, target.x, target.w, picture_width),
+                      along(window_y, target.y, target.h, shown_height_)};
+}
+
+void Presenter::show_message(const std::string& message) {
+    if (window_ == nullptr) return;
+    const std::string title = message.empty() ? "TALWERN" : "TALWERN - " + message;
+    SDL_SetWindowTitle(window_, title.c_str());
+}
+
+namespace {
+
+// The box's outline, two output pixels thick where the picture is large,
+// in the surface's colours turned over, so it shows on lit and dark
+// pixels alike.
+void draw_box(const PixelBox& box, const PictureRect& target, int height, SDL_Surface& surface) {
+    const auto x_of = [&](int x) {
+        return target.x + static_cast<int>(static_cast<long>(x) * target.w / picture_width);
+    };
+    const auto y_of = [&](int y) {
+        return target.y + static_cast<int>(static_cast<long>(y) * target.h / height);
+    };
+    const int left = x_of(box.left), right = x_of(box.right + 1) - 1;
+    const int top = y_of(box.top), bottom = y_of(box.bottom + 1) - 1;
+    const int thick = target.w >= 2 * picture_width ? 2 : 1;
+    const std::uint32_t colours = surface.format->Rmask | surface.format->Gmask | surface.format->Bmask;
+    const auto turn = [&](int x, int y) {
+        if (x < 0 || y < 0 || x >= surface.w || y >= surface.h) return;
+        auto* row =
+            static_cast<std::uint8_t*>(surface.pixels) + static_cast<std::ptrdiff_t>(y) * surface.pitch;
+        reinterpret_cast<std::uint32_t*>(row)[x] ^= colours;
+    };
+    for (int t = 0; t < thick; ++t) {
+        for (int x = left; x <= right; ++x) {
+            turn(x, top + t);
+            if (bottom - t > top + t) turn(x, bottom - t);
+        }
+        for (int y = top + thick; y <= bottom - thick; ++y) {
+            turn(left + t, y);
+            if (right - t > left + t) turn(right - t, y);
+        }
+    }
+}
+
+}  // namespace
+
+bool Presenter::present(const Plane& frame, Palette palette, Redraw redraw,
+                        const std::optional<PixelBox>& box) {
     // The surface goes with every change of the window's size; asking
     // for it again makes a new one.
     if (frame.lit.empty()) return false;
@@ -128,12 +188,23 @@ bool Presenter::present(const Plane& frame, Palette palette, Redraw redraw) {
         shown_palette_ = palette;
         redraw = Redraw::Whole;
     }
+    if (box != shown_box_) redraw = Redraw::Whole;
     OutputRect rect = scaler_.take(frame);
     if (redraw == Redraw::Whole) rect = {0, 0, surface->w, surface->h};
     if (rect.empty()) return false;
 
     if (SDL_MUSTLOCK(surface)) SDL_LockSurface(surface);
-    scaler_.render(rect, shades_, static_cast<std::uint32_t*>(surface->pixels), surface->pitch / 4);
+    auto* pixels = static_cast<std::uint32_t*>(surface->pixels);
+    scaler_.render(rect, shades_, pixels, surface->pitch / 4);
+    // A box drawn on a part redrawn was drawn over: it goes on it again whole.
+    if (box) {
+        if (redraw != Redraw::Whole) {
+            scaler_.render({0, 0, surface->w, surface->h}, shades_, pixels, surface->pitch / 4);
+            rect = {0, 0, surface->w, surface->h};
+        }
+        draw_box(*box, scaler_.placement().target, shown_height_, *surface);
+    }
+    shown_box_ = box;
     if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
     const SDL_Rect changed{rect.x0, rect.y0, rect.x1 - rect.x0, rect.y1 - rect.y0};
     SDL_UpdateWindowSurfaceRects(window_, &changed, 1);

@@ -13,11 +13,13 @@
 #include <SDL2/SDL_video.h>
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "backends/sdl/options.hpp"
 #include "backends/sdl/scaler.hpp"
 #include "backends/sdl/window_display.hpp"
+#include "host_common/pointing/plot_view.hpp"
 
 namespace talwern {
 
@@ -40,6 +42,17 @@ public:
     // the window's size, the picture's height or the palette changed.
     // Returns whether anything was presented.
     bool present(const Plane& frame, Palette palette, Redraw redraw);
+    // The same with a box drawn over the picture, on the window's surface
+    // only: the frame keeps no trace of it. A box that comes, goes or
+    // moves redraws the window whole.
+    bool present(const Plane& frame, Palette palette, Redraw redraw, const std::optional<PixelBox>& box);
+
+    // The pixel of the picture under a point of the window, as the picture
+    // was last shown (it may lie outside the picture); none before a frame.
+    [[nodiscard]] std::optional<PlanePoint> picture_point(int window_x, int window_y) const;
+
+    // The title: TALWERN, and a message after it where there is one.
+    void show_message(const std::string& message);
 
     // The display's refresh period, which frames need not come faster than.
     [[nodiscard]] std::uint32_t frame_ms() const { return frame_ms_; }
@@ -62,6 +75,7 @@ private:
     std::uint32_t shown_format_ = 0;
     Shades shades_{};
     std::uint32_t frame_ms_ = 16;
+    std::optional<PixelBox> shown_box_;
 };
 
 }  // namespace talwern

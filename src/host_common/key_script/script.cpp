@@ -1,5 +1,7 @@
 #include "host_common/key_script/script.hpp"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <array>
 #include <cerrno>
@@ -241,6 +243,17 @@ KeyScript parse_key_script(std::string_view text) {
 
 bool read_script_bytes(std::FILE* file, std::string& bytes, std::string& error) {
     bytes.clear();
+    const std::string too_long =
+        "longer than " + std::to_string(largest_script_bytes >> 20) + " MiB, the longest script read";
+    // Room for the whole of it at once, so that the bytes are never copied
+    // as they grow: a file's own size, or the limit for a stream.
+    struct stat found {};
+    const bool regular = ::fstat(::fileno(file), &found) == 0 && S_ISREG(found.st_mode);
+    if (regular && static_cast<std::uint64_t>(found.st_size) > largest_script_bytes) {
+        error = too_long;
+        return false;
+    }
+    bytes.reserve(regular ? static_cast<std::size_t>(found.st_size) + 1 : largest_script_bytes + 1);
     char buffer[65536];
     for (;;) {
         // Never more than one byte past the limit: that byte is enough to
@@ -249,8 +262,7 @@ bool read_script_bytes(std::FILE* file, std::string& bytes, std::string& error) 
         const std::size_t got = std::fread(buffer, 1, std::min(sizeof buffer, room), file);
         bytes.append(buffer, got);
         if (bytes.size() > largest_script_bytes) {
-            error =
-                "longer than " + std::to_string(largest_script_bytes >> 20) + " MiB, the longest script read";
+            error = too_long;
             return false;
         }
         if (got == 0) break;

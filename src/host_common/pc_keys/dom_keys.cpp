@@ -203,4 +203,13 @@ DomKeys DomKeyTranslator::key_down(const DomKeyDown& event) {
     return result;
 }
 
+DomKeys DomKeyTranslator::key_up(std::string_view code) {
+    DomKeys result;
+    if (const auto key = presses_.key_up(hid_usage_of_code(code))) {
+        result.keys.push_back(*key);
+        result.claimed = true;
+    }
+    return result;
+}
+
 }  // namespace talwern

@@ -49,6 +49,9 @@ class DomKeyTranslator {
 public:
     // A keydown, or its repeat.
     DomKeys key_down(const DomKeyDown& event);
+    // A keyup, named by its KeyboardEvent.code: letting go of Alt after a
+    // code typed on the keypad types that code's character.
+    DomKeys key_up(std::string_view code);
 
 private:
     PressTranslator presses_;

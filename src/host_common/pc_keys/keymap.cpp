@@ -96,6 +96,13 @@ bool is_keypad_cursor(HidUsage usage) {
     return in_range(usage, HidUsage::Numpad1, HidUsage::Numpad0) || usage == HidUsage::NumpadDecimal;
 }
 
+// The digit of a keypad key, whatever NumLock makes of it otherwise.
+std::optional<int> keypad_digit(HidUsage usage) {
+    if (usage == HidUsage::Numpad0) return 0;
+    if (in_range(usage, HidUsage::Numpad1, HidUsage::Numpad9)) return id(usage) - id(HidUsage::Numpad1) + 1;
+    return std::nullopt;
+}
+
 struct Held {
     bool shift, ctrl, alt;
 };
@@ -243,9 +250,36 @@ bool is_modifier(HidUsage usage) {
            usage == HidUsage::CapsLock || usage == HidUsage::NumLock || usage == HidUsage::ScrollLock;
 }
 
+bool AltCode::press(HidUsage usage, KeyModifiers modifiers) {
+    const bool alt = modifiers.left_alt || modifiers.right_alt;
+    if (const auto digit = keypad_digit(usage); digit && alt && !modifiers.ctrl) {
+        code_ = static_cast<std::uint8_t>(code_ * 10 + *digit);
+        typing_ = true;
+        return true;
+    }
+    if (!is_modifier(usage)) {
+        code_ = 0;
+        typing_ = false;
+    }
+    return false;
+}
+
+std::optional<PcKey> AltCode::release(HidUsage usage) {
+    if (usage != HidUsage::AltLeft && usage != HidUsage::AltRight) return std::nullopt;
+    const std::uint8_t code = code_;
+    const bool ended = typing_;
+    code_ = 0;
+    typing_ = false;
+    if (!ended || code == 0) return std::nullopt;
+    return PcKey{code, 0};
+}
+
 std::optional<PcKey> PressTranslator::key_down(HidUsage usage, char32_t layout_character,
                                                KeyModifiers modifiers,
                                                std::optional<std::string_view> following_text) {
+    // A digit of an Alt code is nothing else: with Alt, the keypad's
+    // digits and cursor keys give no key of their own.
+    alt_code_.press(usage, modifiers);
     const Press press = pc_press(usage, layout_character, modifiers);
     if (press.kind == PressKind::Nothing && is_modifier(usage)) return std::nullopt;
     scan_ = pc_scan_code(usage);

@@ -88,6 +88,8 @@ enum class HidUsage : std::uint16_t {
     NonUsBackslash = 0x64,
     Return = 0x9E,  // the second Enter of some keyboards
     ControlLeft = 0xE0,
+    AltLeft = 0xE2,
+    AltRight = 0xE6,
     MetaRight = 0xE7,
     // Not a HID usage: the mode switch that some X layouts make of AltGr.
     ModeSwitch = 0x101,
@@ -137,9 +139,28 @@ struct Press {
 [[nodiscard]] bool text_is_alt_gr_character(char32_t layout_character, KeyModifiers modifiers,
                                             std::string_view text);
 
+// Alt held while a decimal code is typed on the keypad types the character
+// of that code when Alt is let go, as the PC's keyboard routine did: Alt
+// with 1, 3 and 0 of the keypad gives 130, é. The code counts modulo 256,
+// whether NumLock is on or not, and comes with scan code 0; a code of 0
+// types nothing. Either Alt key serves, but not with Ctrl; any other key
+// pressed meanwhile (a modifier aside) starts the code afresh.
+class AltCode {
+public:
+    // A press; true when it was a digit of the code.
+    bool press(HidUsage usage, KeyModifiers modifiers);
+    // A release; the character when it lets go of the Alt that ends a code.
+    std::optional<PcKey> release(HidUsage usage);
+
+private:
+    std::uint8_t code_ = 0;
+    bool typing_ = false;
+};
+
 // Presses and the texts they make, in the order a host receives them (the
 // press first, its text right after), turned into PC keys: the press
-// decides whether its text counts.
+// decides whether its text counts. Releases matter for one thing, the end
+// of an Alt code.
 class PressTranslator {
 public:
     // A press or a repeat. `following_text` is the text the press makes,
@@ -150,10 +171,13 @@ public:
     // A text, in UTF-8: its characters, the first with the scan code of the
     // press that made it; nothing when that press was a key of its own.
     std::vector<PcKey> text_input(std::string_view utf8);
+    // A release: the character of an Alt code when it ends one.
+    std::optional<PcKey> key_up(HidUsage usage) { return alt_code_.release(usage); }
 
 private:
     bool drop_text_ = false;
     std::uint8_t scan_ = 0;
+    AltCode alt_code_;
 };
 
 // The code page 437 code of a Unicode character, or -1 when the character

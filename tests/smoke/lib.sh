@@ -1,0 +1,72 @@
+# tests/smoke/lib.sh: what the window's smoke scripts share, sourced by each.
+# A script begins with begin_test, counts its failures with fail (or stops
+# at the first with give_up), starts the program at a terminal of its own
+# with start_window, and ends with end_test.
+
+# NAME WORK_DIR: the test's name for its lines, and its folder, made empty
+# and made the current one. No sound device is needed unless the script
+# names a driver of its own.
+begin_test() {
+  test_name=$1
+  rm -rf "$2" && mkdir -p "$2" && cd "$2" || exit 1
+  export SDL_AUDIODRIVER=${SDL_AUDIODRIVER:-dummy}
+  failures=0
+  terminal=
+  trap 'if [ -n "$terminal" ]; then kill "$terminal" 2> /dev/null; fi' EXIT
+}
+
+fail() {
+  echo "$test_name: $*" >&2
+  failures=$((failures + 1))
+}
+
+# A failure after which the test cannot go on.
+give_up() {
+  fail "$@"
+  exit 1
+}
+
+# COMMAND [TRANSCRIPT]: the shell command line of the program, run at a
+# pseudo-terminal (script(1)) so that its window is the console; what it
+# writes to the terminal goes to TRANSCRIPT (terminal.txt). Sets `terminal`
+# (the terminal's process) and `window` (the window's id, focused); fails
+# when no window appears.
+start_window() {
+  script -qfec "$1" /dev/null < /dev/null > "${2:-terminal.txt}" 2>&1 &
+  terminal=$!
+  window=$(timeout 30 xdotool search --sync --onlyvisible --name '^TALWERN$' | head -n 1)
+  [ -n "$window" ] || return 1
+  xdotool windowfocus "$window"
+  sleep 0.5
+}
+
+# TEXT: typed into the window, then Enter.
+type_line() {
+  xdotool type --delay 40 -- "$1"
+  xdotool key Return
+}
+
+# WHAT [SECONDS]: the program at the terminal must end within SECONDS (20)
+# with status 0 and take its window with it.
+expect_end() {
+  local what=$1 tenths=$((${2:-20} * 10))
+  for _ in $(seq 1 "$tenths"); do
+    kill -0 "$terminal" 2> /dev/null || break
+    sleep 0.1
+  done
+  if kill -0 "$terminal" 2> /dev/null; then
+    fail "$what: the program did not end"
+    kill -KILL "$terminal"
+    return 1
+  fi
+  wait "$terminal"
+  local status=$?
+  [ "$status" -eq 0 ] || fail "$what: exit status $status, not 0"
+  if xdotool search --name '^TALWERN$' > /dev/null; then fail "$what: the window is still there"; fi
+}
+
+# SUMMARY: the test's last line where nothing failed.
+end_test() {
+  [ "$failures" -eq 0 ] || exit 1
+  echo "$test_name: $1"
+}
