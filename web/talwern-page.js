@@ -303,6 +303,9 @@ var Module = (function () {
   function onKeyUp(event) {
     if (event.code === 'AltLeft') altHeld.left = false;
     if (event.code === 'AltRight') altHeld.right = false;
+    if (!ready || !running) return;
+    // Alt let go after a code on the keypad: its character (Alt, 1, 3, 0 is é).
+    if (Module._talwern_key_up(programStrings(event.code)[0]) !== 0) event.preventDefault();
   }
 
   // Text typed as keys: a paste, or what an input method composed.

@@ -328,10 +328,15 @@ async function desktop(page) {
                             {type: 'keyup', code: 'AltRight', key: 'Alt'},
                             {code: 'AltLeft', key: 'Alt', altKey: true}, {code: 'KeyQ', key: '@', altKey: true},
                             {type: 'keyup', code: 'AltLeft', key: 'Alt'}]);
+  // Alt held while 1, 3 and 0 are typed on the keypad types code 130, é.
+  const altCode = [{code: 'AltLeft', key: 'Alt', altKey: true}, {code: 'Numpad1', key: '1', altKey: true},
+                   {code: 'Numpad3', key: '3', altKey: true}, {code: 'Numpad0', key: '0', altKey: true},
+                   {type: 'keyup', code: 'AltLeft', key: 'Alt'}];
+  assert.deepEqual(await dispatchKeys(page, altCode), [false, true, true, true, true], 'the Alt code kept from the browser');
   await untilWaitingForKey(page);
-  assert.equal((await rowOf(page, 21)).slice(54, 60), '13@   ', 'the keypad and the right Alt key');
+  assert.equal((await rowOf(page, 21)).slice(54, 60), '13@é  ', 'the keypad, the right Alt key and an Alt code');
   await page.keyboard.press('Escape');
-  script += '{idle}12{Left}3{End}@{Alt-Q}{Esc}';
+  script += '{idle}12{Left}3{End}@{Alt-Q}{Code 130}{Esc}';
 
   // Shift+Tab leaves the screen: the program gets nothing, and the page
   // says where typing goes now.
@@ -516,6 +521,22 @@ async function phone(page) {
   await untilPainted(page);
   await expectFits(page, 'landscape');
   expectSamePicture(await canvasPicture(page, 348), replayPicture('restored', restored), 'landscape', prompt);
+
+  // One finger dragged over the plot zooms to the box it drew.
+  const from = await pagePoint(page, 200, 30);
+  const to = await pagePoint(page, 420, 180);
+  await page.touchscreen.touchStart(from.x, from.y);
+  await page.touchscreen.touchMove((from.x + to.x) / 2, (from.y + to.y) / 2);
+  await page.touchscreen.touchMove(to.x, to.y);
+  await page.touchscreen.touchEnd();
+  await untilViewChanged(page, -1.5);
+  const zoomed = await shownValues(page);
+  expectEdge(zoomed.xlow, -1.5, 0.25, 200, 50, 500, 'xlow', 2);
+  expectEdge(zoomed.xhigh, -1.5, 0.25, 420, 50, 500, 'xhigh', 2);
+  expectEdge(zoomed.yhigh, 1, -4, 30, 0, 222, 'yhigh', 2);
+  expectEdge(zoomed.ylow, 1, -4, 180, 0, 222, 'ylow', 2);
+  const touched = scriptOfLink(await makeLink(page));
+  await expectSameScreen(page, 'touched', touched, 'after a one-finger zoom', {cursor: prompt});
 }
 
 // --- links ---------------------------------------------------------------------------------
@@ -609,11 +630,12 @@ async function untilViewChanged(page, before) {
 }
 
 // A box's edge lies on its pixel: within one pixel's width of where the
-// plot's columns 50 to 500 and rows 0 to 222 put it.
-function expectEdge(value, low, high, pixel, first, last, what) {
+// plot's columns 50 to 500 and rows 0 to 222 put it, or within `pixels`
+// where the pointer itself lands only to the nearest page pixel (a touch).
+function expectEdge(value, low, high, pixel, first, last, what, pixels = 1) {
   const step = (high - low) / (last - first);
   const at = low + (pixel - first) * step;
-  assert.ok(Math.abs(value - at) <= Math.abs(step), `${what}: ${value}, the pixel's value ${at}`);
+  assert.ok(Math.abs(value - at) <= pixels * Math.abs(step), `${what}: ${value}, the pixel's value ${at}`);
 }
 
 async function pointing(page) {

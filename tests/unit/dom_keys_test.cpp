@@ -114,14 +114,16 @@ TEST(DomKeys, AltGrCharactersAndTheRightAltKey) {
 }
 
 // Alt held while 1, 3 and 0 are typed on the keypad, then let go: é, code
-// 130, claimed as the program's. The digits' presses give nothing.
+// 130, claimed as the program's. The digits' presses give nothing, and
+// are claimed too, so that no system types a code of its own.
 TEST(DomKeys, AltWithADecimalCodeOnTheKeypad) {
     DomKeyTranslator translator;
     EXPECT_TRUE(translator.key_down(with_alt(press("AltLeft", "Alt"))).keys.empty());
     for (const char* digit : {"Numpad1", "Numpad3", "Numpad0"}) {
         const std::string key(1, digit[6]);
-        EXPECT_TRUE(translator.key_down(with_num_lock(with_alt(press(digit, key.c_str())))).keys.empty())
-            << digit;
+        const DomKeys pressed = translator.key_down(with_num_lock(with_alt(press(digit, key.c_str()))));
+        EXPECT_TRUE(pressed.keys.empty()) << digit;
+        EXPECT_TRUE(pressed.claimed) << digit;
     }
     const DomKeys released = translator.key_up("AltLeft");
     EXPECT_EQ(released.keys, (std::vector<PcKey>{{130, 0}})) << describe(released.keys);

@@ -196,6 +196,15 @@ EMSCRIPTEN_KEEPALIVE int talwern_key_down(const char* code, const char* key, con
     return keys.claimed ? 1 : 0;
 }
 
+// A keyup of the page: letting go of Alt after a decimal code typed on
+// the keypad types that code's character. Returns 1 when it did.
+EMSCRIPTEN_KEEPALIVE int talwern_key_up(const char* code) {
+    using namespace talwern;
+    const DomKeys keys = page().translator.key_up(code);
+    push_keys(keys.keys);
+    return keys.claimed ? 1 : 0;
+}
+
 // Pasted text, typed as keys. Returns 0 when it was typed, or the first
 // character (a Unicode code point) that the PC's character set lacks, and
 // then nothing was typed.

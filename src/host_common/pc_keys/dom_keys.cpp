@@ -196,6 +196,7 @@ DomKeys DomKeyTranslator::key_down(const DomKeyDown& event) {
     const Press press = pc_press(usage, layout, modifiers);
     result.claimed = press.kind == PressKind::Key || (press.kind == PressKind::Text && text);
     if (const auto key = presses_.key_down(usage, layout, modifiers, text)) result.keys.push_back(*key);
+    result.claimed = result.claimed || presses_.pressed_alt_code_digit();
     if (text) {
         const std::vector<PcKey> typed_keys = presses_.text_input(*text);
         result.keys.insert(result.keys.end(), typed_keys.begin(), typed_keys.end());

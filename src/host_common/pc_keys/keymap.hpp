@@ -173,11 +173,15 @@ public:
     std::vector<PcKey> text_input(std::string_view utf8);
     // A release: the character of an Alt code when it ends one.
     std::optional<PcKey> key_up(HidUsage usage) { return alt_code_.release(usage); }
+    // Whether the last press was a digit of an Alt code: a host keeps it
+    // from the system, which would type a code of its own.
+    [[nodiscard]] bool pressed_alt_code_digit() const { return alt_code_digit_; }
 
 private:
     bool drop_text_ = false;
     std::uint8_t scan_ = 0;
     AltCode alt_code_;
+    bool alt_code_digit_ = false;
 };
 
 // The code page 437 code of a Unicode character, or -1 when the character
