@@ -142,6 +142,9 @@ var Module = (function () {
   let lastFrame = null;
   const paintIntervalMs = 40;
   let lastPaint = -Infinity;
+  // When the screen first showed the program waiting for a key, from the
+  // page's start (scripts/bench-web reports it).
+  let startedMs = null;
 
   function animationFrame(time) {
     if (lastFrame !== null) frameTimes.push(time - lastFrame);
@@ -159,6 +162,7 @@ var Module = (function () {
         // the canvas shows the screen it waits or ended with (the page's
         // tests look for this).
         if (document.body.dataset.shown !== 'settled') document.body.dataset.shown = 'settled';
+        if (startedMs === null && document.body.dataset.waiting === 'key') startedMs = performance.now();
         if (waitAnnounced) {
           waitAnnounced = false;
           announceAtWait();
@@ -730,6 +734,7 @@ var Module = (function () {
     frameTimes,
     toneLog,
     shownRows: () => (shown ? plane.height : 0),
+    startedMs: () => startedMs,
     paints: () => paints,
   };
 
