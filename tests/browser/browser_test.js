@@ -305,7 +305,19 @@ async function desktop(page) {
   await untilWaitingForKey(page);
   assert.equal((await rowOf(page, 21)).slice(54).trim(), '', 'nothing typed by the browser keys');
 
-  // Pasted text is typed as keys; a character the PC lacks refuses all.
+  // Pasted text is typed as keys, by the browser's own paste (Ctrl+V, or
+  // the menu) as by an event; a character the PC lacks refuses all.
+  await page.browserContext().overridePermissions(origin(), ['clipboard-read', 'clipboard-write',
+                                                             'clipboard-sanitized-write']);
+  await page.evaluate(() => navigator.clipboard.writeText('xl\n'));
+  await page.keyboard.down('Control');
+  await page.keyboard.press('KeyV', {commands: ['Paste']});
+  await page.keyboard.up('Control');
+  await untilWaitingForKey(page);
+  assert.equal((await rowOf(page, 20)).slice(39).trim(), 'Modifying Xlow', 'a command pasted by the browser');
+  await type(page, '\n');
+  await untilWaitingForKey(page);
+  script += '{idle}xl\n{idle}\n';
   assert.equal(await paste(page, 'xh\r\n'), true);
   await untilWaitingForKey(page);
   assert.equal((await rowOf(page, 20)).slice(39).trim(), 'Modifying Xhigh', 'a pasted command');
@@ -537,6 +549,19 @@ async function phone(page) {
   expectEdge(zoomed.ylow, 1, -4, 180, 0, 222, 'ylow', 2);
   const touched = scriptOfLink(await makeLink(page));
   await expectSameScreen(page, 'touched', touched, 'after a one-finger zoom', {cursor: prompt});
+
+  // Two fingers drawn apart zoom in twice as close.
+  const cdp = await page.createCDPSession();
+  const centre = await pagePoint(page, 275, 111);
+  const fingers = apart => [{x: centre.x - apart, y: centre.y, id: 0}, {x: centre.x + apart, y: centre.y, id: 1}];
+  await cdp.send('Input.dispatchTouchEvent', {type: 'touchStart', touchPoints: fingers(20)});
+  await cdp.send('Input.dispatchTouchEvent', {type: 'touchMove', touchPoints: fingers(40)});
+  await cdp.send('Input.dispatchTouchEvent', {type: 'touchMove', touchPoints: fingers(60)});
+  await cdp.send('Input.dispatchTouchEvent', {type: 'touchEnd', touchPoints: []});
+  await untilViewChanged(page, zoomed.xlow);
+  const pinched = await shownValues(page);
+  const narrower = (pinched.xhigh - pinched.xlow) / (zoomed.xhigh - zoomed.xlow);
+  assert.ok(narrower > 0.45 && narrower < 0.55, `a pinch zooms in twice as close, not ${narrower}`);
 }
 
 // --- links ---------------------------------------------------------------------------------
@@ -679,6 +704,13 @@ async function pointing(page) {
   assert.deepEqual(await shownValues(page), wider, 'forward again');
   await page.click('#back');
   await untilViewChanged(page, wider.xlow);
+  await page.click('#home');
+  await untilViewChanged(page, zoomed.xlow);
+  assert.deepEqual(await shownValues(page), {xlow: -2, xhigh: 0.25, ylow: -4, yhigh: 4, npts: 150, from: 50, to: 75},
+                   'home');
+  await page.click('#back');
+  await untilViewChanged(page, -2);
+  assert.deepEqual(await shownValues(page), zoomed, 'back from home');
 
   // A fault ends the run: the status line says why and that the view is
   // kept; after the key prompt any key starts the program again, and the
@@ -733,6 +765,22 @@ async function scaling(page) {
   assert.deepEqual(canvas, {width: 1440, height: 1044, scaling: 'blocks', unequal: 0, shown: 1440},
                    'the screen in blocks of 2 x 3');
   expectSamePicture(await canvasPicture(page, 348), replayPicture('start', '{idle}'), 'in blocks', prompt);
+
+  // The colour chosen is the colour of the next visit.
+  await page.select('#palette', 'white');
+  await page.reload();
+  await untilWaitingForKey(page);
+  assert.equal(await page.evaluate(() => document.getElementById('palette').value), 'white', 'the palette kept');
+  const litPixel = replayPicture('start', '{idle}').lit.indexOf(1);
+  assert.deepEqual(await shownColour(page, litPixel % width, Math.floor(litPixel / width), 348), [0xFF, 0xFF, 0xFF],
+                   'a lit pixel in white');
+
+  // Fullscreen and back.
+  await page.click('#fullscreen');
+  await page.waitForFunction(() => document.fullscreenElement !== null);
+  assert.equal(await page.evaluate(() => document.getElementById('fullscreen').textContent), 'Leave fullscreen');
+  await page.click('#fullscreen');
+  await page.waitForFunction(() => document.fullscreenElement === null);
 }
 
 // --- installed, and offline -------------------------------------------------------------------------
