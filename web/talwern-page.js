@@ -314,8 +314,7 @@ var Module = (function () {
 
   // Text typed as keys: a paste, or what an input method composed.
   function typeText(text) {
-    if (!ready || text === '') return;
-    if (!running) return;
+    if (!ready || !running || text === '') return;
     const refused = withProgramText(new TextEncoder().encode(text), at => Module._talwern_paste(at));
     if (refused !== 0) {
       tell(`Not typed: «${String.fromCodePoint(refused)}» is not a character of the PC's; nothing of the text went in.`);
@@ -749,7 +748,9 @@ var Module = (function () {
   // Gestures over the screen go to the navigation core (src/host_common/
   // pointing), which types what they mean; the page draws the box it says.
   const boxShown = byId('box');
-  const buttons = {mouse: [0, 2, 1, 3, 4]};  // DOM button → the core's: left, middle, right, back, forward
+  // A mouse button as the core numbers them: left, right, middle, back,
+  // forward, by the DOM's number (left, middle, right, back, forward).
+  const coreButton = [0, 2, 1, 3, 4];
   const touches = new Map();  // the fingers down, by pointer id
   let pinch = null;
   let pressed = null;  // the button and the point of the press being dragged
@@ -802,7 +803,7 @@ var Module = (function () {
       }
       if (touches.size > 2) return;
     }
-    const button = event.pointerType === 'mouse' ? buttons.mouse[event.button] : 0;
+    const button = event.pointerType === 'mouse' ? coreButton[event.button] : 0;
     if (button === undefined) return;
     const point = planePoint(event);
     const onPlot = pointer(0, button, point);
