@@ -147,10 +147,6 @@ void Presenter::toggle_fullscreen() {
     SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
 }
 
-bool Presenter::present(const Plane& frame, Palette palette, Redraw redraw) {
-    return present(frame, palette, redraw, std::nullopt);
-}
-
 std::optional<PlanePoint> Presenter::picture_point(int window_x, int window_y) const {
     if (!configured_) return std::nullopt;
     const PictureRect& target = scaler_.placement().target;
@@ -229,22 +225,16 @@ bool Presenter::present(const Plane& frame, Palette palette, Redraw redraw,
         shown_palette_ = palette;
         redraw = Redraw::Whole;
     }
-    if (box != shown_box_) redraw = Redraw::Whole;
+    // The box is drawn over the picture rendered whole, so that no part of
+    // an old one stays and none of the new one is drawn over.
+    if (box || box != shown_box_) redraw = Redraw::Whole;
     OutputRect rect = scaler_.take(frame);
     if (redraw == Redraw::Whole) rect = {0, 0, surface->w, surface->h};
     if (rect.empty()) return false;
 
     if (SDL_MUSTLOCK(surface)) SDL_LockSurface(surface);
-    auto* pixels = static_cast<std::uint32_t*>(surface->pixels);
-    scaler_.render(rect, shades_, pixels, surface->pitch / 4);
-    // A box drawn on a part redrawn was drawn over: it goes on it again whole.
-    if (box) {
-        if (redraw != Redraw::Whole) {
-            scaler_.render({0, 0, surface->w, surface->h}, shades_, pixels, surface->pitch / 4);
-            rect = {0, 0, surface->w, surface->h};
-        }
-        draw_box(*box, scaler_.placement().target, shown_height_, *surface);
-    }
+    scaler_.render(rect, shades_, static_cast<std::uint32_t*>(surface->pixels), surface->pitch / 4);
+    if (box) draw_box(*box, scaler_.placement().target, shown_height_, *surface);
     shown_box_ = box;
     if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
     const SDL_Rect changed{rect.x0, rect.y0, rect.x1 - rect.x0, rect.y1 - rect.y0};

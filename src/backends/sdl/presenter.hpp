@@ -46,12 +46,11 @@ public:
     [[nodiscard]] bool is_open() const { return window_ != nullptr; }
 
     // Shows the frame as `redraw` says, and all of it whatever it says when
-    // the window's size, the picture's height or the palette changed.
-    // Returns whether anything was presented.
-    bool present(const Plane& frame, Palette palette, Redraw redraw);
-    // The same with a box drawn over the picture, on the window's surface
-    // only: the frame keeps no trace of it. A box that comes, goes or
-    // moves redraws the window whole.
+    // the window's size, the picture's height or the palette changed, with
+    // the box (if any) drawn over the picture on the window's surface only:
+    // the frame keeps no trace of it. While a box is shown, and when it
+    // goes, the window is drawn whole. Returns whether anything was
+    // presented.
     bool present(const Plane& frame, Palette palette, Redraw redraw, const std::optional<PixelBox>& box);
 
     // The pixel of the picture under a point of the window, as the picture
