@@ -1,6 +1,8 @@
 // The recorder of a session: which pause it writes before a key, that each
 // pause it holds goes with the key it was for, and that a file cut by a
 // full disk still holds whole pieces that replay up to the cut.
+#include "host_common/key_script/session_recorder.hpp"
+
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -15,7 +17,6 @@
 
 #include "host_common/key_script/script.hpp"
 #include "host_common/key_script/scripted_keys.hpp"
-#include "host_common/key_script/session_recorder.hpp"
 #include "host_common/key_script/virtual_clock.hpp"
 
 namespace talwern {
@@ -177,7 +178,8 @@ std::string record_with_size_limit(const std::string& path, rlim_t limit, int sw
     std::string text;
     if (std::FILE* file = std::fopen(path.c_str(), "rb")) {
         char buffer[4096];
-        for (std::size_t got = 0; (got = std::fread(buffer, 1, sizeof buffer, file)) > 0;) text.append(buffer, got);
+        for (std::size_t got = 0; (got = std::fread(buffer, 1, sizeof buffer, file)) > 0;)
+            text.append(buffer, got);
         std::fclose(file);
     }
     return text;
