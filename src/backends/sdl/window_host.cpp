@@ -56,9 +56,9 @@ bool open_recording(const std::string& path, std::optional<FileRecorder>& record
 
 // The window, or none (with one line that says why): the program then
 // runs without its graphics mode.
-bool open_window(Presenter& presenter, const WindowOptions& options) {
+bool open_window(Presenter& presenter, const WindowOptions& options, std::optional<WindowSize> size) {
     std::string reason;
-    if (presenter.open(options, reason)) return true;
+    if (presenter.open(options, reason, size)) return true;
     tell_user("no display could be opened (" + reason + "); the graphics mode is not available");
     return false;
 }
@@ -117,7 +117,18 @@ private:
     std::thread thread_;
 };
 
-int run_program(const WindowOptions& options) {
+// What the window was as it closed, for the next run.
+void remember(const Presenter& presenter, const WindowOptions& options, Palette palette) {
+    WindowSettings settings;
+    settings.palette = palette;
+    settings.scaling = options.scaling;
+    settings.fullscreen = presenter.fullscreen();
+    settings.size = presenter.windowed_size();
+    std::string error;
+    if (!save_settings(settings_path(), settings, error)) tell_user(error);
+}
+
+int run_program(const WindowOptions& options, const WindowSettings& remembered) {
     std::optional<FileRecorder> recorder;
     std::optional<KeyScript> played;
     if (!open_recording(options.record_path, recorder) || !read_played_script(options.play_path, played))
@@ -133,7 +144,7 @@ int run_program(const WindowOptions& options) {
     // From here on a signal, or the display lost, ends the run.
     const EndWatch watch(keys);
     Presenter presenter;
-    const bool window = open_window(presenter, options);
+    const bool window = open_window(presenter, options, remembered.size);
     const bool window_keys = window && (input == StreamKind::Console || nothing_to_read);
 
     ProgramClock clock;
@@ -175,9 +186,10 @@ int run_program(const WindowOptions& options) {
     };
     ProgramThread program(sessions);
     if (window) {
-        WindowLoop(presenter, display, keys, window_keys ? KeysFrom::Window : KeysFrom::Input, clock,
-                   options.palette, pointing)
-            .run(program.finished());
+        WindowLoop loop(presenter, display, keys, window_keys ? KeysFrom::Window : KeysFrom::Input, clock,
+                        options.palette, pointing);
+        loop.run(program.finished());
+        remember(presenter, options, loop.palette());
     } else {
         // Without a window there is nothing to show and no key to take.
         program.finished().wait(false, std::memory_order_acquire);
@@ -187,12 +199,12 @@ int run_program(const WindowOptions& options) {
 
 }  // namespace
 
-int run_window_program(const WindowOptions& options) {
+int run_window_program(const WindowOptions& options, const WindowSettings& remembered) {
     install_termination_handlers();
     // SDL would turn SIGINT into a quit event of its own; ours do the same
     // for SIGTERM too, and also without a window.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-    const int exit_status = run_program(options);
+    const int exit_status = run_program(options, remembered);
     SDL_Quit();
     return exit_status;
 }

@@ -52,6 +52,9 @@ public:
     // Until the program has finished.
     void run(const std::atomic<bool>& finished);
 
+    // The palette the window shows.
+    [[nodiscard]] Palette palette() const { return palette_; }
+
 private:
     // Sleeps in SDL's wait until an event comes or the next frame or blink
     // is due, then handles every event queued.
