@@ -148,6 +148,26 @@ void print_table(const Collector& collected) {
     row("poll_key, nothing typed, headless", format("%.2f ns", time_in("poll_key/headless", 1e-9)), "< 5 ns");
     row("poll_key, nothing typed, SDL key queue", format("%.2f ns", time_in("poll_key/sdl", 1e-9)), "< 5 ns");
     row("full redraw, start values", format("%.1f us", time_in("full_redraw", 1e-6)), "< 1 ms");
+
+    // Each figure against its peer, measured side by side: the sweep on two
+    // cores against one, the whole sweep against the OpenMP limit of its
+    // computation, the software type against the x87.
+    std::printf("\n| %-56s | %14s | %-10s |\n", "speed against its peer (median / best)", "ratio", "target");
+    std::printf("|%s|%s|%s|\n", std::string(58, '-').c_str(), std::string(16, '-').c_str(),
+                std::string(12, '-').c_str());
+    row("heavy sweep, 2 cores / 1 core", pair("cores/heavy", "ratio"), ">= 1.7");
+    const char* const kinds[] = {"heavy", "largest", "chaotic"};
+    for (int kind = 0; kind < 3; ++kind) {
+        for (const int pinned : {1, 2, 0}) {
+            const std::string name = "limit/" + std::to_string(kind) + "/" + std::to_string(pinned);
+            const std::string what =
+                std::string(kinds[kind]) + " sweep / OpenMP limit, " + cores(name.c_str()) + " cores";
+            row(what.c_str(), pair(name.c_str(), "ratio"), ">= 0.85");
+        }
+    }
+    const std::string soft_x87 = "heavy sweep, software type / x87, " + cores("sweep/soft/0") + " cores";
+    row(soft_x87.c_str(), pair("sweep/soft/0", "soft_x87"), ">= 0.4");
+    row("heavy sweep, software type / x87, 2 cores", pair("sweep/soft/2", "soft_x87"), ">= 0.4");
     for (const auto& [name, message] : collected.errors())
         std::printf("%s: %s\n", name.c_str(), message.c_str());
 }

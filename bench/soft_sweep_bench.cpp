@@ -2,7 +2,8 @@
 // type and with the x87's, each against the bare x87 chain over the same
 // values of c and iterates. The three take turns in each round; the
 // figures are the medians and the best of the rounds' ratios, chain time
-// over sweep time. On every core the bench may use, and pinned to 2.
+// over sweep time, and the software type's speed against the x87's. On
+// every core the bench may use, and pinned to 2.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -29,7 +30,7 @@ void soft_sweep(benchmark::State& state) {
     }
     const PlotParameters p = sweep_parameters(from, to, npts);
     PlotOnScreen plot(p);
-    std::vector<double> x87_ratios, soft_ratios;
+    std::vector<double> x87_ratios, soft_ratios, soft_to_x87, x87_times, soft_times;
     for (auto _ : state) {
         const double bare = seconds_of([&] { benchmark::DoNotOptimize(bare_sweep(p, 1)); });
         const double x87 = seconds_of([&] {
@@ -40,11 +41,18 @@ void soft_sweep(benchmark::State& state) {
         const double soft = soft_program_bench::sweep_seconds(npts, from, to);
         x87_ratios.push_back(bare / x87);
         soft_ratios.push_back(bare / soft);
+        soft_to_x87.push_back(x87 / soft);
+        x87_times.push_back(x87);
+        soft_times.push_back(soft);
     }
     state.counters["x87_median"] = median(x87_ratios);
     state.counters["x87_best"] = *std::max_element(x87_ratios.begin(), x87_ratios.end());
     state.counters["soft_median"] = median(soft_ratios);
     state.counters["soft_best"] = *std::max_element(soft_ratios.begin(), soft_ratios.end());
+    // The software type's speed against the x87's, side by side.
+    state.counters["soft_x87_median"] = median(soft_to_x87);
+    state.counters["soft_x87_best"] = *std::min_element(x87_times.begin(), x87_times.end()) /
+                                      *std::min_element(soft_times.begin(), soft_times.end());
     state.counters["cores"] = pinned.cores();
 }
 

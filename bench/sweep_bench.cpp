@@ -42,7 +42,7 @@ void heavy_sweep(benchmark::State& state) {
     }
     rounds.report(state, static_cast<double>(iterates_of(p)));
     state.counters["cores"] = pinned.cores();
-    state.counters["workers"] = sweep_workers();
+    state.counters["workers"] = sweep_workers(p);
 }
 
 BENCHMARK(heavy_sweep)

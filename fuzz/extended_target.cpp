@@ -9,17 +9,20 @@
 //      exponent) through +, -, *, /, the comparisons, the stores to double
 //      and single, the rounding to an integer and times_power_of_two, and
 //      the same bytes read as a double, a single and integers widened into
-//      the format;
+//      the format, and as two doubles x and c through the iterate x*x + c:
+//      square_add, and square_add_pair wherever it vouches for its result;
 //   1  orbits: up to four values of c (8 bytes each, mapped into -2.25
 //      ... 0.5 unless bit 0 of the first byte keeps them as they are),
 //      each iterated as x = x*x + c from x = 0 and compared at every
 //      iterate, up to 8192 of them or the first that leaves the double
-//      range;
+//      range: the operators, square_add, and square_add_pair with two
+//      orbits side by side as the sweep's lanes run them;
 //   2  stepped loops: start, limit and step (8 bytes each), the values
 //      passed (up to 4096) and the fault that ended the loop;
 //   3  parse_number of the rest;
 //   4  print_using of one to three items through a mask, as the
 //      print_using target reads them.
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <cstdint>
@@ -32,6 +35,7 @@
 
 #include "fuzz_check.hpp"
 #include "services/numbers/soft_extended.hpp"
+#include "services/numbers/square_add_pairs.hpp"
 
 #define EXTENDED_MODEL x87_model
 #include "extended_model.hpp"
@@ -44,7 +48,11 @@ static_assert(LDBL_MANT_DIG == 64, "the differential target needs the x87's long
 
 namespace {
 
+using talwern::DoublePair;
+using talwern::MaskPair;
 using talwern::SoftExtended;
+using talwern::square_add_margin;
+using talwern::square_add_pair;
 using talwern::fuzz::broken;
 
 class Bytes {
@@ -170,30 +178,68 @@ void compare_operations(Bytes& bytes) {
         expect_same(SoftExtended{narrow}, static_cast<long double>(narrow), "a 32-bit integer widened", 0);
         const auto half = static_cast<std::int16_t>(integer);
         expect_same(SoftExtended{half}, static_cast<long double>(half), "a 16-bit integer widened", 0);
+
+        // The same two doubles as an iterate's x and c, and the pair step
+        // with them in one lane and the reverse in the other.
+        double c;
+        std::memcpy(&c, &pb.significand, sizeof c);
+        const double x87 = static_cast<double>(static_cast<long double>(d) * d + c);
+        expect_same_bits(SoftExtended::square_add(d, c), x87, "square_add", d);
+        const double x87_reverse = static_cast<double>(static_cast<long double>(c) * c + d);
+        MaskPair unsure;
+        const DoublePair pair =
+            square_add_pair(DoublePair{d, c}, DoublePair{c, d},
+                            DoublePair{square_add_margin(c), square_add_margin(d)}, unsure);
+        if (unsure[0] == 0) expect_same_bits(pair[0], x87, "square_add_pair", d);
+        if (unsure[1] == 0) expect_same_bits(pair[1], x87_reverse, "square_add_pair", c);
     }
+}
+
+void expect_same_iterate(double soft, double x87, double c, int j, const char* how) {
+    if (std::memcmp(&x87, &soft, sizeof x87) == 0) return;
+    std::fprintf(stderr, "c = %a, iterate %d, %s: software %a, x87 %a\n", c, j, how, soft, x87);
+    broken("the software orbit is the x87's at every iterate");
 }
 
 void compare_orbits(Bytes& bytes, bool raw) {
     constexpr int most_iterates = 8192;
     constexpr int most_orbits = 4;
-    for (int orbit = 0; orbit < most_orbits && bytes.has(8); ++orbit) {
+    std::vector<double> cs;
+    while (static_cast<int>(cs.size()) < most_orbits && bytes.has(8)) {
         double c = bytes.take<double>();
         if (!raw) {
             std::uint64_t bits;
             std::memcpy(&bits, &c, sizeof bits);
             c = -2.25 + static_cast<double>(bits >> 11) * 0x1p-53 * 2.75;
         }
-        if (!std::isfinite(c)) continue;
-        double x87 = 0;
-        double soft = 0;
-        for (int j = 1; j <= most_iterates; ++j) {
-            x87 = static_cast<double>(static_cast<long double>(x87) * x87 + c);
-            soft = static_cast<double>(static_cast<SoftExtended>(soft) * soft + c);
-            if (std::memcmp(&x87, &soft, sizeof x87) != 0) {
-                std::fprintf(stderr, "c = %a, iterate %d: software %a, x87 %a\n", c, j, soft, x87);
-                broken("the software orbit is the x87's at every iterate");
+        if (std::isfinite(c)) cs.push_back(c);
+    }
+    // The orbits two at a time, a lane each, as the sweep runs them; an odd
+    // one out pairs with itself.
+    for (std::size_t first = 0; first < cs.size(); first += 2) {
+        const double c[2] = {cs[first], cs[std::min(first + 1, cs.size() - 1)]};
+        double x87[2] = {0, 0};
+        double soft[2] = {0, 0};
+        double fused[2] = {0, 0};
+        DoublePair lanes = {0, 0};
+        const DoublePair c_pair = {c[0], c[1]};
+        const DoublePair margin = {square_add_margin(c[0]), square_add_margin(c[1])};
+        bool going[2] = {true, true};
+        for (int j = 1; j <= most_iterates && (going[0] || going[1]); ++j) {
+            MaskPair unsure;
+            const DoublePair before = lanes;
+            lanes = square_add_pair(lanes, c_pair, margin, unsure);
+            for (int k = 0; k < 2; ++k) {
+                if (unsure[k] != 0) lanes[k] = SoftExtended::square_add(before[k], c[k]);
+                if (!going[k]) continue;
+                x87[k] = static_cast<double>(static_cast<long double>(x87[k]) * x87[k] + c[k]);
+                soft[k] = static_cast<double>(static_cast<SoftExtended>(soft[k]) * soft[k] + c[k]);
+                fused[k] = SoftExtended::square_add(fused[k], c[k]);
+                expect_same_iterate(soft[k], x87[k], c[k], j, "the operators");
+                expect_same_iterate(fused[k], x87[k], c[k], j, "square_add");
+                expect_same_iterate(lanes[k], x87[k], c[k], j, "square_add_pair");
+                going[k] = std::isfinite(x87[k]);
             }
-            if (!std::isfinite(x87)) break;
         }
     }
 }

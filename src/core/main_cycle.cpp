@@ -79,7 +79,7 @@ void MainCycle::do_work(CommandAction action) {
         case CommandAction::EditYlow: edit(p.ylow); break;
         case CommandAction::EditYhigh: edit(p.yhigh); break;
         case CommandAction::Run:
-            within(notices_, Activity::Sweep, [&] { run_orbits(screen_, keyboard_, tones_, p); });
+            within(notices_, Activity::Sweep, [&] { run_orbits(screen_, keyboard_, tones_, p, helpers_); });
             break;
         case CommandAction::Stop: raise_stop();
         case CommandAction::EditNpts: edit_integer(p.npts); break;

@@ -7,6 +7,7 @@
 #pragma once
 #include "core/command_table.hpp"
 #include "host/notices.hpp"
+#include "host/sweep_helpers.hpp"
 #include "parameters/plot_parameters.hpp"
 #include "services/keyboard/keyboard.hpp"
 #include "services/keyboard/line_input.hpp"
@@ -18,13 +19,15 @@ namespace talwern {
 class MainCycle {
 public:
     MainCycle(Screen& screen, Keyboard& keyboard, LineInput& input, TonePlayer& tones,
-              PlotParameters& parameters, ProgramNotices& notices = ProgramNotices::none())
+              PlotParameters& parameters, ProgramNotices& notices = ProgramNotices::none(),
+              SweepHelpers& helpers = SweepHelpers::none())
         : screen_(screen),
           keyboard_(keyboard),
           input_(input),
           tones_(tones),
           parameters_(parameters),
-          notices_(notices) {}
+          notices_(notices),
+          helpers_(helpers) {}
 
     [[noreturn]] void run();
 
@@ -41,6 +44,7 @@ private:
     TonePlayer& tones_;
     PlotParameters& parameters_;
     ProgramNotices& notices_;
+    SweepHelpers& helpers_;
 };
 
 }  // namespace talwern

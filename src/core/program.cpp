@@ -13,13 +13,13 @@ ProgramServices::ProgramServices(Host& host)
       ends(*screen, keyboard, tones, host.streams, host.clock, host.display, host.notices),
       input(*screen, keyboard, tones) {}
 
-Program::Program(Host& host) : services_(host), notices_(host.notices) {}
+Program::Program(Host& host) : services_(host), notices_(host.notices), helpers_(host.helpers) {}
 
 ProgramOutcome Program::run() {
     ProgramServices& s = services_;
     ProgramOutcome outcome;
     try {
-        MainCycle cycle(*s.screen, s.keyboard, s.input, s.tones, parameters_, notices_);
+        MainCycle cycle(*s.screen, s.keyboard, s.input, s.tones, parameters_, notices_, helpers_);
         cycle.run();
     } catch (const RunFault& fault) {
         s.ends.write_fault_report(fault);

@@ -51,6 +51,7 @@ private:
     ProgramServices services_;
     PlotParameters parameters_;
     ProgramNotices& notices_;
+    SweepHelpers& helpers_;
 };
 
 // Runs the program on the host; a start that fails for want of memory is

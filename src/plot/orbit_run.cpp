@@ -5,14 +5,15 @@
 
 namespace talwern {
 
-void run_orbits(Screen& screen, Keyboard& keyboard, TonePlayer& tones, const PlotParameters& p) {
+void run_orbits(Screen& screen, Keyboard& keyboard, TonePlayer& tones, const PlotParameters& p,
+                SweepHelpers& helpers) {
     // Without the plot's window there is nothing to compute ahead: every
     // point faults or lands where the plain loop puts it.
     if (screen.mode() != ScreenMode::GraphicsHerc || !screen.window().active) {
         run_orbits_plainly(screen, keyboard, tones, p);
         return;
     }
-    run_orbits_ahead(screen, keyboard, tones, p, sweep_workers());
+    run_orbits_ahead(screen, keyboard, tones, p, sweep_workers(p), helpers);
 }
 
 void run_orbits_plainly(Screen& screen, Keyboard& keyboard, TonePlayer& tones, const PlotParameters& p) {

@@ -6,12 +6,14 @@
 // sweep ends with 70 Hz. An escaping orbit faults at the store of the first
 // iterate that no longer fits a double.
 //
-// The orbits are computed ahead, on worker threads where the host has them
-// (plot/private/orbits_ahead.hpp); the sweep itself only polls, in runs,
+// The orbits are computed ahead, on worker threads where the host has them,
+// else on its helpers (plot/private/orbits_ahead.hpp); the sweep itself
+// only polls, in runs,
 // and lights each column's new pixels at their iterates, and a column whose
 // orbit would fault runs the plain loop. Nothing of this can be seen: the
 // same polls, points, tones and faults.
 #pragma once
+#include "host/sweep_helpers.hpp"
 #include "parameters/plot_parameters.hpp"
 #include "services/keyboard/keyboard.hpp"
 #include "services/screen/screen.hpp"
@@ -19,7 +21,8 @@
 
 namespace talwern {
 
-void run_orbits(Screen& screen, Keyboard& keyboard, TonePlayer& tones, const PlotParameters& parameters);
+void run_orbits(Screen& screen, Keyboard& keyboard, TonePlayer& tones, const PlotParameters& parameters,
+                SweepHelpers& helpers = SweepHelpers::none());
 
 // The same sweep one iterate after the other, each iterate stored, polled
 // and plotted in turn: what run_orbits does for a column that faults, and

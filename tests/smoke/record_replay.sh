@@ -26,7 +26,9 @@ type_line 32767
 type_line to
 type_line 32767
 type_line go
-sleep 0.2
+# The sweep takes about a tenth of a second on fifteen cores: the key comes
+# while it runs.
+sleep 0.02
 xdotool type x
 sleep 1
 xdotool key Print

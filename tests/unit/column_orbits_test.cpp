@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <memory>
 #include <random>
 #include <set>
 #include <string>
@@ -56,28 +57,38 @@ ExpectedColumn follow_column(double c, const SweepGeometry& g) {
     return e;
 }
 
+// The columns computed in lanes as a worker computes them, each lane
+// taking the next column as soon as its own is done, and each held against
+// its orbit followed on its own.
 void expect_columns(const std::vector<double>& cs, const SweepGeometry& g, const std::string& what) {
-    std::atomic<bool> quit{false};
-    for (std::size_t first = 0; first < cs.size(); first += ColumnBatch::most_columns) {
-        ColumnBatch batch(g.rows.span);
-        batch.count = std::min(ColumnBatch::most_columns, cs.size() - first);
-        for (std::size_t i = 0; i < batch.count; ++i) batch.columns[i].c = cs[first + i];
-        compute_columns(batch, g, quit);
-        for (std::size_t i = 0; i < batch.count; ++i) {
-            const ColumnOrbit& got = batch.columns[i];
-            const ExpectedColumn expected = follow_column(got.c, g);
-            const std::string where = what + ", c = " + std::to_string(got.c) + " (" +
-                                      std::to_string(std::bit_cast<std::uint64_t>(got.c)) + ")";
-            ASSERT_EQ(got.clean, expected.clean) << where;
-            if (!got.clean) continue;
-            EXPECT_EQ(got.pixel_x, expected.pixel_x) << where;
-            std::vector<std::pair<int, int>> new_pixels;
-            for (std::uint32_t p = 0; p < got.new_pixel_count; ++p)
-                new_pixels.emplace_back(got.new_pixels[p].iterate, got.new_pixels[p].row);
-            EXPECT_EQ(new_pixels, expected.new_pixels) << where;
-            if (g.iterates.plotted() > 0) {
-                EXPECT_EQ(got.last_y, expected.last_y) << where;
-            }
+    std::vector<std::vector<NewPixel>> room(cs.size(),
+                                            std::vector<NewPixel>(static_cast<std::size_t>(g.rows.span)));
+    std::vector<ColumnOrbit> columns(cs.size());
+    for (std::size_t i = 0; i < cs.size(); ++i) {
+        columns[i].c = cs[i];
+        columns[i].new_pixels = room[i].data();
+    }
+    const auto lanes = std::make_unique<OrbitLanes>(g);
+    std::array<ColumnOrbit*, OrbitLanes::lanes> finished{};
+    std::size_t next = 0;
+    for (;;) {
+        while (lanes->busy() < OrbitLanes::lanes && next < columns.size()) lanes->start(columns[next++]);
+        if (lanes->busy() == 0) break;
+        lanes->run_block(finished);
+    }
+    for (const ColumnOrbit& got : columns) {
+        const ExpectedColumn expected = follow_column(got.c, g);
+        const std::string where = what + ", c = " + std::to_string(got.c) + " (" +
+                                  std::to_string(std::bit_cast<std::uint64_t>(got.c)) + ")";
+        ASSERT_EQ(got.clean, expected.clean) << where;
+        if (!got.clean) continue;
+        EXPECT_EQ(got.pixel_x, expected.pixel_x) << where;
+        std::vector<std::pair<int, int>> new_pixels;
+        for (std::uint32_t p = 0; p < got.new_pixel_count; ++p)
+            new_pixels.emplace_back(got.new_pixels[p].iterate, got.new_pixels[p].row);
+        EXPECT_EQ(new_pixels, expected.new_pixels) << where;
+        if (g.iterates.plotted() > 0) {
+            EXPECT_EQ(got.last_y, expected.last_y) << where;
         }
     }
 }

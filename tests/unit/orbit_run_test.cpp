@@ -11,6 +11,7 @@
 #include <set>
 
 #include "fake_host.hpp"
+#include "plot/private/column_jobs.hpp"
 #include "plot/private/orbits_ahead.hpp"
 #include "plot/private/row_conversion.hpp"
 
@@ -264,6 +265,76 @@ TEST(OrbitRun, LongOrbitsStopAtTheirPoll) {
     EXPECT_EQ(whole.polls(), 151L * 32767);
     EXPECT_EQ(lit_pixels(*whole.screen), reference_sweep(range).lit);
     EXPECT_EQ(whole.fake.sound.events, std::vector<std::string>{"tone 70 33"});
+}
+
+// Helpers as a host without threads lends them, run here in the test's
+// own thread: each job is computed by the helpers' side of the program when
+// its result is taken, the newest job first, so that results come out of
+// the order they were posted in. One that fails after so many results
+// leaves the rest to the sweep itself.
+class InProcessHelpers final : public SweepHelpers {
+public:
+    explicit InProcessHelpers(std::size_t results_before_failing = std::numeric_limits<std::size_t>::max())
+        : results_before_failing_(results_before_failing) {}
+
+    bool available() override { return true; }
+    bool begin(std::span<const std::byte> setup, unsigned most) override {
+        most_ = most;
+        jobs_ = ColumnJobs::from_setup(setup);
+        return jobs_ != nullptr;
+    }
+    void post(std::span<const std::byte> job) override { posted_.emplace_back(job.begin(), job.end()); }
+    bool take(std::vector<std::byte>& result) override {
+        if (results_ == results_before_failing_ || posted_.empty()) return false;
+        result = jobs_->compute(posted_.back());
+        posted_.pop_back();
+        ++results_;
+        return true;
+    }
+    void end() override {
+        posted_.clear();
+        ++ends_;
+    }
+
+    std::size_t results_ = 0;
+    int ends_ = 0;
+    unsigned most_ = 0;
+
+private:
+    std::size_t results_before_failing_;
+    std::unique_ptr<ColumnJobs> jobs_;
+    std::vector<std::vector<std::byte>> posted_;
+};
+
+TEST(OrbitRun, HelpersComputeWhatTheSweepTakes) {
+    // 151 columns of 32767 iterates, worth helpers: stopped by a key in the
+    // first column, in a chaotic one and at the last poll, and run whole;
+    // with helpers that never fail and with helpers that fail at once or
+    // after a few results, the rest computed by the sweep itself.
+    const SweepRange range{.to = 32767};
+    for (const std::size_t failing_after :
+         {std::numeric_limits<std::size_t>::max(), std::size_t{0}, std::size_t{1}, std::size_t{3}}) {
+        for (long stop_at : {51L, 140L * 32767 + 4321, 151L * 32767, -1L}) {
+            const std::string at = "helpers failing after " + std::to_string(failing_after) + " results, " +
+                                   (stop_at > 0 ? "stopped at poll " + std::to_string(stop_at) : "no key");
+            InProcessHelpers helpers(failing_after);
+            Sweep s(stop_at);
+            set_range(s, range);
+            run_orbits_ahead(*s.screen, s.keyboard, s.tones, s.parameters, 0, helpers);
+            const Reference expected = reference_sweep(range, stop_at);
+            EXPECT_EQ(lit_pixels(*s.screen), expected.lit) << at;
+            EXPECT_EQ(s.polls(), stop_at > 0 ? stop_at : 151L * 32767) << at;
+            EXPECT_EQ(s.screen->current_point(), reference_current_point(expected)) << at;
+            EXPECT_EQ(s.fake.sound.events,
+                      std::vector<std::string>{stop_at > 0 ? "tone 60 33" : "tone 70 33"})
+                << at;
+            EXPECT_GT(helpers.most_, 1u) << at;
+            if (failing_after > 3 && stop_at != 51) {
+                EXPECT_GT(helpers.results_, 1u) << "the helpers computed the columns; " << at;
+            }
+            EXPECT_EQ(helpers.ends_, 1) << "the sweep lets its helpers go once; " << at;
+        }
+    }
 }
 
 TEST(OrbitRun, PlottedIteratesFollowFromAndTo) {

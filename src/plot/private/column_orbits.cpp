@@ -1,85 +1,38 @@
 #include "plot/private/column_orbits.hpp"
 
-#include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <limits>
 
 #include "plot/private/row_conversion.hpp"
 
-namespace talwern {
+// The x87's chains written out where the processor has them: the
+// compiler's own code for next_iterate takes each rounded value through an
+// SSE register on its way into the rows, which costs as much as the
+// iterate.
+#if defined(__x86_64__) && defined(__SSE2__) && !TALWERN_SOFT_EXTENDED && \
+    (defined(__GNUC__) || defined(__clang__))
+#define TALWERN_X87_CHAINS 1
+#include <emmintrin.h>
+#else
+#define TALWERN_X87_CHAINS 0
+#include "services/numbers/square_add_pairs.hpp"
+#endif
 
-ColumnBatch::ColumnBatch(std::int32_t rows) : room_(most_columns * static_cast<std::size_t>(rows)) {
-    for (std::size_t i = 0; i < most_columns; ++i)
-        columns[i].new_pixels = room_.data() + i * static_cast<std::size_t>(rows);
-}
+namespace talwern {
 
 namespace {
 
-// The orbits computed at once: as many independent chains of x = x*x + c
-// as keep the floating-point unit busy while each waits for its own
-// previous iterate. Each chain is a lane that takes the batch's next
-// column as soon as its own is done.
-constexpr std::size_t lanes = 8;
+constexpr double infinity = std::numeric_limits<double>::infinity();
 
-// The iterates of the lanes are computed a block at a time: first the
-// chains side by side, one iterate of each after the other, into a small
-// buffer; then each lane's block is taken in on its own. Each of the two
-// loops is simple enough to keep the floating-point unit busy, which one
-// loop doing both does not.
-constexpr std::int32_t block_iterates = 128;
-
-// The rows that a column has lit so far: a byte each for the test of one
-// point, and a bit each for the test of a run of rows. The row past the
-// viewport stands for every point outside it, and counts as lit from the
-// start.
-class RowsLit {
-public:
-    void reset(std::uint32_t span) {
-        bytes_.fill(0);
-        bits_.fill(0);
-        bytes_[span] = 1;
-    }
-
-    // Lights the row; whether it was dark. Most rows are lit already, and
-    // those are only read: a store each time would chain every test to the
-    // one before it.
-    bool light(std::uint32_t row) {
-        if (bytes_[row] != 0) [[likely]]
-            return false;
-        bytes_[row] = 1;
-        if (row < Screen::height) bits_[row / 64] |= std::uint64_t{1} << (row % 64);
-        return true;
-    }
-
-    // Whether every row from `first` to `last` is lit, both inside the viewport.
-    [[nodiscard]] bool all_lit(std::uint32_t first, std::uint32_t last) const {
-        for (std::uint32_t word = first / 64; word <= last / 64; ++word) {
-            std::uint64_t wanted = ~std::uint64_t{0};
-            if (word == first / 64) wanted &= ~std::uint64_t{0} << (first % 64);
-            if (word == last / 64) wanted &= ~std::uint64_t{0} >> (63 - last % 64);
-            if ((bits_[word] & wanted) != wanted) return false;
-        }
-        return true;
-    }
-
-private:
-    std::array<std::uint8_t, Screen::height + 1> bytes_{};
-    std::array<std::uint64_t, (Screen::height + 63) / 64> bits_{};
-};
-
-// One lane's column on its way.
-struct Lane {
-    ColumnOrbit* column = nullptr;
-    std::int32_t done = 0;  // iterates taken in
-    std::int32_t end = 0;   // iterates that need computing: all, or fewer once the orbit is periodic
-    // The search for a repeat: the value of iterate saved_at, saved again
-    // at twice the distance each time none of the iterates up to it repeat
-    // it. The first repeat comes after exactly one period.
-    double saved = 0;
-    std::int32_t saved_at = 0;
-    std::int32_t distance = 1;
-    std::int32_t period = 0;  // 0 until a repeat is found
-    RowsLit lit;
-};
+#if TALWERN_X87_CHAINS
+// next = next_iterate(x, c): x*x + c in the x87's extended format (the
+// program never leaves its default precision and rounding), stored to
+// double.
+inline void x87_iterate(double& next, const double& x, const double& c) {
+    asm("fldl %1\n\tfmul %%st(0), %%st\n\tfaddl %2\n\tfstpl %0" : "=m"(next) : "m"(x), "m"(c) : "st");
+}
+#endif
 
 // The iterate `steps` after one of value x.
 double iterate_on(double x, double c, std::int32_t steps) {
@@ -87,51 +40,10 @@ double iterate_on(double x, double c, std::int32_t steps) {
     return x;
 }
 
-// Sets up a column; false when it is decided without an iterate: its c
-// does not convert (it runs plainly), or it has no iterates.
-bool begin_column(ColumnOrbit& column, const SweepGeometry& geometry) {
-    column.new_pixel_count = 0;
-    const float c_single = static_cast<float>(column.c);
-    const std::optional<std::int32_t> x = geometry.columns.pixel(c_single);
-    column.clean = std::isfinite(c_single) && x.has_value();
-    column.pixel_x = x.value_or(0);
-    return column.clean && geometry.iterates.all > 0;
-}
-
-// The smallest and the largest of a run of iterates, for each of the four
-// phases of its index, in four independent chains of comparisons, so that
-// each waits for no other.
-struct Extremes {
-    std::array<double, 4> low;
-    std::array<double, 4> high;
-};
-Extremes extremes(const double* values, std::int32_t count) {
-    double low0 = values[0], low1 = values[std::min(1, count - 1)], low2 = values[std::min(2, count - 1)],
-           low3 = values[std::min(3, count - 1)];
-    double high0 = low0, high1 = low1, high2 = low2, high3 = low3;
-    std::int32_t i = 0;
-    for (; i + 4 <= count; i += 4) {
-        low0 = std::min(low0, values[i]);
-        low1 = std::min(low1, values[i + 1]);
-        low2 = std::min(low2, values[i + 2]);
-        low3 = std::min(low3, values[i + 3]);
-        high0 = std::max(high0, values[i]);
-        high1 = std::max(high1, values[i + 1]);
-        high2 = std::max(high2, values[i + 2]);
-        high3 = std::max(high3, values[i + 3]);
-    }
-    Extremes e{{low0, low1, low2, low3}, {high0, high1, high2, high3}};
-    for (; i < count; ++i) {
-        e.low[i % 4] = std::min(e.low[i % 4], values[i]);
-        e.high[i % 4] = std::max(e.high[i % 4], values[i]);
-    }
-    return e;
-}
-
 // Whether every finite iterate from `low` to `high` lands on a lit row:
 // both convert, and every viewport row between them is lit. Rounding to
 // single keeps the order, and so does the conversion.
-bool lands_on_lit_rows(double low, double high, const Screen::AxisMapping& rows, const RowsLit& lit) {
+bool rows_lit(double low, double high, const Screen::AxisMapping& rows, const RowsLit& lit) {
     const long long a = row_offset(static_cast<float>(low), rows);
     const long long b = row_offset(static_cast<float>(high), rows);
     if (!fits_int32(a) || !fits_int32(b)) return false;
@@ -140,97 +52,218 @@ bool lands_on_lit_rows(double low, double high, const Screen::AxisMapping& rows,
     return first > last || lit.all_lit(static_cast<std::uint32_t>(first), static_cast<std::uint32_t>(last));
 }
 
-// Whether a run of finite iterates lands on lit rows only: all of it
-// between its extremes, or else each half of it by the parity of the
-// index, for an orbit that alternates between two bands of rows.
-bool lands_on_lit_rows(const double* values, std::int32_t count, const Screen::AxisMapping& rows,
-                       const RowsLit& lit) {
-    const Extremes e = extremes(values, count);
-    const double even_low = std::min(e.low[0], e.low[2]), odd_low = std::min(e.low[1], e.low[3]);
-    const double even_high = std::max(e.high[0], e.high[2]), odd_high = std::max(e.high[1], e.high[3]);
-    if (lands_on_lit_rows(std::min(even_low, odd_low), std::max(even_high, odd_high), rows, lit)) return true;
-    return lands_on_lit_rows(even_low, even_high, rows, lit) &&
-           lands_on_lit_rows(odd_low, odd_high, rows, lit);
+}  // namespace
+
+OrbitLanes::OrbitLanes(const SweepGeometry& geometry) : geometry_(geometry) {}
+
+bool OrbitLanes::start(ColumnOrbit& column) {
+    column.new_pixel_count = 0;
+    const float c_single = static_cast<float>(column.c);
+    const std::optional<std::int32_t> x = geometry_.columns.pixel(c_single);
+    column.clean = std::isfinite(c_single) && x.has_value();
+    column.pixel_x = x.value_or(0);
+    if (!column.clean || geometry_.iterates.all == 0) return false;
+
+    std::size_t k = 0;
+    while (lane_[k].column != nullptr) ++k;
+    Lane& lane = lane_[k];
+    lane.column = &column;
+    lane.done = 0;
+    lane.end = geometry_.iterates.all;
+    lane.saved_at = 0;
+    lane.period = 0;
+    lane.low = {infinity, infinity};
+    lane.high = {-infinity, -infinity};
+    lane.lit.reset(static_cast<std::uint32_t>(geometry_.rows.span));
+    values_[0][k] = 0;
+    c_[k] = column.c;
+    saved_[k] = 0;
+    ++busy_;
+    return true;
 }
 
-// The first of a run of iterates equal to `saved`, or `count` for none.
-// Most runs have none: the test of the whole run has no branch per
-// iterate, and only a run with one looks for where it is.
-std::int32_t first_equal(const double* values, std::int32_t count, double saved) {
-    bool equal0 = false, equal1 = false, equal2 = false, equal3 = false;
-    std::int32_t i = 0;
-    for (; i + 4 <= count; i += 4) {
-        equal0 |= values[i] == saved;
-        equal1 |= values[i + 1] == saved;
-        equal2 |= values[i + 2] == saved;
-        equal3 |= values[i + 3] == saved;
+std::uint32_t OrbitLanes::run_chains(std::array<double, lanes>& low, std::array<double, lanes>& high) {
+    // The chains, one iterate of each lane after the other, and the search
+    // for repeats and extremes in the same pass: it has no branch and waits
+    // for nothing, so it fills the time each chain waits for its own
+    // previous iterate.
+#if TALWERN_X87_CHAINS
+    constexpr std::size_t pairs = lanes / 2;
+    // (A std::array of them would lose the vector type's alignment.)
+    __m128d repeated[pairs];
+    __m128d least[pairs];
+    __m128d most[pairs];
+    for (std::size_t p = 0; p < pairs; ++p) {
+        repeated[p] = _mm_setzero_pd();
+        least[p] = _mm_set1_pd(infinity);
+        most[p] = _mm_set1_pd(-infinity);
     }
-    for (; i < count; ++i) equal0 |= values[i] == saved;
-    if (!(equal0 || equal1 || equal2 || equal3)) return count;
-    i = 0;
-    while (values[i] != saved) ++i;
-    return i;
+    const auto chains = [&](std::int32_t i) {
+#pragma GCC unroll 16
+        for (std::size_t k = 0; k < lanes; ++k) x87_iterate(values_[i][k], values_[i - 1][k], c_[k]);
+    };
+    // Two lanes at a time: a load that spans two stores waits until both
+    // are done, so the pass takes in the row two back.
+    const auto take_row = [&](std::int32_t i) {
+#pragma GCC unroll 8
+        for (std::size_t p = 0; p < pairs; ++p) {
+            const __m128d value = _mm_load_pd(&values_[i][2 * p]);
+            repeated[p] = _mm_or_pd(repeated[p], _mm_cmpeq_pd(value, _mm_load_pd(&saved_[2 * p])));
+            least[p] = _mm_min_pd(least[p], value);
+            most[p] = _mm_max_pd(most[p], value);
+        }
+    };
+    chains(1);
+    chains(2);
+    for (std::int32_t i = 3; i <= block_iterates; ++i) {
+        chains(i);
+        take_row(i - 2);
+    }
+    take_row(block_iterates - 1);
+    take_row(block_iterates);
+    std::uint32_t found = 0;
+    for (std::size_t p = 0; p < pairs; ++p) {
+        _mm_storeu_pd(&low[2 * p], least[p]);
+        _mm_storeu_pd(&high[2 * p], most[p]);
+        found |= static_cast<std::uint32_t>(_mm_movemask_pd(repeated[p])) << (2 * p);
+    }
+    return found;
+#else
+    // Two lanes at a time in the double unit, the few iterates it cannot
+    // vouch for computed exactly, one lane at a time.
+    constexpr std::size_t pairs = lanes / 2;
+    const auto pair_of = [](const double* two) {
+        DoublePair pair;
+        std::memcpy(&pair, two, sizeof pair);
+        return pair;
+    };
+    DoublePair x[pairs];
+    DoublePair c[pairs];
+    DoublePair margin[pairs];
+    DoublePair saved[pairs];
+    MaskPair repeated[pairs];
+    DoublePair least[pairs];
+    DoublePair most[pairs];
+    for (std::size_t p = 0; p < pairs; ++p) {
+        x[p] = pair_of(&values_[0][2 * p]);
+        c[p] = pair_of(&c_[2 * p]);
+        margin[p] = DoublePair{square_add_margin(c_[2 * p]), square_add_margin(c_[2 * p + 1])};
+        saved[p] = pair_of(&saved_[2 * p]);
+        repeated[p] = MaskPair{0, 0};
+        least[p] = DoublePair{infinity, infinity};
+        most[p] = DoublePair{-infinity, -infinity};
+    }
+    for (std::int32_t i = 1; i <= block_iterates; ++i) {
+        MaskPair unsure[pairs];
+        MaskPair any = {0, 0};
+        for (std::size_t p = 0; p < pairs; ++p) {
+            x[p] = square_add_pair(x[p], c[p], margin[p], unsure[p]);
+            any |= unsure[p];
+        }
+        if ((any[0] | any[1]) != 0) [[unlikely]] {
+            for (std::size_t k = 0; k < lanes; ++k)
+                if (unsure[k / 2][k % 2] != 0) x[k / 2][k % 2] = square_add(values_[i - 1][k], c_[k]);
+        }
+        for (std::size_t p = 0; p < pairs; ++p) {
+            std::memcpy(&values_[i][2 * p], &x[p], sizeof x[p]);
+            repeated[p] |= x[p] == saved[p];
+            least[p] = x[p] < least[p] ? x[p] : least[p];
+            most[p] = x[p] > most[p] ? x[p] : most[p];
+        }
+    }
+    std::uint32_t found = 0;
+    for (std::size_t p = 0; p < pairs; ++p) {
+        for (std::size_t j = 0; j < 2; ++j) {
+            low[2 * p + j] = least[p][j];
+            high[2 * p + j] = most[p][j];
+            found |= static_cast<std::uint32_t>(repeated[p][j] != 0) << (2 * p + j);
+        }
+    }
+    return found;
+#endif
 }
 
-// Takes in the lane's next block of iterates, `values`: looks for a
-// repeat, converts and lights the plotted points. False when the column is
-// finished (done, or found to run plainly). May move the lane's chain on,
-// `x`, past unplotted iterates that a cycle makes known.
-bool take_block(Lane& lane, const double* values, double& x, const SweepGeometry& geometry) {
+std::size_t OrbitLanes::run_block(std::array<ColumnOrbit*, lanes>& finished) {
+    std::array<double, lanes> low;
+    std::array<double, lanes> high;
+    const std::uint32_t repeated = run_chains(low, high);
+    std::size_t count = 0;
+    for (std::size_t k = 0; k < lanes; ++k) {
+        if (lane_[k].column == nullptr || take_block(k, ((repeated >> k) & 1) != 0, low[k], high[k]))
+            continue;
+        finished[count++] = lane_[k].column;
+        lane_[k].column = nullptr;
+        // A lane without a column iterates c = 0, whose orbit stays 0.
+        values_[0][k] = 0;
+        c_[k] = 0;
+        --busy_;
+    }
+    return count;
+}
+
+bool OrbitLanes::take_block(std::size_t k, bool repeated, double low, double high) {
+    Lane& lane = lane_[k];
     ColumnOrbit& column = *lane.column;
-    const Iterates& iterates = geometry.iterates;
+    const Iterates& iterates = geometry_.iterates;
     std::int32_t count = std::min(block_iterates, lane.end - lane.done);
     // An orbit past the double range stays there: the plain loop faults at
     // its store.
-    if (!std::isfinite(values[count - 1])) {
+    if (!std::isfinite(values_[count][k])) {
         column.clean = false;
         return false;
     }
-    // The search for a repeat, a run at a time: the iterates compared with
-    // one saved value end where the next is saved.
-    for (std::int32_t i = 0; lane.period == 0 && i < count;) {
-        const std::int32_t run_end = std::min(count, lane.saved_at + lane.distance - lane.done);
-        const std::int32_t equal = i + first_equal(values + i, run_end - i, lane.saved);
-        if (equal < run_end) {
+    if (lane.period == 0) {
+        std::int32_t equal = count + 1;
+        if (repeated) {
+            equal = 1;
+            while (equal <= count && values_[equal][k] != saved_[k]) ++equal;
+        }
+        if (equal <= count) {
             // Iterates j - period + 1 ... j are the cycle: once they are all
             // plotted, nothing new can come.
-            const std::int32_t j = lane.done + 1 + equal;
+            const std::int32_t j = lane.done + equal;
             lane.period = j - lane.saved_at;
             lane.end = std::min(lane.end, std::max(j, iterates.unplotted + lane.period));
             count = std::min(count, lane.end - lane.done);
-            break;
+        } else if (lane.done + count == std::max(block_iterates, 2 * lane.saved_at)) {
+            lane.saved_at = lane.done + count;
+            saved_[k] = values_[count][k];
         }
-        if (lane.done + run_end == lane.saved_at + lane.distance) {
-            lane.saved = values[run_end - 1];
-            lane.saved_at = lane.done + run_end;
-            lane.distance *= 2;
-        }
-        i = run_end;
     }
 
-    const std::int32_t first_plotted = std::max(0, iterates.unplotted - lane.done);
-    if (first_plotted < count) {
-        const std::int32_t points = count - first_plotted;
-        const double* plotted = values + first_plotted;
-        if (!lands_on_lit_rows(plotted, points, geometry.rows, lane.lit)) {
-            std::array<float, block_iterates> y;
-            for (std::int32_t i = 0; i < points; ++i) y[i] = static_cast<float>(plotted[i]);
-            std::array<std::uint16_t, block_iterates> rows;
-            if (rows_of(y.data(), static_cast<std::size_t>(points), geometry.rows, rows.data())) {
-                column.clean = false;
-                return false;
+    // The plotted points: known to land on lit rows when the block's values
+    // do; else each half of them by the parity of the index, for an orbit
+    // that alternates between two bands of rows; else converted one by one.
+    // The block's extremes may take in its unplotted iterates too, which
+    // can only make the test fail.
+    const std::int32_t first_plotted = std::max(0, iterates.unplotted - lane.done) + 1;
+    if (first_plotted <= count && !lands_on_lit_rows(lane, low, high)) {
+        bool by_parity = false;
+        if (first_plotted < count) {
+            double low0 = values_[first_plotted][k];
+            double low1 = values_[first_plotted + 1][k];
+            double high0 = low0;
+            double high1 = low1;
+            std::int32_t i = first_plotted + 2;
+            for (; i < count; i += 2) {
+                low0 = std::min(low0, values_[i][k]);
+                high0 = std::max(high0, values_[i][k]);
+                low1 = std::min(low1, values_[i + 1][k]);
+                high1 = std::max(high1, values_[i + 1][k]);
             }
-            const auto first_iterate = static_cast<std::uint16_t>(lane.done + first_plotted + 1);
-            for (std::int32_t i = 0; i < points; ++i) {
-                if (lane.lit.light(rows[i])) {
-                    [[unlikely]] column.new_pixels[column.new_pixel_count++] = {
-                        static_cast<std::uint16_t>(first_iterate + i), rows[i]};
-                }
+            if (i == count) {
+                low0 = std::min(low0, values_[i][k]);
+                high0 = std::max(high0, values_[i][k]);
             }
+            by_parity = lands_on_lit_rows(lane, low0, high0) && lands_on_lit_rows(lane, low1, high1);
+        }
+        if (!by_parity && !light_points(k, first_plotted, count)) {
+            column.clean = false;
+            return false;
         }
     }
     lane.done += count;
-    x = values[count - 1];
+    double x = values_[count][k];
 
     // A cycle found before the plotted iterates skips to the last
     // unplotted one: its value is the cycle's value that many steps on.
@@ -240,67 +273,56 @@ bool take_block(Lane& lane, const double* values, double& x, const SweepGeometry
         x = iterate_on(x, column.c, (iterates.unplotted - lane.done) % lane.period);
         lane.done = iterates.unplotted;
     }
-    if (lane.done < lane.end) return true;
-    if (iterates.plotted() > 0) {
-        // The last iterate's point, one cycle value on from the last one computed.
-        const std::int32_t rest = iterates.all - lane.done;
-        const double last = rest == 0 ? x : iterate_on(x, column.c, rest % lane.period);
-        column.last_y = geometry.rows.place(
-            static_cast<std::int32_t>(row_offset(static_cast<float>(last), geometry.rows)));
+    if (lane.done < lane.end) {
+        values_[0][k] = x;
+        return true;
     }
+    finish_column(k, x);
     return false;
 }
 
-}  // namespace
-
-void compute_columns(ColumnBatch& batch, const SweepGeometry& geometry, const std::atomic<bool>& quit) {
-    std::array<Lane, lanes> lane;
-    std::array<double, lanes> x{};
-    std::array<double, lanes> c{};
-    std::size_t next_column = 0;
-    std::size_t active = 0;
-    const auto span = static_cast<std::uint32_t>(geometry.rows.span);
-
-    // Gives lane k the batch's next column that needs iterates, if any.
-    const auto start = [&](std::size_t k) {
-        lane[k].column = nullptr;
-        x[k] = 0;
-        c[k] = 0;  // a lane without a column iterates c = 0, whose orbit stays 0
-        while (next_column < batch.count) {
-            ColumnOrbit& column = batch.columns[next_column++];
-            if (!begin_column(column, geometry)) continue;
-            Lane& l = lane[k];
-            l.column = &column;
-            l.done = 0;
-            l.end = geometry.iterates.all;
-            l.saved = 0;
-            l.saved_at = 0;
-            l.distance = 1;
-            l.period = 0;
-            l.lit.reset(span);
-            c[k] = column.c;
-            ++active;
-            return;
-        }
+bool OrbitLanes::lands_on_lit_rows(Lane& lane, double low, double high) const {
+    for (std::size_t j = 0; j < 2; ++j)
+        if (low >= lane.low[j] && high <= lane.high[j]) return true;
+    if (!rows_lit(low, high, geometry_.rows, lane.lit)) return false;
+    // Kept: joined to a run it meets, or in an empty place, or in the
+    // second run's place.
+    const auto meets = [&](std::size_t j) {
+        return lane.low[j] > lane.high[j] || (low <= lane.high[j] && high >= lane.low[j]);
     };
-    for (std::size_t k = 0; k < lanes; ++k) start(k);
+    const std::size_t j = meets(0) ? 0 : 1;
+    const bool joined = meets(j);
+    lane.low[j] = joined ? std::min(low, lane.low[j]) : low;
+    lane.high[j] = joined ? std::max(high, lane.high[j]) : high;
+    return true;
+}
 
-    std::array<std::array<double, block_iterates>, lanes> values;
-    while (active > 0) {
-        if (quit.load(std::memory_order_relaxed)) return;
-        for (std::int32_t i = 0; i < block_iterates; ++i) {
-#pragma GCC unroll 8
-            for (std::size_t k = 0; k < lanes; ++k) {
-                x[k] = next_iterate(x[k], c[k]);
-                values[k][i] = x[k];
-            }
-        }
-        for (std::size_t k = 0; k < lanes; ++k) {
-            if (lane[k].column == nullptr || take_block(lane[k], values[k].data(), x[k], geometry)) continue;
-            --active;
-            start(k);
+bool OrbitLanes::light_points(std::size_t k, std::int32_t first, std::int32_t last) {
+    Lane& lane = lane_[k];
+    ColumnOrbit& column = *lane.column;
+    const std::int32_t points = last - first + 1;
+    for (std::int32_t i = 0; i < points; ++i) points_[i] = static_cast<float>(values_[first + i][k]);
+    if (rows_of(points_.data(), static_cast<std::size_t>(points), geometry_.rows, rows_.data())) return false;
+    const auto first_iterate = static_cast<std::uint16_t>(lane.done + first);
+    for (std::int32_t i = 0; i < points; ++i) {
+        if (lane.lit.light(rows_[i])) {
+            [[unlikely]] column.new_pixels[column.new_pixel_count++] = {
+                static_cast<std::uint16_t>(first_iterate + i), rows_[i]};
         }
     }
+    return true;
+}
+
+void OrbitLanes::finish_column(std::size_t k, double x) {
+    const Lane& lane = lane_[k];
+    ColumnOrbit& column = *lane.column;
+    const Iterates& iterates = geometry_.iterates;
+    if (iterates.plotted() == 0) return;
+    // The last iterate's point, one cycle value on from the last one computed.
+    const std::int32_t rest = iterates.all - lane.done;
+    const double last = rest == 0 ? x : iterate_on(x, column.c, rest % lane.period);
+    column.last_y =
+        geometry_.rows.place(static_cast<std::int32_t>(row_offset(static_cast<float>(last), geometry_.rows)));
 }
 
 }  // namespace talwern

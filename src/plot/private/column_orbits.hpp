@@ -20,11 +20,10 @@
 //   (the conversion never reverses order), so its points need not be
 //   converted one by one.
 #pragma once
+#include <algorithm>
 #include <array>
-#include <atomic>
 #include <cstddef>
 #include <cstdint>
-#include <vector>
 
 #include "services/numbers/numeric.hpp"
 #include "services/screen/screen.hpp"
@@ -47,9 +46,7 @@ struct Iterates {
 // loop's store rounds it, but without its test: an orbit that once leaves
 // the double range stays infinite, and so do its points, so the test can
 // wait.
-[[nodiscard]] inline double next_iterate(double x, double c) {
-    return static_cast<double>(static_cast<Extended>(x) * x + c);
-}
+[[nodiscard]] inline double next_iterate(double x, double c) { return square_add(x, c); }
 
 // A pixel that a column lights for the first time: its row, as an offset
 // from the viewport's top, and the iterate whose point it is, counted
@@ -60,27 +57,13 @@ struct NewPixel {
 };
 
 struct ColumnOrbit {
+    std::uint64_t sequence = 0;  // the column's place in the sweep
     double c = 0;
     bool clean = false;        // false: the column runs plainly
     std::int32_t pixel_x = 0;  // the column's pixel x, as plot_point places c
     std::int32_t last_y = 0;   // the current point's y after the last iterate
     std::uint32_t new_pixel_count = 0;
     NewPixel* new_pixels = nullptr;  // room for a pixel in every row
-};
-
-// Columns in a row of the sweep, computed together.
-class ColumnBatch {
-public:
-    static constexpr std::size_t most_columns = 32;
-
-    explicit ColumnBatch(std::int32_t rows);
-
-    std::array<ColumnOrbit, most_columns> columns;
-    std::size_t count = 0;
-    bool last = false;  // no batch follows: the sweep's values of c end here
-
-private:
-    std::vector<NewPixel> room_;
 };
 
 // The mappings of a sweep's points to pixels.
@@ -90,8 +73,115 @@ struct SweepGeometry {
     Screen::AxisMapping rows;
 };
 
-// Computes the batch's columns, whose values of c are set. Gives up early,
-// leaving the batch unfinished, once `quit` is set.
-void compute_columns(ColumnBatch& batch, const SweepGeometry& geometry, const std::atomic<bool>& quit);
+// The rows that a column has lit so far: a byte each for the test of one
+// point, and a bit each for the test of a run of rows. The row past the
+// viewport stands for every point outside it, and counts as lit from the
+// start.
+class RowsLit {
+public:
+    void reset(std::uint32_t span) {
+        bytes_.fill(0);
+        bits_.fill(0);
+        bytes_[span] = 1;
+    }
+
+    // Lights the row; whether it was dark. Most rows are lit already, and
+    // those are only read: a store each time would chain every test to the
+    // one before it.
+    bool light(std::uint32_t row) {
+        if (bytes_[row] != 0) [[likely]]
+            return false;
+        bytes_[row] = 1;
+        if (row < Screen::height) bits_[row / 64] |= std::uint64_t{1} << (row % 64);
+        return true;
+    }
+
+    // Whether every row from `first` to `last` is lit, both inside the viewport.
+    [[nodiscard]] bool all_lit(std::uint32_t first, std::uint32_t last) const {
+        for (std::uint32_t word = first / 64; word <= last / 64; ++word) {
+            std::uint64_t wanted = ~std::uint64_t{0};
+            if (word == first / 64) wanted &= ~std::uint64_t{0} << (first % 64);
+            if (word == last / 64) wanted &= ~std::uint64_t{0} >> (63 - last % 64);
+            if ((bits_[word] & wanted) != wanted) return false;
+        }
+        return true;
+    }
+
+private:
+    std::array<std::uint8_t, Screen::height + 1> bytes_{};
+    std::array<std::uint64_t, (Screen::height + 63) / 64> bits_{};
+};
+
+// Orbits computed side by side, a lane each: as many independent chains of
+// x = x*x + c as keep the floating-point unit busy while each waits for its
+// own previous iterate. The lanes run a block of iterates at a time; a lane
+// whose column is done takes the next one before the next block.
+class OrbitLanes {
+public:
+    static constexpr std::size_t lanes = 12;
+    static constexpr std::int32_t block_iterates = 128;
+
+    explicit OrbitLanes(const SweepGeometry& geometry);
+
+    // How many lanes have a column.
+    [[nodiscard]] std::size_t busy() const { return busy_; }
+
+    // Gives a free lane the column, whose c is set; false when the column
+    // is decided without an iterate (its c does not convert, or it has no
+    // iterates), and so is finished already.
+    bool start(ColumnOrbit& column);
+
+    // One block of iterates on every lane. The columns that it finishes go
+    // to `finished`; how many they are.
+    std::size_t run_block(std::array<ColumnOrbit*, lanes>& finished);
+
+private:
+    // One lane's column on its way.
+    struct Lane {
+        ColumnOrbit* column = nullptr;
+        std::int32_t done = 0;  // iterates taken in
+        std::int32_t end = 0;   // iterates that need computing: all, or fewer once the orbit is periodic
+        // The search for a repeat: each block's iterates are compared with
+        // the value of iterate saved_at, which is saved again at the ends of
+        // the blocks that end at twice its distance from the start. The
+        // first repeat comes after exactly one period.
+        std::int32_t saved_at = 0;
+        std::int32_t period = 0;  // 0 until a repeat is found
+        // Two runs of values found to land on lit rows, whose rows stay
+        // lit: every value between the ends of one lands on a lit row. Two,
+        // for an orbit that alternates between two bands.
+        std::array<double, 2> low{};
+        std::array<double, 2> high{};
+        RowsLit lit;
+    };
+
+    // The chains' block, the repeats found in it (a bit each lane) and
+    // each lane's smallest and largest value.
+    std::uint32_t run_chains(std::array<double, lanes>& low, std::array<double, lanes>& high);
+    // Takes in the lane's block: looks where the repeat is, lights the
+    // plotted points' new pixels, moves the lane on. False when the
+    // column is finished.
+    bool take_block(std::size_t k, bool repeated, double low, double high);
+    // Whether the values from `low` to `high` land on lit rows: between the
+    // ends of a run found before, or found so now and kept.
+    bool lands_on_lit_rows(Lane& lane, double low, double high) const;
+    // Lights the new pixels of the plotted points from `first` to `last` of
+    // the block; false when one does not convert.
+    bool light_points(std::size_t k, std::int32_t first, std::int32_t last);
+    void finish_column(std::size_t k, double x);
+
+    const SweepGeometry geometry_;
+    std::size_t busy_ = 0;
+    std::array<Lane, lanes> lane_;
+    // The chains: row 0 holds each lane's current value, rows 1 ... block
+    // the block's iterates; the lanes of a row side by side.
+    alignas(64) std::array<std::array<double, lanes>, block_iterates + 1> values_{};
+    alignas(64) std::array<double, lanes> c_{};
+    // Each lane's saved value.
+    alignas(64) std::array<double, lanes> saved_{};
+    // A lane's points rounded to single, and their rows.
+    std::array<float, block_iterates> points_{};
+    std::array<std::uint16_t, block_iterates> rows_{};
+};
 
 }  // namespace talwern

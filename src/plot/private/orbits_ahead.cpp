@@ -2,36 +2,47 @@
 
 #include <algorithm>
 #include <cmath>
-#include <system_error>
+#include <thread>
 
 #if defined(__linux__)
 #include <sched.h>
 #endif
 
+#include "plot/private/column_jobs.hpp"
 #include "plot/private/plain_column.hpp"
 #include "plot/private/row_conversion.hpp"
+#include "plot/private/worker_pool.hpp"
 #include "services/screen/private/sweep_path.hpp"
 
 namespace talwern {
 
-unsigned sweep_workers() {
+namespace {
+
+// The cores this process may run on: fewer than the machine's in a
+// container or under taskset, where more workers would only take turns.
+// None where the host has no threads.
+unsigned usable_cores() {
 #if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
     return 0;
 #else
     unsigned cores = std::thread::hardware_concurrency();
 #if defined(__linux__)
-    // The cores this process may run on: fewer than the machine's in a
-    // container or under taskset, where more workers would only take
-    // turns on them with the sweep.
     cpu_set_t allowed;
     if (sched_getaffinity(0, sizeof allowed, &allowed) == 0)
         cores = static_cast<unsigned>(CPU_COUNT(&allowed));
 #endif
-    return cores > 2 ? cores - 1 : 1;
+    return std::max(cores, 1u);
 #endif
 }
 
-namespace {
+// About how many columns the sweep's values of c make: a step of zero, or
+// one too small to count by, makes too many to count (and then the loop
+// ends at once, when c no longer moves).
+double columns_at_most(const PlotParameters& p) {
+    const double passes = (p.xlow - p.xhigh) / p.c_step;
+    if (!(passes < 1e9)) return 1e9;
+    return std::max(passes, 0.0) + 2;
+}
 
 // The current point's y after iterate n of a clean orbit of c, computed
 // again: a key stops a column once a sweep, so its point need not be kept.
@@ -41,142 +52,238 @@ std::int32_t y_after_iterate(double c, std::int32_t n, const Screen::AxisMapping
     return rows.place(static_cast<std::int32_t>(row_offset(static_cast<float>(x), rows)));
 }
 
-// About how many batches the sweep's values of c make, for a worker each
-// at most: a short sweep does not wait for threads it has no work for.
-unsigned batches_at_most(const PlotParameters& p) {
-    const double passes = (p.xlow - p.xhigh) / p.c_step;
-    if (!(passes < 1e9)) return ~0u;  // a step of zero, or one too small to count by
-    const double columns = std::max(passes, 0.0) + 2;
-    return static_cast<unsigned>(std::ceil(columns / static_cast<double>(ColumnBatch::most_columns)));
-}
-
 }  // namespace
 
-OrbitsAhead::OrbitsAhead(const Screen& screen, const PlotParameters& p, unsigned workers)
+unsigned sweep_work(const PlotParameters& p) {
+    // A worker for a lane's worth of columns each, and for each quarter
+    // million iterates: a short sweep does not wait for threads it has no
+    // work for.
+    constexpr double iterates_per_worker = 1 << 18;
+    const double columns = columns_at_most(p);
+    const double by_columns = std::ceil(columns / static_cast<double>(OrbitLanes::lanes));
+    const double by_iterates = std::ceil(columns * std::max<double>(p.to, 0) / iterates_per_worker);
+    return static_cast<unsigned>(std::clamp(std::min(by_columns, by_iterates), 1.0, 1e6));
+}
+
+unsigned sweep_workers(const PlotParameters& p) { return std::min(sweep_work(p), usable_cores()); }
+
+OrbitsAhead::OrbitsAhead(const Screen& screen, const PlotParameters& p, unsigned workers,
+                         SweepHelpers& helpers)
     : geometry_{Iterates(p.from, p.to), SweepPath::window_columns(screen), SweepPath::window_rows(screen)},
       from_(p.from),
-      to_(p.to),
-      values_(p.xhigh, p.xlow, p.c_step) {
-    workers = std::min(workers, batches_at_most(p));
-    // Enough batches in the ring that no worker waits for the sweep while
-    // the others still compute, and the sweep seldom waits for a worker.
-    const std::size_t ring = workers == 0 ? 1 : 2 * std::size_t{workers} + 2;
+      to_(p.to) {
+    // The workers stop before a value whose store would fault: the loop
+    // faults there itself.
+    for (SteppedValues values(p.xhigh, p.xlow, p.c_step); values.passes();) {
+        values_.push_back(values.value());
+        const double next = static_cast<double>(values.next_sum());
+        if (!std::isfinite(next)) break;
+        values.move_to(next);
+    }
+    const auto lanes_full = (values_.size() + OrbitLanes::lanes - 1) / OrbitLanes::lanes;
+    workers = static_cast<unsigned>(std::min<std::size_t>(workers, lanes_full));
+    // Each wait of the sweep's is for a group of columns that keeps every
+    // lane busy; the ring holds many groups, and the workers that find it
+    // full wait until an eighth of it is free. The sweep's own lanes need
+    // only a second round of columns.
+    // The host's helpers take jobs of a few rounds of lanes, two each at a
+    // time, so that each has the next while it computes one.
+    const unsigned most_helpers = std::min<unsigned>(sweep_work(p), static_cast<unsigned>(lanes_full));
+    if (workers == 0 && most_helpers > 1 && helpers.available() &&
+        helpers.begin(setup_bytes(geometry_), most_helpers)) {
+        helpers_ = &helpers;
+        job_columns_ = std::clamp<std::size_t>(values_.size() / (4 * std::size_t{most_helpers}),
+                                               2 * OrbitLanes::lanes, 64);
+        most_jobs_ = 2 * most_helpers;
+    }
+    std::size_t ring = 2 * OrbitLanes::lanes;
+    if (workers > 0 || helpers_ != nullptr) {
+        group_ = std::max<std::uint64_t>(32, std::uint64_t{OrbitLanes::lanes} * workers);
+        ring = std::clamp<std::size_t>(values_.size(), 1, std::max<std::size_t>(8192, 8 * group_));
+        wake_every_ = std::max<std::size_t>(ring / 8, 1);
+    }
+    slots_ = std::vector<Slot>(ring);
+    const auto rows = static_cast<std::size_t>(geometry_.rows.span);
+    room_.reset(new NewPixel[ring * rows]);
     for (std::size_t i = 0; i < ring; ++i) {
-        slots_.push_back(std::make_unique<Slot>(geometry_.rows.span));
-        slots_.back()->state.store(2 * i, std::memory_order_relaxed);
+        slots_[i].column.new_pixels = room_.get() + i * rows;
+        slots_[i].state.store(waiting_for(i), std::memory_order_relaxed);
     }
-    for (unsigned w = 0; w < workers; ++w) {
-        try {
-            threads_.emplace_back([this] { work(); });
-        } catch (const std::system_error&) {
-            // No more threads: those there are serve, and without any the
-            // sweep computes each batch itself.
-            break;
-        }
-    }
+    // Without workers or helpers the sweep computes each column itself.
+    if (workers > 0) workers_ = WorkerPool::shared().start(workers, [this] { work(); });
+    if (workers_ == 0 && helpers_ == nullptr) own_ = std::make_unique<Computing>(geometry_);
 }
 
 OrbitsAhead::~OrbitsAhead() {
     quit_.store(true, std::memory_order_relaxed);
-    for (auto& slot : slots_) {
-        slot->state.store(closed, std::memory_order_release);
-        slot->state.notify_all();
-    }
-    for (std::thread& thread : threads_) thread.join();
+    for (Slot& slot : slots_) slot.state.store(closed);
+    freed_.fetch_add(1);
+    freed_.notify_all();
+    if (workers_ > 0) WorkerPool::shared().wait();
+    if (helpers_ != nullptr) helpers_->end();
 }
 
-bool OrbitsAhead::deal(std::uint64_t& sequence, std::array<double, ColumnBatch::most_columns>& c,
-                       std::size_t most, std::size_t& count, bool& last) {
-    const std::lock_guard lock(dealer_);
-    if (values_ended_) return false;
-    sequence = dealt_++;
-    count = 0;
-    while (count < most && values_.passes()) {
-        c[count++] = values_.value();
-        const double next = static_cast<double>(values_.next_sum());
-        if (!std::isfinite(next)) {
-            values_ended_ = true;
-            break;
+void OrbitsAhead::fill(Computing& computing) {
+    while (computing.lanes.busy() < OrbitLanes::lanes) {
+        if (!computing.pending) {
+            const std::uint64_t sequence = dealt_.fetch_add(1, std::memory_order_relaxed);
+            if (sequence >= values_.size()) return;
+            computing.pending = sequence;
         }
-        values_.move_to(next);
+        const std::uint64_t sequence = *computing.pending;
+        Slot& slot = slot_of(sequence);
+        const std::uint32_t state = slot.state.load(std::memory_order_acquire);
+        // (A column can be computed already only where a helper's result
+        // came before the helpers failed.)
+        if (state == ready(sequence)) {
+            computing.pending.reset();
+            continue;
+        }
+        if (state != waiting_for(sequence)) return;
+        computing.pending.reset();
+        slot.column.sequence = sequence;
+        slot.column.c = values_[sequence];
+        if (!computing.lanes.start(slot.column)) finished(slot.column);
     }
-    values_ended_ = values_ended_ || !values_.passes();
-    last = values_ended_;
-    return count > 0;
 }
 
-bool OrbitsAhead::wait_for(const Slot& slot, std::uint64_t wanted) {
-    for (;;) {
-        const std::uint64_t state = slot.state.load(std::memory_order_acquire);
-        if (state == wanted) return true;
-        if (state == closed) return false;
-        slot.state.wait(state, std::memory_order_acquire);
+void OrbitsAhead::run_block(Computing& computing) {
+    const std::size_t count = computing.lanes.run_block(computing.finished);
+    for (std::size_t i = 0; i < count; ++i) finished(*computing.finished[i]);
+}
+
+void OrbitsAhead::finished(const ColumnOrbit& column) {
+    slot_of(column.sequence).state.store(ready(column.sequence));
+    if (awaited_.load() == column.sequence) {
+        wakeups_.fetch_add(1);
+        wakeups_.notify_one();
     }
+}
+
+bool OrbitsAhead::wait_for_slot(std::uint64_t sequence) {
+    const Slot& slot = slot_of(sequence);
+    for (;;) {
+        const std::uint32_t freed = freed_.load();
+        sleepers_.fetch_add(1);
+        const std::uint32_t state = slot.state.load();
+        if (state == waiting_for(sequence) || state == closed) {
+            sleepers_.fetch_sub(1);
+            return state != closed;
+        }
+        freed_.wait(freed);
+        sleepers_.fetch_sub(1);
+    }
+}
+
+void OrbitsAhead::wake_workers() {
+    if (sleepers_.load() == 0) return;
+    freed_.fetch_add(1);
+    freed_.notify_all();
 }
 
 void OrbitsAhead::work() {
-    std::array<double, ColumnBatch::most_columns> c{};
-    std::size_t count = 0;
-    bool last = false;
-    std::uint64_t sequence = 0;
-    while (!quit_.load(std::memory_order_relaxed) && deal(sequence, c, c.size(), count, last)) {
-        Slot& slot = *slots_[sequence % slots_.size()];
-        if (!wait_for(slot, 2 * sequence)) return;
-        ColumnBatch& batch = slot.batch;
-        for (std::size_t i = 0; i < count; ++i) batch.columns[i].c = c[i];
-        batch.count = count;
-        batch.last = last;
-        compute_columns(batch, geometry_, quit_);
-        // The sweep may have ended meanwhile; then the batch is not wanted.
-        std::uint64_t expected = 2 * sequence;
-        slot.state.compare_exchange_strong(expected, 2 * sequence + 1, std::memory_order_release);
-        slot.state.notify_all();
+    Computing computing(geometry_);
+    while (!quit_.load(std::memory_order_relaxed)) {
+        fill(computing);
+        if (computing.lanes.busy() == 0) {
+            // The values have ended, or the next column's slot is not free
+            // yet: the sweep frees it once it has taken the column before.
+            if (!computing.pending || !wait_for_slot(*computing.pending)) return;
+            continue;
+        }
+        run_block(computing);
     }
 }
 
-// The sweep computes a batch on its own thread between two of its polls; a
-// host that gets its turn only at a poll (the browser's page) waits that
-// long, so batches there are short: eight columns fill the lanes.
-constexpr std::size_t inline_columns = 8;
-
-void OrbitsAhead::compute_here(Slot& slot) {
-    std::array<double, ColumnBatch::most_columns> c{};
-    std::uint64_t sequence = 0;
-    ColumnBatch& batch = slot.batch;
-    batch.count = 0;
-    batch.last = true;
-    if (!deal(sequence, c, inline_columns, batch.count, batch.last)) return;
-    for (std::size_t i = 0; i < batch.count; ++i) batch.columns[i].c = c[i];
-    compute_columns(batch, geometry_, quit_);
+void OrbitsAhead::post_jobs() {
+    const auto has_room = [&](std::uint64_t sequence) {
+        return sequence < values_.size() &&
+               slot_of(sequence).state.load(std::memory_order_relaxed) == waiting_for(sequence);
+    };
+    while (jobs_out_ < most_jobs_ && has_room(posted_)) {
+        const std::uint64_t first = posted_;
+        std::uint64_t end = first;
+        for (; end < first + job_columns_ && has_room(end); ++end) {
+            ColumnOrbit& column = slot_of(end).column;
+            column.sequence = end;
+            column.c = values_[end];
+        }
+        helpers_->post(job_bytes(first, std::span<const double>(values_).subspan(first, end - first)));
+        posted_ = end;
+        ++jobs_out_;
+    }
 }
 
-const ColumnOrbit* OrbitsAhead::column_of(double c) {
-    Slot* slot = slots_[taking_ % slots_.size()].get();
-    if (!started_ || next_ == slot->batch.count) {
-        if (started_) {
-            if (slot->batch.last) return nullptr;
-            slot->state.store(2 * (taking_ + slots_.size()), std::memory_order_release);
-            slot->state.notify_all();
-            ++taking_;
-            slot = slots_[taking_ % slots_.size()].get();
+bool OrbitsAhead::take_result() {
+    if (!helpers_->take(result_)) return false;
+    --jobs_out_;
+    // A result may fill only columns posted and not yet filled.
+    const auto column_of = [&](std::uint64_t sequence) -> ColumnOrbit* {
+        if (sequence >= posted_) return nullptr;
+        Slot& slot = slot_of(sequence);
+        return slot.state.load(std::memory_order_relaxed) == waiting_for(sequence) ? &slot.column : nullptr;
+    };
+    const auto span = static_cast<std::uint32_t>(geometry_.rows.span);
+    return read_result(result_, span, column_of, [&](ColumnOrbit& column) { finished(column); });
+}
+
+void OrbitsAhead::wait_for_column(std::uint64_t sequence) {
+    if (helpers_ != nullptr) {
+        // The helpers' results come in any order: each fills its columns'
+        // slots, and the helpers get more jobs as the ring has room. When a
+        // helper fails, the sweep's own lanes compute what is missing.
+        while (!computed(sequence)) {
+            post_jobs();
+            if (!take_result()) {
+                helpers_->end();
+                helpers_ = nullptr;
+                own_ = std::make_unique<Computing>(geometry_);
+                dealt_.store(sequence, std::memory_order_relaxed);
+                break;
+            }
         }
-        started_ = true;
-        next_ = 0;
-        if (threads_.empty()) {
-            compute_here(*slot);
-        } else if (!wait_for(*slot, 2 * taking_ + 1)) {
-            return nullptr;
-        }
-        if (slot->batch.count == 0) return nullptr;
+        if (helpers_ != nullptr) return;
     }
-    const ColumnOrbit& column = slot->batch.columns[next_++];
-    // The workers' values are the loop's own; a difference would be a fault
-    // of ours, and the plain loop is right whatever happened.
-    return column.c == c ? &column : nullptr;
+    if (own_) {
+        // The sweep's own lanes compute until the column is done; they take
+        // the next columns meanwhile, as far as the ring has room.
+        while (!computed(sequence)) {
+            fill(*own_);
+            run_block(*own_);
+        }
+        return;
+    }
+    // The sweep sleeps until the group's last column is computed, and then
+    // until its first is, if that one is still on its way.
+    const std::uint64_t last = std::min<std::uint64_t>(sequence + group_, values_.size()) - 1;
+    if (!computed(sequence)) wake_workers();
+    while (!computed(sequence)) {
+        const std::uint64_t target = computed(last) ? sequence : last;
+        const std::uint32_t wakeups = wakeups_.load();
+        awaited_.store(target);
+        if (computed(target)) continue;
+        wakeups_.wait(wakeups);
+    }
 }
 
 bool OrbitsAhead::run_column(Screen& screen, Keyboard& keyboard, double c) {
-    const ColumnOrbit* column = column_of(c);
+    // The column before is done with: its slot takes a later one.
+    if (holding_) {
+        const std::uint64_t before = taking_ - 1;
+        slot_of(before).state.store(waiting_for(before + slots_.size()));
+        if (before % wake_every_ == 0) wake_workers();
+        holding_ = false;
+    }
+    const std::uint64_t sequence = taking_++;
+    const ColumnOrbit* column = nullptr;
+    if (sequence < values_.size()) {
+        wait_for_column(sequence);
+        holding_ = true;
+        column = &slot_of(sequence).column;
+        // The workers' values are the loop's own; a difference would be a
+        // fault of ours, and the plain loop is right whatever happened.
+        if (column->c != c) column = nullptr;
+    }
     if (column == nullptr || !column->clean) return run_column_plainly(screen, keyboard, c, from_, to_);
 
     const Iterates& iterates = geometry_.iterates;
@@ -213,10 +320,10 @@ bool OrbitsAhead::run_column(Screen& screen, Keyboard& keyboard, double c) {
 }
 
 void run_orbits_ahead(Screen& screen, Keyboard& keyboard, TonePlayer& tones, const PlotParameters& p,
-                      unsigned workers) {
+                      unsigned workers, SweepHelpers& helpers) {
     bool stopped = false;
     {
-        OrbitsAhead ahead(screen, p, workers);
+        OrbitsAhead ahead(screen, p, workers, helpers);
         stepped_loop(p.xhigh, p.xlow, p.c_step, [&](double c) {
             stopped = !ahead.run_column(screen, keyboard, c);
             return !stopped;

@@ -47,4 +47,15 @@ static_assert(std::numeric_limits<Extended>::digits == 64,
 
 #endif
 
+// x*x + c formed in the extended format and rounded to double, as the store
+// of an orbit's iterate rounds it, but without the store's test of the
+// double range.
+[[nodiscard]] inline double square_add(double x, double c) {
+#if TALWERN_SOFT_EXTENDED
+    return SoftExtended::square_add(x, c);
+#else
+    return static_cast<double>(static_cast<Extended>(x) * x + c);
+#endif
+}
+
 }  // namespace talwern

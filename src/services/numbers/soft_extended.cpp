@@ -120,6 +120,10 @@ SoftExtended SoftExtended::add_generally(SoftExtended a, SoftExtended b) {
     return finish(large.negative_, exponent, sum);
 }
 
+double SoftExtended::square_add_generally(double x, double c) {
+    return static_cast<double>(SoftExtended(x) * x + c);
+}
+
 SoftExtended SoftExtended::multiply_slowly(SoftExtended a, SoftExtended b) {
     const std::uint32_t negative = a.negative_ ^ b.negative_;
     if (a.is_nan() || b.is_nan()) {

@@ -176,6 +176,28 @@ public:
 
     TALWERN_ALWAYS_INLINE friend SoftExtended operator-(SoftExtended a, SoftExtended b) { return a + -b; }
 
+    // static_cast<double>(SoftExtended(x) * x + c), an orbit's iterate: the
+    // square rounded as the product rounds it and the sum as the sum does,
+    // but the square made straight from the bits of x, whose sign and
+    // range it knows, and handed to the sum as it is. An x that is zero,
+    // a denormal or no number takes the operators themselves.
+    TALWERN_ALWAYS_INLINE static double square_add(double x, double c) {
+        std::uint64_t bits;
+        std::memcpy(&bits, &x, sizeof bits);
+        const auto biased = static_cast<std::int32_t>((bits >> 52) & 0x7FF);
+        if (static_cast<std::uint32_t>(biased - 1) >= 0x7FE) [[unlikely]]
+            return square_add_generally(x, c);
+        const std::uint64_t significand = (bits & ((std::uint64_t{1} << 52) - 1)) | (std::uint64_t{1} << 52);
+        // From 2^104 up to below 2^106: its top bit moves to bit 127.
+        const Wide square = Wide{significand} * significand;
+        const auto top = static_cast<std::uint32_t>(square >> 105);
+        const Wide normal = square << (23 - top);
+        const SoftExtended product =
+            rounded(0, 2 * (biased - 1023) + static_cast<std::int32_t>(top),
+                    static_cast<std::uint64_t>(normal >> 64), static_cast<std::uint64_t>(normal));
+        return static_cast<double>(product + SoftExtended(c));
+    }
+
     friend SoftExtended operator/(SoftExtended a, SoftExtended b) { return divide(a, b); }
 
     SoftExtended& operator+=(SoftExtended other) { return *this = *this + other; }
@@ -320,6 +342,7 @@ private:
     // a zero, exponents more than 63 places apart, a cancellation, a result
     // past the range or among the denormals.
     TALWERN_NOINLINE static SoftExtended add_generally(SoftExtended a, SoftExtended b);
+    TALWERN_NOINLINE static double square_add_generally(double x, double c);
     // The result of an operation with a NaN or infinity in it, or nothing
     // when there is none.
     static bool special_sum(SoftExtended a, SoftExtended b, SoftExtended& result);

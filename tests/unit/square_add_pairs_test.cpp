@@ -1,0 +1,130 @@
+// The iterate x*x + c two ways beside the operators: square_add, and
+// square_add_pair with its lanes' unsure iterates left to square_add, as
+// the software type's chains run it. On the ties of the default sweep,
+// where the store rounds the extended sum to the even double a unit away
+// from the exact value rounded once, and along whole orbits of every kind;
+// there the pair must also vouch for nearly every iterate, or it would be
+// no faster than square_add.
+#include "services/numbers/square_add_pairs.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "services/numbers/numeric.hpp"
+
+namespace talwern {
+namespace {
+
+std::string hex(double value) {
+    char buffer[40];
+    std::snprintf(buffer, sizeof buffer, "%a", value);
+    return buffer;
+}
+
+bool same_bits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+// The iterate through the operators, as the plain loop stores it (but for
+// its fault past the double range).
+double by_the_operators(double x, double c) { return static_cast<double>(static_cast<Extended>(x) * x + c); }
+
+// A pair's step with its unsure lanes computed by square_add.
+DoublePair pair_step(DoublePair x, DoublePair c, DoublePair margin, int& vouched) {
+    MaskPair unsure;
+    DoublePair next = square_add_pair(x, c, margin, unsure);
+    for (int k = 0; k < 2; ++k) {
+        if (unsure[k] != 0) {
+            next[k] = square_add(x[k], c[k]);
+        } else {
+            ++vouched;
+        }
+    }
+    return next;
+}
+
+// Worked out with exact fractions, rounding to 64 bits after the product
+// and after the sum (the same cases as extended_results_test.cpp).
+struct Tie {
+    double c;
+    double x;
+    double stored;
+};
+constexpr Tie ties[] = {
+    {-0x1.666666666666cp-2, -0x1.209df47220af2p-2, -0x1.150d7488c4aacp-2},
+    {-0x1.1d70a3d70a3d8p+0, -0x1.1aa9b94067206p+0, 0x1.aa9b8d0f60c22p-4},
+    {-0x1.251eb851eb852p+0, -0x1.1e10441832d1cp+0, 0x1.a89a0dcbb2ac0p-4},
+    {-0x1.4b851eb851eb4p+0, -0x1.26965200422d0p+0, 0x1.de1f791e2974cp-6},
+    {-0x1.4f5c28f5c28f1p+0, -0x1.2524254e432f1p+0, 0x1.3e66279ab51cep-10},
+    {-0x1.533333333332ep+0, -0x1.240cf3f359e43p+0, -0x1.81698211b6804p-6},
+    {-0x1.7d70a3d70a3cdp+0, -0x1.7d70a3d70a3cdp+0, 0x1.75cfaacd9e816p-1},
+    {-0x1.9851eb851eb78p+0, -0x1.4b328368ce517p+0, 0x1.429be437f341ep-4},
+    {-0x1.9fffffffffff2p+0, -0x1.9fffffffffff2p+0, 0x1.03fffffffffe0p+0},
+    {-0x1.ca3d70a3d7091p+0, 0x1.69577a733855ap+0, 0x1.9e5324cc95d5ep-3},
+};
+
+TEST(SquareAdd, RoundsTwiceOnTheTiesOfTheDefaultSweep) {
+    for (const Tie& tie : ties) {
+        const std::string at = "c = " + hex(tie.c) + ", x = " + hex(tie.x);
+        EXPECT_EQ(hex(square_add(tie.x, tie.c)), hex(tie.stored)) << at;
+        // Rounded once, the exact value lands a unit away: the pair may
+        // not vouch for its own result, in either lane.
+        for (int lane = 0; lane < 2; ++lane) {
+            DoublePair x = {0.5, 0.5};
+            DoublePair c = {-1.0, -1.0};
+            x[lane] = tie.x;
+            c[lane] = tie.c;
+            MaskPair unsure;
+            square_add_pair(x, c, DoublePair{square_add_margin(c[0]), square_add_margin(c[1])}, unsure);
+            EXPECT_NE(unsure[lane], 0) << at << ", lane " << lane;
+        }
+    }
+}
+
+// Orbits from x = 0, two side by side, up to 4096 iterates or past the
+// double range: fixed points, cycles, their slow approaches near the
+// bifurcations, chaos with its windows, -2 itself, c = 0, c so small that
+// the pair never vouches for it, and orbits that escape. A cycle may come
+// back to an iterate that the pair cannot vouch for every time round, an
+// orbit that lands on 0 exactly never is, but chaos wanders: the pair
+// vouches for nearly all of its iterates.
+struct OrbitPair {
+    double c0, c1;
+    bool chaotic;
+};
+constexpr OrbitPair orbits[] = {
+    {0.25, -0.75, false},      {-0.5, -1.0, false},         {-1.25, -1.3680989, false},
+    {-1.401155, -1.4, false},  {-1.5436890127, -1.6, true}, {-1.75, -1.7548776662, false},
+    {-1.9, -1.99, true},       {-1.7, -1.95, true},         {-2.0, -1.8, false},
+    {0.2, -1.62541372, false}, {0.0, 0x1p-950, false},      {-1e-300, -1.5, false},
+    {0.26, -2.0000001, false}, {-3.0, 1e300, false},        {-1.9999999999, 0.1, false},
+};
+TEST(SquareAddPair, MatchesTheOperatorsAlongOrbits) {
+    for (const OrbitPair& orbit : orbits) {
+        const DoublePair c = {orbit.c0, orbit.c1};
+        const DoublePair margin = {square_add_margin(orbit.c0), square_add_margin(orbit.c1)};
+        DoublePair lanes = {0, 0};
+        double plain[2] = {0, 0};
+        double fused[2] = {0, 0};
+        int vouched = 0;
+        int steps = 0;
+        for (int j = 1; j <= 4096 && (std::isfinite(plain[0]) || std::isfinite(plain[1])); ++j, ++steps) {
+            lanes = pair_step(lanes, c, margin, vouched);
+            for (int k = 0; k < 2; ++k) {
+                plain[k] = by_the_operators(plain[k], c[k]);
+                fused[k] = square_add(fused[k], c[k]);
+                const std::string at = "c = " + hex(c[k]) + ", iterate " + std::to_string(j);
+                ASSERT_PRED2(same_bits, fused[k], plain[k]) << "square_add, " << at;
+                ASSERT_PRED2(same_bits, lanes[k], plain[k]) << "square_add_pair, " << at;
+            }
+        }
+        if (orbit.chaotic) {
+            EXPECT_GT(vouched, 2 * steps * 95 / 100) << "c = " << hex(orbit.c0) << " and " << hex(orbit.c1);
+        }
+    }
+}
+
+}  // namespace
+}  // namespace talwern
