@@ -73,7 +73,9 @@ OrbitsAhead::OrbitsAhead(const Screen& screen, const PlotParameters& p, unsigned
       from_(p.from),
       to_(p.to) {
     // The workers stop before a value whose store would fault: the loop
-    // faults there itself.
+    // faults there itself. Where a step no longer moves c, they stop after
+    // its column: the sweep repeats that column plainly until a key stops
+    // it, while the workers sit idle and the ring stays as it is.
     for (SteppedValues values(p.xhigh, p.xlow, p.c_step); values.passes();) {
         values_.push_back(values.value());
         const double next = static_cast<double>(values.next_sum());
@@ -324,10 +326,13 @@ void run_orbits_ahead(Screen& screen, Keyboard& keyboard, TonePlayer& tones, con
     bool stopped = false;
     {
         OrbitsAhead ahead(screen, p, workers, helpers);
-        stepped_loop(p.xhigh, p.xlow, p.c_step, [&](double c) {
-            stopped = !ahead.run_column(screen, keyboard, c);
-            return !stopped;
-        });
+        stepped_loop(
+            p.xhigh, p.xlow, p.c_step,
+            [&](double c) {
+                stopped = !ahead.run_column(screen, keyboard, c);
+                return !stopped;
+            },
+            NoProgress::RepeatsThePass);
     }
     tones.tone(stopped ? 60 : 70, 1.0f);
 }
