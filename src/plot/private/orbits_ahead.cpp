@@ -155,8 +155,11 @@ void OrbitsAhead::run_block(Computing& computing) {
 }
 
 void OrbitsAhead::finished(const ColumnOrbit& column) {
-    slot_of(column.sequence).state.store(ready(column.sequence));
-    if (awaited_.load() == column.sequence) {
+    // Once ready, the column is the sweep's, which may take it and free its
+    // slot for a worker's next column: nothing of it is read after.
+    const std::uint64_t sequence = column.sequence;
+    slot_of(sequence).state.store(ready(sequence));
+    if (awaited_.load() == sequence) {
         wakeups_.fetch_add(1);
         wakeups_.notify_one();
     }
