@@ -5,7 +5,10 @@
 // to the bare recurrence (its seconds over theirs), and the longest frame
 // the page took while sweeping. In the same rounds, the largest sweep
 // (npts 32767) in the page on its own thread and with its helpers, and
-// their speed ratio. Run by scripts/bench-web:
+// their speed ratio. Then the page's start, from its address to the
+// program's prompt on the screen, at a first visit and again from the
+// service worker's copy, beside fetching and compiling the program alone.
+// Run by scripts/bench-web:
 //
 //   node bench/web_speed.js BARE_CHAIN TALWERN_REPLAY BUILD_WEB_DIR ROUNDS
 'use strict';
@@ -28,7 +31,8 @@ function seconds(command, args, input) {
 }
 
 function serve(root) {
-  const types = {'.html': 'text/html', '.js': 'text/javascript', '.css': 'text/css', '.wasm': 'application/wasm'};
+  const types = {'.html': 'text/html', '.js': 'text/javascript', '.css': 'text/css', '.wasm': 'application/wasm',
+                 '.webmanifest': 'application/manifest+json', '.svg': 'image/svg+xml', '.png': 'image/png'};
   const server = http.createServer((request, response) => {
     const name = new URL(request.url, 'http://127.0.0.1').pathname;
     const file = path.join(root, name === '/' ? 'index.html' : path.normalize(name));
@@ -47,7 +51,7 @@ async function pageSweep(browser, port, npts, query = '') {
   await page.goto(`http://127.0.0.1:${port}/${query}`);
   const waiting = () => page.waitForFunction(() => document.body.dataset.waiting === 'key', {timeout: 600000});
   await waiting();
-  await page.focus('#screen');
+  await page.focus('#typing');
   await page.keyboard.type(`npts\n${npts}\nto\n32767\n`);
   await waiting();
   await page.keyboard.type('go');
@@ -63,6 +67,29 @@ async function pageSweep(browser, port, npts, query = '') {
   return {took, longestFrame: Math.max(...frames), helpers};
 }
 
+// In a context of its own, so that nothing is cached yet: the page's own
+// time (performance.now() from the navigation) when the screen first
+// shows the prompt, at the first visit and at the next, served by the
+// service worker; and what fetching and compiling talwern.wasm alone takes.
+async function pageStart(browser, port) {
+  const context = await browser.createBrowserContext();
+  const page = await context.newPage();
+  const started = () => page.waitForFunction(() => Module.talwernPage.startedMs(), {polling: 10})
+      .then(handle => handle.jsonValue());
+  await page.goto(`http://127.0.0.1:${port}/`);
+  const first = await started();
+  await page.evaluate(() => navigator.serviceWorker.ready);
+  await page.reload();
+  const again = await started();
+  const compile = await page.evaluate(async () => {
+    const start = performance.now();
+    await WebAssembly.compileStreaming(fetch('talwern.wasm', {cache: 'no-store'}));
+    return performance.now() - start;
+  });
+  await context.close();
+  return {first, again, compile};
+}
+
 const median = values => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
 
 (async () => {
@@ -74,7 +101,8 @@ const median = values => [...values].sort((a, b) => a - b)[Math.floor(values.len
   if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
   const browser = await puppeteer.launch({executablePath: '/usr/bin/chromium', userDataDir: profile, args,
                                           defaultViewport: {width: 1000, height: 800}});
-  const times = {bare: [], native: [], node: [], page: [], largestOwn: [], largestHelped: [], ratios: []};
+  const times = {bare: [], native: [], node: [], page: [], largestOwn: [], largestHelped: [], ratios: [], first: [],
+                 again: [], compile: []};
   let longestFrame = 0;
   let helpers = 0;
   try {
@@ -94,6 +122,8 @@ const median = values => [...values].sort((a, b) => a - b)[Math.floor(values.len
       times.ratios.push(own.took / helped.took);
       longestFrame = Math.max(longestFrame, own.longestFrame, helped.longestFrame);
       helpers = helped.helpers;
+      const start = await pageStart(browser, server.address().port);
+      for (const name of ['first', 'again', 'compile']) times[name].push(start[name]);
     }
   } finally {
     await browser.close();
@@ -117,4 +147,9 @@ const median = values => [...values].sort((a, b) => a - b)[Math.floor(values.len
               `with ${helpers} helpers ${helpedLargest.toFixed(3)} s`);
   console.log(`| largest sweep, page with ${helpers} helpers / page on its own thread (median / best) | ` +
               `${median(times.ratios).toFixed(2)} / ${(Math.min(...times.largestOwn) / Math.min(...times.largestHelped)).toFixed(2)} | >= 5 |`);
+  console.log(`the page's start to its prompt, medians of ${rounds} rounds`);
+  const compile = median(times.compile);
+  for (const [name, key] of [['fetching and compiling talwern.wasm', 'compile'], ['first visit', 'first'],
+                             ['again, from the service worker', 'again']])
+    console.log(`${name.padEnd(36)} ${median(times[key]).toFixed(1).padStart(7)} ms   ${(median(times[key]) / compile).toFixed(2).padStart(5)} x the compile`);
 })();

@@ -1,11 +1,13 @@
 // The TALWERN program in a window. The options are the window's; the
 // program inside takes none, and exits with status 0 for every end.
 #include <iostream>
+#include <string>
 #include <string_view>
 #include <vector>
 
 #include "backends/sdl/options.hpp"
 #include "backends/sdl/process.hpp"
+#include "backends/sdl/settings.hpp"
 #include "backends/sdl/window_host.hpp"
 #include "host_common/messages/messages.hpp"
 #include "version.hpp"
@@ -25,5 +27,11 @@ int main(int argc, char** argv) {
             return 2;
         case talwern::OptionsAction::Run: break;
     }
-    return talwern::run_window_program(parsed.options);
+    // The options given win over the settings remembered.
+    std::string error;
+    const talwern::WindowSettings remembered = talwern::load_settings(talwern::settings_path(), error);
+    if (!error.empty()) talwern::tell_user(error);
+    const talwern::WindowOptions options =
+        talwern::parse_window_options(arguments, talwern::options_from(remembered)).options;
+    return talwern::run_window_program(options, remembered);
 }

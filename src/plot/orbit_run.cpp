@@ -20,10 +20,13 @@ void run_orbits_plainly(Screen& screen, Keyboard& keyboard, TonePlayer& tones, c
     const std::int16_t from = p.from;
     const std::int16_t to = p.to;
     bool stopped = false;
-    stepped_loop(p.xhigh, p.xlow, p.c_step, [&](double c) {
-        stopped = !run_column_plainly(screen, keyboard, c, from, to);
-        return !stopped;
-    });
+    stepped_loop(
+        p.xhigh, p.xlow, p.c_step,
+        [&](double c) {
+            stopped = !run_column_plainly(screen, keyboard, c, from, to);
+            return !stopped;
+        },
+        NoProgress::RepeatsThePass);
     tones.tone(stopped ? 60 : 70, 1.0f);
 }
 

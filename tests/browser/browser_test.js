@@ -1,11 +1,15 @@
-// The page of the browser build in the system's chromium, headless: a user's
-// journey through the program, the screen read back from the canvas and held
-// pixel for pixel to talwern-replay's picture of the same keys.
+// The page of the browser build in the system's chromium, headless: users'
+// journeys through the program at a desktop and at a phone, the screen
+// read back from the canvas and held pixel for pixel to talwern-replay's
+// picture of the same keys, and its text mirror held to talwern-replay's
+// text rows; links that carry a session; the page installed and started
+// without the network.
 //
 //   node tests/browser/browser_test.js BUILD_WEB_DIR TALWERN_REPLAY WORK_DIR
 //
 // The page is served from BUILD_WEB_DIR on 127.0.0.1 by a small server of
-// the test's own. Exits 0 when every check passed.
+// the test's own. Exits 0 when every check passed; a phone-sized picture of
+// the page is left in WORK_DIR/phone.png.
 'use strict';
 
 const assert = require('node:assert/strict');
@@ -27,9 +31,13 @@ const width = 720;
 
 // --- the page, served ---------------------------------------------------------------
 
-const types = {'.html': 'text/html', '.js': 'text/javascript', '.css': 'text/css', '.wasm': 'application/wasm'};
+const types = {'.html': 'text/html', '.js': 'text/javascript', '.css': 'text/css', '.wasm': 'application/wasm',
+               '.webmanifest': 'application/manifest+json', '.svg': 'image/svg+xml', '.png': 'image/png'};
 
-function serve(root) {
+// A server that can be cut off, as a network that goes away: it then
+// refuses every connection.
+function serve(root, port = 0) {
+  const sockets = new Set();
   const server = http.createServer((request, response) => {
     const name = decodeURIComponent(new URL(request.url, 'http://127.0.0.1').pathname);
     const file = path.join(path.resolve(root), name === '/' ? 'index.html' : name);
@@ -40,10 +48,22 @@ function serve(root) {
     response.writeHead(200, {'Content-Type': types[path.extname(file)] || 'application/octet-stream'});
     fs.createReadStream(file).pipe(response);
   });
-  return new Promise(resolve => server.listen(0, '127.0.0.1', () => resolve(server)));
+  server.on('connection', socket => {
+    sockets.add(socket);
+    socket.on('close', () => sockets.delete(socket));
+  });
+  server.cut = () => new Promise(resolve => {
+    server.close(resolve);
+    for (const socket of sockets) socket.destroy();
+  });
+  return new Promise(resolve => server.listen(port, '127.0.0.1', () => resolve(server)));
 }
 
-// --- talwern-replay's pictures -------------------------------------------------------
+let server;
+let port;
+const origin = () => `http://127.0.0.1:${port}`;
+
+// --- talwern-replay's screens -------------------------------------------------------
 
 // The lit pixels of a binary PBM, one byte a pixel.
 function readPbm(bytes) {
@@ -69,13 +89,17 @@ function writePbm(file, picture) {
   fs.writeFileSync(file, Buffer.concat([Buffer.from(`P4\n${picture.width} ${picture.height}\n`), bits]));
 }
 
-function replayPicture(name, script, options = []) {
+// The picture and the 25 text rows that talwern-replay leaves for a script.
+function replayed(name, script, options = []) {
   const picture = path.join(workDir, name + '.pbm');
-  childProcess.execFileSync(replay, ['--screen', picture, ...options], {input: script, stdio: ['pipe', 'ignore', 'inherit']});
-  return readPbm(fs.readFileSync(picture));
+  const text = path.join(workDir, name + '.txt');
+  childProcess.execFileSync(replay, ['--screen', picture, '--text', text, ...options],
+                            {input: script, stdio: ['pipe', 'ignore', 'inherit']});
+  return {picture: readPbm(fs.readFileSync(picture)), text: fs.readFileSync(text, 'latin1')};
 }
+const replayPicture = (name, script, options) => replayed(name, script, options).picture;
 
-// --- the canvas, read back ----------------------------------------------------------
+// --- the page, read back ----------------------------------------------------------
 
 // The canvas shows the screen's rows stretched to 4:3: each screen pixel is
 // read at the centre of the canvas area it covers, and is lit where the
@@ -97,10 +121,6 @@ async function canvasPicture(page, height) {
   return {width, height, lit};
 }
 
-// While the line editor waits it shows its cursor as an inverted cell; it
-// takes the cursor away when the read ends, and talwern-replay's picture is
-// taken after its last read has ended. `cursor` names that cell
-// ({row, column}, 1-based) where the page waits at a line read.
 // The colour the canvas shows at the centre of a screen pixel.
 function shownColour(page, x, y, height) {
   return page.evaluate((x, y, height) => {
@@ -111,6 +131,10 @@ function shownColour(page, x, y, height) {
   }, x, y, height);
 }
 
+// While the line editor waits it shows its cursor as an inverted cell; it
+// takes the cursor away when the read ends, and talwern-replay's picture is
+// taken after its last read has ended. `cursor` names that cell
+// ({row, column}, 1-based) where the page waits at a line read.
 function expectSamePicture(actual, expected, what, cursor = null) {
   assert.equal(actual.height, expected.height, `${what}: the screen's mode`);
   const inCursor = i => cursor !== null && Math.floor(i % width / 9) === cursor.column - 1 &&
@@ -132,17 +156,37 @@ function expectSamePicture(actual, expected, what, cursor = null) {
   if (cursor !== null) assert.equal(inverted, 9 * 14, `${what}: the line editor's cursor`);
 }
 
+const mirrorText = page => page.evaluate(() => document.getElementById('mirror').textContent);
+
+// The page's screen, picture and text, as talwern-replay leaves it for the
+// same keys.
+async function expectSameScreen(page, name, script, what, {cursor = null, options = []} = {}) {
+  const expected = replayed(name, script, options);
+  expectSamePicture(await canvasPicture(page, expected.picture.height), expected.picture, what, cursor);
+  assert.equal(await mirrorText(page), expected.text, `${what}: the screen as text`);
+}
+
 // The screen's mode as the page shows it: 348 rows in the graphics mode,
 // 350 in the text mode.
 function shownRows(page) {
   return page.evaluate(() => Module.talwernPage.shownRows());
 }
 
+const rowOf = async (page, row) => (await mirrorText(page)).split('\n')[row - 1];
+const noticeText = page => page.evaluate(() => document.getElementById('notice').textContent);
+const statusText = page => page.evaluate(() => document.getElementById('status').textContent);
+const spokenText = page => page.evaluate(() => document.getElementById('spoken').textContent);
+
 // Until the program waits for a key and the canvas shows the screen it
 // waits with.
 async function untilWaitingForKey(page, timeout = 60000) {
-  await page.waitForFunction(() => document.body.dataset.waiting === 'key' && document.body.dataset.shown === 'settled',
-                             {timeout});
+  try {
+    await page.waitForFunction(() => document.body.dataset.waiting === 'key' &&
+                                   document.body.dataset.shown === 'settled', {timeout});
+  } catch (error) {
+    const state = await page.evaluate(() => JSON.stringify(document.body.dataset));
+    throw new Error(`the program never waited for a key (the page: ${state}); ${error.message}`);
+  }
 }
 
 // Until the program has ended and the canvas shows its last screen.
@@ -163,30 +207,65 @@ async function type(page, keys) {
   }
 }
 
-// --- the journey ----------------------------------------------------------------------
+async function withKey(page, modifier, key) {
+  await page.keyboard.down(modifier);
+  await page.keyboard.press(key);
+  await page.keyboard.up(modifier);
+}
 
-async function journey(page) {
-  await page.goto(`http://127.0.0.1:${server.address().port}/`);
+// Keydowns the page gets, as a browser makes them, and whether the page
+// kept each one from the browser.
+function dispatchKeys(page, events) {
+  return page.evaluate(events => events.map(init => {
+    const event = new KeyboardEvent(init.type || 'keydown', {bubbles: true, cancelable: true, ...init});
+    document.getElementById('typing').dispatchEvent(event);
+    return event.defaultPrevented;
+  }), events);
+}
+
+function paste(page, text) {
+  return page.evaluate(text => {
+    const data = new DataTransfer();
+    data.setData('text/plain', text);
+    const event = new ClipboardEvent('paste', {clipboardData: data, bubbles: true, cancelable: true});
+    document.getElementById('typing').dispatchEvent(event);
+    return event.defaultPrevented;
+  }, text);
+}
+
+async function open(page, address = '/') {
+  await page.goto(origin() + address);
   await page.waitForFunction(() => document.body.dataset.program === 'running');
-  await page.focus('#screen');
   await untilWaitingForKey(page);
+}
+
+// The prompt's input starts in column 55 of row 21.
+const prompt = {row: 21, column: 55};
+
+// --- at a desktop ---------------------------------------------------------------------
+
+async function desktop(page) {
+  await open(page);
+  await page.focus('#typing');
 
   // The default sweep, drawn as talwern-replay draws it.
   let script = 'go\n';
   await type(page, script);
   await untilWaitingForKey(page);
-  // The prompt's input starts in column 55 of row 21.
-  const prompt = {row: 21, column: 55};
-  expectSamePicture(await canvasPicture(page, 348), replayPicture('go', script + '{idle}'), '«go»', prompt);
+  await expectSameScreen(page, 'go', script + '{idle}', '«go»', {cursor: prompt});
   assert.equal(await page.evaluate(() => Module.talwernPage.toneLog.at(-1)), 1193182 / 17045, 'the 70 Hz tone');
+  assert.match(await spokenText(page), /^Xlow=-2\.000000, {3}Xhigh= 0\.250000\. Ylow=-4\.000000, {3}Yhigh= 4\.000000\. npts= {4}150 {4}from= {2}50 to= 75\. item to change:$|^item to change:$/,
+               'the status lines and the prompt, spoken');
 
-  // The palettes colour what the canvas shows; the PNG is the screen at 4:3.
+  // The palettes colour what the canvas shows, and the page keeps the
+  // choice; the PNG is the screen at 4:3.
   const litPixel = replayPicture('go', script + '{idle}').lit.indexOf(1);
   const painted = untilPainted(page);
   await page.select('#palette', 'green');
   await painted;
   assert.deepEqual(await shownColour(page, litPixel % width, Math.floor(litPixel / width), 348), [0x33, 0xFF, 0x33],
                    'a lit pixel in green');
+  assert.equal(await page.evaluate(() => localStorage.getItem('talwern.palette')), 'green', 'the palette kept');
   await page.select('#palette', 'amber');
   const png = await page.evaluate(() => new Promise(resolve => {
     Module.talwernPage.handOver = (bytes, kind) => resolve({kind, head: Array.from(bytes.slice(0, 24))});
@@ -196,9 +275,13 @@ async function journey(page) {
   const head = Buffer.from(png.head);
   assert.equal(head.toString('latin1', 1, 4), 'PNG', 'a PNG file');
   assert.deepEqual([head.readUInt32BE(16), head.readUInt32BE(20)], [720, 540], 'the PNG at 4:3');
-  await page.focus('#screen');
+  await page.focus('#typing');
 
-  // Backspace, Tab and F1 are the program's while the canvas has the
+  // The focus shows, and says where typing goes.
+  assert.equal(await page.evaluate(() => document.getElementById('focus-state').textContent),
+               'Typing goes to the screen; Shift+Tab leaves it.');
+
+  // Backspace, Tab and F1 are the program's while the screen has the
   // focus: the browser does nothing with them, and the focus stays. Esc
   // then erases the line they edited.
   await page.evaluate(() => {
@@ -209,24 +292,95 @@ async function journey(page) {
   for (const key of ['Backspace', 'Tab', 'F1', 'Escape']) await page.keyboard.press(key);
   await untilWaitingForKey(page);
   assert.deepEqual(await page.evaluate(() => window.keptFromBrowser), [true, true, true, true, true]);
-  assert.equal(await page.evaluate(() => document.activeElement.id), 'screen', 'the focus after Tab');
+  assert.equal(await page.evaluate(() => document.activeElement.id), 'typing', 'the focus after Tab');
   script += '{idle}x{Backspace}{Tab}{F1}{Esc}';
 
+  // The browser's own keys stay the browser's, and the program never
+  // sees them: reload, fullscreen, the developer tools, paste.
+  const browserKeys = [{code: 'F5', key: 'F5'}, {code: 'KeyR', key: 'r', ctrlKey: true},
+                       {code: 'F11', key: 'F11'}, {code: 'F12', key: 'F12'},
+                       {code: 'KeyI', key: 'I', ctrlKey: true, shiftKey: true},
+                       {code: 'KeyV', key: 'v', ctrlKey: true}];
+  assert.deepEqual(await dispatchKeys(page, browserKeys), browserKeys.map(() => false), 'browser keys kept by the page');
+  await untilWaitingForKey(page);
+  assert.equal((await rowOf(page, 21)).slice(54).trim(), '', 'nothing typed by the browser keys');
+
+  // Pasted text is typed as keys, by the browser's own paste (Ctrl+V, or
+  // the menu) as by an event; a character the PC lacks refuses all.
+  await page.browserContext().overridePermissions(origin(), ['clipboard-read', 'clipboard-write',
+                                                             'clipboard-sanitized-write']);
+  await page.evaluate(() => navigator.clipboard.writeText('xl\n'));
+  await page.keyboard.down('Control');
+  await page.keyboard.press('KeyV', {commands: ['Paste']});
+  await page.keyboard.up('Control');
+  await untilWaitingForKey(page);
+  assert.equal((await rowOf(page, 20)).slice(39).trim(), 'Modifying Xlow', 'a command pasted by the browser');
+  await type(page, '\n');
+  await untilWaitingForKey(page);
+  script += '{idle}xl\n{idle}\n';
+  assert.equal(await paste(page, 'xh\r\n'), true);
+  await untilWaitingForKey(page);
+  assert.equal((await rowOf(page, 20)).slice(39).trim(), 'Modifying Xhigh', 'a pasted command');
+  await paste(page, '0,5€');
+  assert.match(await noticeText(page), /^Not typed: «€» is not a character of the PC's/);
+  await paste(page, '0.2\n');
+  await untilWaitingForKey(page);
+  script += '{idle}xh\n{idle}0.2\n';
+  await expectSameScreen(page, 'pasted', script + '{idle}', 'after the pastes', {cursor: prompt});
+
+  // The keypad gives what the browser says it gives (a digit, whatever
+  // NumLock, which headless chromium never reports on), or the cursor key
+  // it names; Alt with the right Alt key alone is AltGr where the press
+  // makes a character that is not its own, as the layouts that report no
+  // AltGraph do, while the left Alt key stays Alt.
+  await dispatchKeys(page, [{code: 'Numpad1', key: '1'}, {code: 'Numpad2', key: '2'},
+                            {code: 'Numpad4', key: 'ArrowLeft'}, {code: 'Numpad3', key: '3'},
+                            {code: 'Numpad1', key: 'End'},
+                            {code: 'AltRight', key: 'Alt', altKey: true}, {code: 'KeyQ', key: '@', altKey: true},
+                            {type: 'keyup', code: 'AltRight', key: 'Alt'},
+                            {code: 'AltLeft', key: 'Alt', altKey: true}, {code: 'KeyQ', key: '@', altKey: true},
+                            {type: 'keyup', code: 'AltLeft', key: 'Alt'}]);
+  // Alt held while 1, 3 and 0 are typed on the keypad types code 130, é.
+  const altCode = [{code: 'AltLeft', key: 'Alt', altKey: true}, {code: 'Numpad1', key: '1', altKey: true},
+                   {code: 'Numpad3', key: '3', altKey: true}, {code: 'Numpad0', key: '0', altKey: true},
+                   {type: 'keyup', code: 'AltLeft', key: 'Alt'}];
+  assert.deepEqual(await dispatchKeys(page, altCode), [false, true, true, true, true], 'the Alt code kept from the browser');
+  await untilWaitingForKey(page);
+  assert.equal((await rowOf(page, 21)).slice(54, 60), '13@é  ', 'the keypad, the right Alt key and an Alt code');
+  await page.keyboard.press('Escape');
+  script += '{idle}12{Left}3{End}@{Alt-Q}{Code 130}{Esc}';
+
+  // Shift+Tab leaves the screen: the program gets nothing, and the page
+  // says where typing goes now.
+  await withKey(page, 'Shift', 'Tab');
+  assert.notEqual(await page.evaluate(() => document.activeElement.id), 'typing', 'the focus after Shift+Tab');
+  assert.equal(await page.evaluate(() => document.getElementById('focus-state').textContent), 'Click the screen to type.');
+  await page.focus('#typing');
+
   // A long sweep, stopped by a key: the 60 Hz tone, and the prompt again.
+  // The command buttons work only at the prompt.
   await type(page, 'npts\n20000\nto\n32767\n');
   await untilWaitingForKey(page);
   await type(page, 'go\n');
-  // On every core it takes a few tenths of a second: the key comes while it
+  await page.waitForFunction(() => document.body.dataset.activity === 'sweep');
+  assert.equal(await page.evaluate(() => document.querySelector('[data-word=go]').disabled), true,
+               'the go button during a sweep');
+  // On every core it takes about a tenth of a second: the key comes while it
   // runs.
-  await new Promise(resolve => setTimeout(resolve, 50));
+  await new Promise(resolve => setTimeout(resolve, 20));
   assert.notEqual(await page.evaluate(() => document.body.dataset.waiting), 'key', 'the long sweep ended early');
+  assert.equal(await statusText(page), 'Sweeping: any key stops it.');
   await type(page, 'x');
   await untilWaitingForKey(page, 10000);
   assert.equal(await page.evaluate(() => Module.talwernPage.toneLog.at(-1)), 1193182 / 19886, 'the 60 Hz tone');
+  assert.equal(await page.evaluate(() => document.querySelector('[data-word=go]').disabled), false,
+               'the go button at the prompt');
 
   // The help page in the text mode, and a key back to an empty plot.
   await type(page, 'clear\nhelp\n');
   await page.waitForFunction(() => Module.talwernPage.shownRows() === 350);
+  await untilWaitingForKey(page);
+  assert.match(await spokenText(page), /To adjust the parameters/, 'the help page, spoken');
   await type(page, ' ');
   await untilWaitingForKey(page);
   script += '{idle}npts\n20000\nto\n32767\ngo\n{polls 1000}x{idle}clear\nhelp\n{polls 10} {idle}';
@@ -237,24 +391,26 @@ async function journey(page) {
   // screen, which is talwern-replay's picture.
   await type(page, 'stop\n');
   await untilWaitingForKey(page);
+  assert.match(await spokenText(page), /STOP in module TALWERN {2}at address .*Hit any key to return to system/,
+               'the report, spoken');
   await type(page, 'x');
   await untilEnded(page);
   expectSamePicture(await canvasPicture(page, 348), replayPicture('stop', script + 'stop\n', ['--console']),
                     '«stop»');
+  assert.equal(await statusText(page), 'The stop command ended the session. Any key or a tap on the screen starts it again.');
 
-  // And the page runs it anew.
-  await page.keyboard.press('Enter');
+  // Any key runs it anew.
+  await page.keyboard.press('KeyQ');
   await page.waitForFunction(() => document.body.dataset.program === 'running');
   await untilWaitingForKey(page);
-  expectSamePicture(await canvasPicture(page, 348), replayPicture('start', '{idle}'), 'the start screen of the new run',
-                    prompt);
+  await expectSameScreen(page, 'start', '{idle}', 'the start screen of the new run', {cursor: prompt});
 
   // A sweep in a tab in the background goes on to its end, and the canvas
   // shows all of it when the tab is in front again.
   await type(page, 'npts\n3000\n');
   await untilWaitingForKey(page);
   await type(page, 'go\n');
-  const other = await page.browser().newPage();
+  const other = await page.browserContext().newPage();
   await other.bringToFront();
   assert.equal(await page.evaluate(() => document.visibilityState), 'hidden', 'the page in the background');
   await page.waitForFunction(() => document.body.dataset.waiting === 'key', {timeout: 60000, polling: 100});
@@ -268,9 +424,7 @@ async function journey(page) {
   // Ctrl-C at the prompt: «*Break*» behind the line typed, then the key
   // prompt; its key ends the program.
   await type(page, 'go');
-  await page.keyboard.down('Control');
-  await page.keyboard.press('KeyC');
-  await page.keyboard.up('Control');
+  await withKey(page, 'Control', 'KeyC');
   await untilWaitingForKey(page);
   await type(page, 'x');
   await untilEnded(page);
@@ -278,10 +432,402 @@ async function journey(page) {
                     'Ctrl-C at the prompt');
 }
 
-let server;
+// --- at a phone -------------------------------------------------------------------------
+
+const tapKey = (page, name) => page.tap(`#strip button[data-key="${name}"]`);
+const tapWord = (page, word) => page.tap(`#commands button[data-word="${word}"]`);
+
+async function tapKeys(page, names) {
+  for (const name of names) await tapKey(page, name);
+}
+
+// Everything a session needs fits the window, the screen and the key strip
+// whole and nothing wider than the window.
+async function expectFits(page, what) {
+  const fits = await page.evaluate(() => {
+    const bottom = id => document.getElementById(id).getBoundingClientRect().bottom;
+    const right = id => document.getElementById(id).getBoundingClientRect().right;
+    return {wide: document.documentElement.scrollWidth <= window.innerWidth,
+            screen: bottom('screen') <= window.innerHeight && right('screen') <= window.innerWidth,
+            strip: bottom('strip') <= window.innerHeight && right('strip') <= window.innerWidth,
+            commands: bottom('commands') <= window.innerHeight};
+  });
+  assert.deepEqual(fits, {wide: true, screen: true, strip: true, commands: true}, `${what}: the page fits the window`);
+}
+
+// A whole session typed on the key strip and the command buttons. Each
+// button types Esc (which erases what the line holds), its word and Enter.
+async function phone(page) {
+  await open(page);
+  assert.equal(await page.evaluate(() => !document.getElementById('strip').hidden), true, 'the key strip on a phone');
+  await expectFits(page, 'portrait');
+  let script = '';
+
+  // npts 200, on the buttons and the strip's digits.
+  await tapWord(page, 'npts');
+  await untilWaitingForKey(page);
+  await tapKeys(page, ['2', '0', '0', 'Enter']);
+  await untilWaitingForKey(page);
+  script += '{Esc}npts\n{idle}200\n{idle}';
+  // xlow by its short word on the strip's letters, which take the place
+  // of the editing keys until they are closed; the value edited: «-2»,
+  // Left, Ins, «1.5» gives «-1.52», and Ctrl-End erases the «2».
+  await tapKeys(page, ['Letters', 'x', 'l', 'Enter']);
+  await expectFits(page, 'portrait, with the letters');
+  await tapKey(page, 'Letters');
+  await untilWaitingForKey(page);
+  await tapKeys(page, ['-', '2', 'Left', 'Ins', '1', '.', '5', 'Ctrl-End', 'Enter']);
+  await untilWaitingForKey(page);
+  script += 'xl\n{idle}-2{Left}{Ins}1.5{Ctrl-End}\n{idle}';
+  // yhigh 1e0 through Home, Ins and End, and Tab's blanks, which the
+  // answer loses as it is read.
+  await tapWord(page, 'yhigh');
+  await untilWaitingForKey(page);
+  await tapKeys(page, ['e', '0', 'Home', 'Ins', '1', 'End', 'Tab', 'Backspace', 'Enter']);
+  await untilWaitingForKey(page);
+  script += '{Esc}yhigh\n{idle}e0{Home}{Ins}1{End}{Tab}{Backspace}\n{idle}';
+  assert.equal(await page.evaluate(() => document.querySelector('output[data-value=xlow]').textContent), '-1.5');
+  assert.equal(await page.evaluate(() => document.querySelector('output[data-value=npts]').textContent), '200');
+
+  // The sweep, too short to catch between two looks: the buttons' state is
+  // taken as the sweep begins.
+  await page.evaluate(() => {
+    const told = Module.talwernPage.activity;
+    Module.talwernPage.activity = (name, entered) => {
+      told(name, entered);
+      if (name === 'sweep' && entered)
+        window.disabledInSweep = document.querySelectorAll('#commands button[data-word]:disabled').length;
+    };
+  });
+  await tapWord(page, 'go');
+  await untilWaitingForKey(page);
+  assert.equal(await page.evaluate(() => window.disabledInSweep), 11, 'the command buttons during the sweep');
+  script += '{Esc}go\n{idle}';
+  await expectSameScreen(page, 'phone', script, 'a session on the strip and the buttons', {cursor: prompt});
+  await expectFits(page, 'portrait, after the session');
+  await page.screenshot({path: path.join(workDir, 'phone.png')});
+
+  // Ctrl-T shows the function-key line in row 25; Ctrl-Break at the
+  // prompt is a break.
+  await tapKey(page, 'Ctrl-T');
+  await untilWaitingForKey(page);
+  assert.match(await rowOf(page, 25), /^1 {7}2 {7}3/, 'the function-key line');
+  await tapKeys(page, ['Esc', 'Ctrl-Break']);
+  await untilWaitingForKey(page);
+  script += '{Ctrl-T}{Esc}{Ctrl-Break}';
+  await expectSameScreen(page, 'phone-break', script, 'Ctrl-Break on the strip', {options: ['--console']});
+  // Its key prompt takes a tap on the strip; then a tap on the screen
+  // starts the program again, and the page types the view that the break
+  // left back in where the user sees it.
+  await tapKey(page, 'Enter');
+  await untilEnded(page);
+  assert.match(await statusText(page), /^Ctrl-C ended the session \(\*Break\*\); the view is kept for the next session\. /);
+  await page.tap('#typing');
+  await page.waitForFunction(() => document.body.dataset.program === 'running');
+  await untilWaitingForKey(page);
+  assert.deepEqual(await page.evaluate(() => Array.from(document.querySelectorAll('#commands output'))
+      .map(output => output.textContent)), ['-1.5', '0.25', '-4', '1', '200', '50', '75'], 'the view kept');
+  const restored = scriptOfLink(await makeLink(page));
+  await expectSameScreen(page, 'restored', restored, 'the view typed in again', {cursor: prompt});
+
+  // Held sideways the page still fits.
+  await page.setViewport({width: 844, height: 390, isMobile: true, hasTouch: true, deviceScaleFactor: 3});
+  await untilPainted(page);
+  await expectFits(page, 'landscape');
+  expectSamePicture(await canvasPicture(page, 348), replayPicture('restored', restored), 'landscape', prompt);
+
+  // One finger dragged over the plot zooms to the box it drew.
+  const from = await pagePoint(page, 200, 30);
+  const to = await pagePoint(page, 420, 180);
+  await page.touchscreen.touchStart(from.x, from.y);
+  await page.touchscreen.touchMove((from.x + to.x) / 2, (from.y + to.y) / 2);
+  await page.touchscreen.touchMove(to.x, to.y);
+  await page.touchscreen.touchEnd();
+  await untilViewChanged(page, -1.5);
+  const zoomed = await shownValues(page);
+  expectEdge(zoomed.xlow, -1.5, 0.25, 200, 50, 500, 'xlow', 2);
+  expectEdge(zoomed.xhigh, -1.5, 0.25, 420, 50, 500, 'xhigh', 2);
+  expectEdge(zoomed.yhigh, 1, -4, 30, 0, 222, 'yhigh', 2);
+  expectEdge(zoomed.ylow, 1, -4, 180, 0, 222, 'ylow', 2);
+  const touched = scriptOfLink(await makeLink(page));
+  await expectSameScreen(page, 'touched', touched, 'after a one-finger zoom', {cursor: prompt});
+
+  // Two fingers drawn apart zoom in twice as close.
+  const cdp = await page.createCDPSession();
+  const centre = await pagePoint(page, 275, 111);
+  const fingers = apart => [{x: centre.x - apart, y: centre.y, id: 0}, {x: centre.x + apart, y: centre.y, id: 1}];
+  await cdp.send('Input.dispatchTouchEvent', {type: 'touchStart', touchPoints: fingers(20)});
+  await cdp.send('Input.dispatchTouchEvent', {type: 'touchMove', touchPoints: fingers(40)});
+  await cdp.send('Input.dispatchTouchEvent', {type: 'touchMove', touchPoints: fingers(60)});
+  await cdp.send('Input.dispatchTouchEvent', {type: 'touchEnd', touchPoints: []});
+  await untilViewChanged(page, zoomed.xlow);
+  const pinched = await shownValues(page);
+  const narrower = (pinched.xhigh - pinched.xlow) / (zoomed.xhigh - zoomed.xlow);
+  assert.ok(narrower > 0.45 && narrower < 0.55, `a pinch zooms in twice as close, not ${narrower}`);
+}
+
+// --- links ---------------------------------------------------------------------------------
+
+// The session as a link, which the Link button puts into the address.
+async function makeLink(page) {
+  await page.click('#link');
+  await page.waitForFunction(() => location.hash.startsWith('#keys='));
+  return page.evaluate(() => location.hash);
+}
+
+function scriptOfLink(hash) {
+  return Buffer.from(hash.slice('#keys='.length).replace(/%([0-9A-F]{2})/g, (_, hex) => String.fromCharCode(parseInt(hex, 16))),
+                     'latin1');
+}
+
+async function links(page) {
+  // A session with a sweep stopped by a key, made into a link.
+  await open(page);
+  await page.focus('#typing');
+  await type(page, 'npts\n20000\n');
+  await untilWaitingForKey(page);
+  await type(page, 'to\n32767\n');
+  await untilWaitingForKey(page);
+  await type(page, 'go\n');
+  await page.waitForFunction(() => document.body.dataset.activity === 'sweep');
+  await new Promise(resolve => setTimeout(resolve, 200));
+  await type(page, 'q');
+  await untilWaitingForKey(page, 10000);
+  await type(page, 'xl\n');
+  await untilWaitingForKey(page);
+  const hash = await makeLink(page);
+  const script = scriptOfLink(hash);
+  assert.match(script.toString('latin1'), /^npts\n20000\nto\n32767\ngo\n\{polls \d+\}qxl\n$/,
+               'the session as a key script');
+  await expectSameScreen(page, 'linked', script, 'the session made into a link', {cursor: {row: 22, column: 55}});
+
+  // Opened, the link plays the session back to the same screen.
+  await page.goto('about:blank');
+  await open(page, '/' + hash);
+  assert.equal(await page.evaluate(() => document.body.dataset.link), 'played');
+  await expectSameScreen(page, 'linked', script, 'the link played', {cursor: {row: 22, column: 55}});
+  assert.equal(await noticeText(page), 'The link has played.');
+
+  // A link written by hand, with a pause of clock ticks that stops a sweep:
+  // the page counts the program's time as talwern-replay does.
+  const ticks = 'npts\n3000\ngo\n{ticks 2}x{idle}';
+  await page.goto('about:blank');
+  await open(page, '/#keys=' + encodeURIComponent(ticks));
+  await expectSameScreen(page, 'ticks', ticks, 'a link with {ticks 2}', {cursor: prompt});
+
+  // A link that is no key script is refused in one line, and the program
+  // starts without it.
+  await page.goto('about:blank');
+  await open(page, '/#keys=go%0A%7Bidle');
+  assert.equal(await noticeText(page), 'The link is not a key script (byte 3: unclosed brace); the program starts without it.');
+  await expectSameScreen(page, 'start', '{idle}', 'the start screen after a bad link', {cursor: prompt});
+}
+
+// --- pointing, a fault, and starting again -----------------------------------------------------
+
+const shownValues = page => page.evaluate(() => Object.fromEntries(
+    Array.from(document.querySelectorAll('#commands output')).map(output => [output.dataset.value,
+                                                                             Number(output.textContent)])));
+
+// The page's point at a pixel of the screen's plane.
+async function pagePoint(page, x, y) {
+  const rect = await page.evaluate(() => {
+    const r = document.getElementById('screen').getBoundingClientRect();
+    return {left: r.left, top: r.top, width: r.width, height: r.height};
+  });
+  return {x: rect.left + (x + 0.5) * rect.width / 720, y: rect.top + (y + 0.5) * rect.height / 348};
+}
+
+// Until the keys that a gesture typed have been taken and the program
+// waits at its prompt again with the view they give.
+async function untilViewChanged(page, before) {
+  try {
+    await page.waitForFunction(before => document.body.dataset.activity === 'prompt' &&
+                                   document.body.dataset.waiting === 'key' &&
+                                   document.querySelector('output[data-value=xlow]').textContent !== before &&
+                                   !document.getElementById('home').disabled, {timeout: 60000},
+                               String(before));
+  } catch (error) {
+    const state = await page.evaluate(() => JSON.stringify({...document.body.dataset,
+                                                            xlow: document.querySelector('output[data-value=xlow]').textContent,
+                                                            home: document.getElementById('home').disabled}));
+    throw new Error(`the view never changed from xlow ${before} (the page: ${state}); ${error.message}`);
+  }
+  await untilWaitingForKey(page);
+}
+
+// A box's edge lies on its pixel: within one pixel's width of where the
+// plot's columns 50 to 500 and rows 0 to 222 put it, or within `pixels`
+// where the pointer itself lands only to the nearest page pixel (a touch).
+function expectEdge(value, low, high, pixel, first, last, what, pixels = 1) {
+  const step = (high - low) / (last - first);
+  const at = low + (pixel - first) * step;
+  assert.ok(Math.abs(value - at) <= pixels * Math.abs(step), `${what}: ${value}, the pixel's value ${at}`);
+}
+
+async function pointing(page) {
+  await open(page);
+  await page.focus('#typing');
+
+  // A box dragged with the mouse: the four bounds typed, to the pixel of
+  // its edges, and the sweep.
+  const from = await pagePoint(page, 140, 40);
+  const to = await pagePoint(page, 320, 150);
+  await page.mouse.move(from.x, from.y);
+  await page.mouse.down();
+  await page.mouse.move((from.x + to.x) / 2, (from.y + to.y) / 2);
+  assert.equal(await page.evaluate(() => document.getElementById('box').hidden), false, 'the box while dragging');
+  await page.mouse.move(to.x, to.y);
+  await page.mouse.up();
+  assert.equal(await page.evaluate(() => document.getElementById('box').hidden), true, 'no box after the drag');
+  await untilViewChanged(page, -2);
+  const zoomed = await shownValues(page);
+  expectEdge(zoomed.xlow, -2, 0.25, 140, 50, 500, 'xlow');
+  expectEdge(zoomed.xhigh, -2, 0.25, 320, 50, 500, 'xhigh');
+  expectEdge(zoomed.yhigh, 4, -4, 40, 0, 222, 'yhigh');
+  expectEdge(zoomed.ylow, 4, -4, 150, 0, 222, 'ylow');
+  const typed = scriptOfLink(await makeLink(page));
+  assert.match(typed.toString('latin1'), /go\n/, 'the zoom typed as keys');
+  await expectSameScreen(page, 'zoomed', typed, 'after the zoom', {cursor: prompt});
+
+  // The wheel zooms out, the right button goes back to the box's view,
+  // and Forward to the wider one again.
+  const middle = await pagePoint(page, 275, 111);
+  await page.mouse.move(middle.x, middle.y);
+  await page.mouse.wheel({deltaY: 100});
+  await untilViewChanged(page, zoomed.xlow);
+  const wider = await shownValues(page);
+  assert.ok(wider.xhigh - wider.xlow > 1.9 * (zoomed.xhigh - zoomed.xlow), 'twice as wide');
+  await page.mouse.click(middle.x, middle.y, {button: 'right'});
+  await untilViewChanged(page, wider.xlow);
+  assert.deepEqual(await shownValues(page), zoomed, 'back at the box');
+  await page.click('#forward');
+  await untilViewChanged(page, zoomed.xlow);
+  assert.deepEqual(await shownValues(page), wider, 'forward again');
+  await page.click('#back');
+  await untilViewChanged(page, wider.xlow);
+  await page.click('#home');
+  await untilViewChanged(page, zoomed.xlow);
+  assert.deepEqual(await shownValues(page), {xlow: -2, xhigh: 0.25, ylow: -4, yhigh: 4, npts: 150, from: 50, to: 75},
+                   'home');
+  await page.click('#back');
+  await untilViewChanged(page, -2);
+  assert.deepEqual(await shownValues(page), zoomed, 'back from home');
+
+  // A fault ends the run: the status line says why and that the view is
+  // kept; after the key prompt any key starts the program again, and the
+  // page types the view back in.
+  await page.focus('#typing');
+  await type(page, 'npts\n0.4\n');
+  await untilWaitingForKey(page);
+  assert.equal(await statusText(page),
+               'Division by zero: npts "0.4" rounds to 0; the view is kept for the next session. The program is ending: press any key.');
+  assert.match(await spokenText(page), /Division by zero in module TALWERN/, 'the report, spoken');
+  await type(page, ' ');
+  await untilEnded(page);
+  assert.match(await statusText(page), /; the view is kept for the next session\. Any key or a tap on the screen starts it again\.$/);
+  assert.equal(await page.evaluate(() => document.getElementById('fresh').hidden), false, 'Fresh start offered');
+  await page.keyboard.press('KeyZ');
+  await page.waitForFunction(() => document.body.dataset.program === 'running');
+  await untilViewChanged(page, -2);
+  assert.deepEqual(await shownValues(page), zoomed, 'the view kept after the fault');
+  const restored = scriptOfLink(await makeLink(page));
+  await expectSameScreen(page, 'restored-after-fault', restored, 'the view typed in again', {cursor: prompt});
+
+  // Fresh start: the program's own values.
+  await type(page, 'xhigh\n1\ngo\n');
+  await page.waitForFunction(() => document.body.dataset.activity === 'key-prompt');
+  await untilWaitingForKey(page);
+  assert.match(await statusText(page), /^Overflow: an orbit escaped, as they do for c below -2 or above 0\.25; the view is kept/);
+  await type(page, ' ');
+  await untilEnded(page);
+  await page.click('#fresh');
+  await page.waitForFunction(() => document.body.dataset.program === 'running');
+  await untilWaitingForKey(page);
+  await expectSameScreen(page, 'start', '{idle}', 'a fresh start', {cursor: prompt});
+}
+
+// --- scaling ------------------------------------------------------------------------------------
+
+// Where 2 x 3 blocks fit, every pixel of the screen is one, all alike.
+async function scaling(page) {
+  await page.setViewport({width: 1700, height: 1300});
+  await open(page);
+  const canvas = await page.evaluate(() => {
+    const canvas = document.getElementById('screen');
+    const data = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
+    let unequal = 0;
+    for (let y = 0; y < canvas.height; y++)
+      for (let x = 0; x < canvas.width; x++)
+        if (data[(y * canvas.width + x) * 4] !== data[(Math.floor(y / 3) * 3 * canvas.width + Math.floor(x / 2) * 2) * 4])
+          unequal++;
+    return {width: canvas.width, height: canvas.height, scaling: canvas.dataset.scaling, unequal,
+            shown: canvas.getBoundingClientRect().width};
+  });
+  assert.deepEqual(canvas, {width: 1440, height: 1044, scaling: 'blocks', unequal: 0, shown: 1440},
+                   'the screen in blocks of 2 x 3');
+  expectSamePicture(await canvasPicture(page, 348), replayPicture('start', '{idle}'), 'in blocks', prompt);
+
+  // The colour chosen is the colour of the next visit.
+  await page.select('#palette', 'white');
+  await page.reload();
+  await untilWaitingForKey(page);
+  assert.equal(await page.evaluate(() => document.getElementById('palette').value), 'white', 'the palette kept');
+  const litPixel = replayPicture('start', '{idle}').lit.indexOf(1);
+  assert.deepEqual(await shownColour(page, litPixel % width, Math.floor(litPixel / width), 348), [0xFF, 0xFF, 0xFF],
+                   'a lit pixel in white');
+
+  // Fullscreen and back.
+  await page.click('#fullscreen');
+  await page.waitForFunction(() => document.fullscreenElement !== null);
+  assert.equal(await page.evaluate(() => document.getElementById('fullscreen').textContent), 'Leave fullscreen');
+  await page.click('#fullscreen');
+  await page.waitForFunction(() => document.fullscreenElement === null);
+}
+
+// --- installed, and offline -------------------------------------------------------------------------
+
+async function installed(page) {
+  await open(page);
+  await page.evaluate(() => navigator.serviceWorker.ready);
+  const cdp = await page.createCDPSession();
+  const {installabilityErrors} = await cdp.send('Page.getInstallabilityErrors');
+  assert.deepEqual(installabilityErrors, [], 'the page installs');
+  const {url, data} = await cdp.send('Page.getAppManifest');
+  assert.equal(url, origin() + '/talwern.webmanifest');
+  for (const icon of JSON.parse(data).icons) {
+    const image = await page.evaluate(src => new Promise(resolve => {
+      const img = new Image();
+      img.onload = () => resolve({width: img.naturalWidth, height: img.naturalHeight});
+      img.onerror = () => resolve(null);
+      img.src = src;
+    }), icon.src);
+    assert.ok(image && image.width > 0, `the icon ${icon.src}`);
+  }
+
+  // The page's files, which the service worker keeps, are small.
+  const files = await page.evaluate(() => fetch('talwern-sw.js').then(response => response.text()));
+  const pageFiles = JSON.parse(files.match(/const pageFiles = (\[[^\]]*\])/)[1].replace(/'/g, '"'));
+  const bytes = pageFiles.filter(file => file !== './')
+      .reduce((sum, file) => sum + fs.statSync(path.join(webDir, file)).size, 0);
+  assert.ok(bytes < 400 * 1024, `the page's files take ${bytes} bytes`);
+
+  // With the server gone the page starts all the same.
+  await page.reload();
+  await untilWaitingForKey(page);
+  assert.equal(await page.evaluate(() => navigator.serviceWorker.controller !== null), true, 'the page under its worker');
+  await server.cut();
+  await page.reload();
+  await page.waitForFunction(() => document.body.dataset.program === 'running');
+  await untilWaitingForKey(page);
+  await expectSameScreen(page, 'start', '{idle}', 'the start screen offline', {cursor: prompt});
+}
+
+// --- the journeys ------------------------------------------------------------------------------------
 
 (async () => {
   server = await serve(webDir);
+  port = server.address().port;
   const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'talwern-chromium-'));
   const args = ['--headless', '--disable-gpu', '--disable-background-networking', '--disable-component-update',
                 '--disable-sync', '--no-first-run', '--window-size=1460,1140'];
@@ -291,29 +837,53 @@ let server;
                                           defaultViewport: {width: 1460, height: 1140}});
   const problems = [];
   let failed = false;
+  const journeys = [
+    ['at a desktop', desktop, {width: 1460, height: 1140}],
+    ['at a phone', phone, {width: 390, height: 844, isMobile: true, hasTouch: true, deviceScaleFactor: 3}],
+    ['links', links, {width: 1000, height: 800}],
+    ['pointing and a fault', pointing, {width: 1000, height: 800}],
+    ['scaling', scaling, {width: 1000, height: 800}],
+    // In a context of its own a page is in an incognito profile, which
+    // installs nothing: the last journey runs in the browser's own.
+    ['installed and offline', installed, {width: 1000, height: 800}, 'own'],
+  ];
   try {
-    const page = await browser.newPage();
-    page.on('console', message => {
-      if (message.type() === 'error') problems.push('console: ' + message.text());
-    });
-    page.on('pageerror', error => problems.push('page: ' + error.message));
-    page.on('requestfailed', request => problems.push('request failed: ' + request.url()));
-    // Everything the page loads comes from its own server.
-    page.on('request', request => {
-      if (!request.url().startsWith(`http://127.0.0.1:${server.address().port}/`) && !request.url().startsWith('data:'))
-        problems.push('a request elsewhere: ' + request.url());
-    });
-    await journey(page);
+    for (const [name, journey, viewport, own] of journeys) {
+      const context = own ? browser.defaultBrowserContext() : await browser.createBrowserContext();
+      const page = await context.newPage();
+      await page.setViewport(viewport);
+      page.on('console', message => {
+        if (message.type() === 'error') problems.push(`${name}: console: ${message.text()}`);
+      });
+      page.on('pageerror', error => problems.push(`${name}: page: ${error.message}`));
+      page.on('requestfailed', request => {
+        if (!server.listening) return;  // the network cut off on purpose
+        problems.push(`${name}: request failed: ${request.url()}`);
+      });
+      // Everything the page loads comes from its own server.
+      page.on('request', request => {
+        if (!request.url().startsWith(origin() + '/') && !request.url().startsWith('data:') &&
+            request.url() !== 'about:blank')
+          problems.push(`${name}: a request elsewhere: ${request.url()}`);
+      });
+      try {
+        await journey(page);
+      } catch (error) {
+        error.message = `${name}: ${error.message}`;
+        throw error;
+      }
+      if (!own) await context.close();
+    }
     assert.deepEqual(problems, [], 'errors in the browser');
     console.log('browser test passed');
   } catch (error) {
     failed = true;
-    console.error(error.message);
+    console.error(process.env.TALWERN_TEST_STACK ? error.stack : error.message);
     console.error(`the pictures are in ${workDir}`);
     for (const problem of problems) console.error(problem);
   } finally {
     await browser.close();
-    server.close();
+    if (server.listening) server.close();
     fs.rmSync(profile, {recursive: true, force: true});
   }
   process.exit(failed ? 1 : 0);

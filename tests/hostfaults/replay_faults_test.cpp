@@ -143,7 +143,11 @@ TEST(ReplayHostFaults, AScriptPastTheLongestIsRefusedInBoundedMemory) {
             << c.name;
         EXPECT_EQ(result.out, "") << c.name << ": the program ran";
         EXPECT_FALSE(std::filesystem::exists(folder + "/log")) << c.name;
+#if !defined(__SANITIZE_THREAD__)
+        // ThreadSanitizer shadows every byte the runner touches several times
+        // over, so its peak says nothing of the runner's own.
         EXPECT_LT(result.peak_kib, static_cast<long>(3 * largest_script / 1024)) << c.name;
+#endif
     }
 }
 

@@ -18,7 +18,8 @@ run --help
 status=$?
 [ "$status" -eq 0 ] || fail "--help: status $status"
 head -n 1 out.txt | grep -q '^usage: talwern ' || fail "--help: $(head -n 1 out.txt)"
-for word in --fullscreen --scale --palette --record Alt-Enter 'Scroll Lock' 'Print Screen'; do
+for word in --fullscreen --scale --palette --record --play Alt-Enter 'Scroll Lock' 'Print Screen' Ctrl-0 \
+  'drag a box' wheel 'right button' 'xl xlo xlow xmin' 'help ?' 'talwern(6)'; do
   grep -q -- "$word" out.txt || fail "--help does not mention $word"
 done
 [ -s err.txt ] && fail "--help wrote on standard error: $(cat err.txt)"

@@ -13,6 +13,11 @@ ImageMagick's convert as binary PPM.
       inverted, the replay's ended when its script ran out, which takes the
       mark away. The two must differ in that one cell of 9 x 14 (or its
       lower half) and nowhere else.
+  pictures.py outline BEFORE.ppm DURING.ppm
+      Two screenshots of the window, the second with a box drawn over the
+      picture: the pixels that differ are the outline of one rectangle,
+      at most 2 pixels thick, and there are enough of them for one of at
+      least 3 x 3 of the picture's pixels.
   pictures.py tint SHOT.ppm RRGGBB
       The window's lit pixels are of that hue: at least one pixel in 200
       is, and none of the other palettes' is.
@@ -90,6 +95,26 @@ def same(window_path, replay_path):
     print(f"same: {ww} x {wh}, {lit} pixels lit, alike but for the cursor mark in column {cx + 1}, row {cy + 1}")
 
 
+def outline(before_path, during_path):
+    bw, bh, before = read(before_path)
+    dw, dh, during = read(during_path)
+    if (bw, bh) != (dw, dh):
+        fail(f"the screenshots are {bw} x {bh} and {dw} x {dh}")
+    differ = {(x, y) for y in range(bh) for x in range(bw) if before[y][x] != during[y][x]}
+    if len(differ) < 12:
+        fail(f"{len(differ)} pixels differ: no box is drawn")
+    left, right = min(x for x, _ in differ), max(x for x, _ in differ)
+    top, bottom = min(y for _, y in differ), max(y for _, y in differ)
+    inside = [(x, y) for x, y in differ if left + 2 <= x <= right - 2 and top + 2 <= y <= bottom - 2]
+    if inside:
+        fail(f"{len(inside)} pixels inside the box from {left},{top} to {right},{bottom} differ too")
+    edges = sum(1 for x in range(left, right + 1) for y in (top, bottom) if (x, y) in differ)
+    edges += sum(1 for y in range(top, bottom + 1) for x in (left, right) if (x, y) in differ)
+    if edges < (right - left + bottom - top) * 2:
+        fail(f"the pixels that differ from {left},{top} to {right},{bottom} are no closed outline")
+    print(f"outline: a box from {left},{top} to {right},{bottom} of the window")
+
+
 def tint(shot_path, colour):
     width, height, shot = read(shot_path)
     def hue(p):
@@ -115,4 +140,4 @@ def tint(shot_path, colour):
 
 if __name__ == "__main__":
     command, *arguments = sys.argv[1:]
-    {"shots": shots, "same": same, "tint": tint}[command](*arguments)
+    {"shots": shots, "same": same, "outline": outline, "tint": tint}[command](*arguments)

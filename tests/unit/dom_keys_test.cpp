@@ -44,6 +44,16 @@ const DomCase cases[] = {
     {"e acute on the 2 key", press("Digit2", "\xC3\xA9"), {{130, 3}}, true},
     {"a virtual keyboard's key, no code", press("", "a"), {{'a', 0}}, true},
     {"NumLock keypad 7", with_num_lock(press("Numpad7", "7")), {{'7', 71}}, true},
+    // The keypad gives what the browser says it gives, whatever NumLock
+    // (macOS and headless browsers report it off).
+    {"keypad 1 as a digit, NumLock unknown", press("Numpad1", "1"), {{'1', 79}}, true},
+    {"keypad decimal as a comma", press("NumpadDecimal", ","), {{',', 83}}, true},
+    {"keypad 1 as End, NumLock on", with_num_lock(press("Numpad1", "End")), {{0, 79}}, true},
+    {"Shift-keypad 4 as Left", with_shift(press("Numpad4", "ArrowLeft")), {{0, 75}}, true},
+    {"keypad 5 as Clear", press("Numpad5", "Clear"), {}, false},
+    {"Ctrl-keypad 1 is Ctrl-End", with_ctrl(press("Numpad1", "1")), {{0, 117}}, true},
+    {"keypad 1 unidentified, NumLock on", with_num_lock(press("Numpad1", "Unidentified")), {}, false},
+    {"keypad 1 unidentified, NumLock off", press("Numpad1", "Unidentified"), {{0, 79}}, true},
     // Keys of their own; the page keeps them from the browser.
     {"Enter", press("Enter", "Enter"), {{13, 28}}, true},
     {"Backspace", press("Backspace", "Backspace"), {{8, 14}}, true},
@@ -104,14 +114,16 @@ TEST(DomKeys, AltGrCharactersAndTheRightAltKey) {
 }
 
 // Alt held while 1, 3 and 0 are typed on the keypad, then let go: é, code
-// 130, claimed as the program's. The digits' presses give nothing.
+// 130, claimed as the program's. The digits' presses give nothing, and
+// are claimed too, so that no system types a code of its own.
 TEST(DomKeys, AltWithADecimalCodeOnTheKeypad) {
     DomKeyTranslator translator;
     EXPECT_TRUE(translator.key_down(with_alt(press("AltLeft", "Alt"))).keys.empty());
     for (const char* digit : {"Numpad1", "Numpad3", "Numpad0"}) {
         const std::string key(1, digit[6]);
-        EXPECT_TRUE(translator.key_down(with_num_lock(with_alt(press(digit, key.c_str())))).keys.empty())
-            << digit;
+        const DomKeys pressed = translator.key_down(with_num_lock(with_alt(press(digit, key.c_str()))));
+        EXPECT_TRUE(pressed.keys.empty()) << digit;
+        EXPECT_TRUE(pressed.claimed) << digit;
     }
     const DomKeys released = translator.key_up("AltLeft");
     EXPECT_EQ(released.keys, (std::vector<PcKey>{{130, 0}})) << describe(released.keys);

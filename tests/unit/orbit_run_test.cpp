@@ -385,19 +385,21 @@ TEST(OrbitRun, EmptyAndReversedSweeps) {
     EXPECT_FALSE(lit_pixels(*upward.screen).empty());
 }
 
-TEST(OrbitRun, AStepThatCannotMoveCEndsTheSweep) {
-    // xlow = xhigh: a step of 0 passes once and then no longer moves c. The
-    // orbit of -1 cycles through -1 and 0: rows round(5 * 27.75) = 139 and
-    // 4 * 27.75 = 111 of column 50 + 200.
+TEST(OrbitRun, AStepThatCannotMoveCRepeatsItsColumnUntilAKey) {
+    // xlow = xhigh: a step of 0 no longer moves c, and the sweep goes on
+    // with the same column until a key stops it, here the one taken by poll
+    // 1000, iterate 25 of the fourteenth pass. The orbit of -1 cycles through
+    // -1 and 0: rows round(5 * 27.75) = 139 and 4 * 27.75 = 111 of column
+    // 50 + 200.
     for (const Way way : both_ways) {
-        Sweep s;
+        Sweep s(1000);
         s.parameters.xhigh = -1.0;
         s.parameters.xlow = -1.0;
         s.parameters.c_step = 0.0;
         run_sweep(s, way);
-        EXPECT_EQ(s.polls(), 75);
+        EXPECT_EQ(s.polls(), 1000);
         EXPECT_EQ(lit_pixels(*s.screen), (Pixels{{250, 111}, {250, 139}}));
-        EXPECT_EQ(s.fake.sound.events, std::vector<std::string>{"tone 70 33"});
+        EXPECT_EQ(s.fake.sound.events, std::vector<std::string>{"tone 60 33"});
     }
 }
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "backends/headless/snapshot.hpp"
+#include "host_common/key_script/player.hpp"
 #include "host_common/key_script/script.hpp"
 #include "host_common/key_script/scripted_keys.hpp"
 #include "host_common/key_script/virtual_clock.hpp"
@@ -538,6 +539,109 @@ TEST(ScriptedKeysStuck, TheLimitIs2To32PollsInARow) {
         EXPECT_NE(message.find("4294967296 key polls in a row"), std::string::npos) << message;
     }
     EXPECT_EQ(run.clock.now_ns(), static_cast<std::int64_t>((1ULL << 32) + 1) * VirtualClock::poll_ns);
+}
+
+// --- where the program waits ------------------------------------------------------------
+
+// {idle} is the line editor's wait alone; {wait} is any wait: the line
+// editor's, the key prompt's, and the help page's polls for its key.
+TEST(ScriptedKeysWaits, WaitPassesEveryWaitIdleOnlyTheLineEditors) {
+    {
+        ScriptedRun run("stop\n{wait}x");
+        EXPECT_EQ(run.read_line(), "stop");
+        run.keys.key_prompt_shown(true);
+        EXPECT_EQ(run.wait().key.character, 'x') << "the key prompt's wait passes {wait}";
+    }
+    {
+        ScriptedRun run("stop\n{idle}x");
+        EXPECT_EQ(run.read_line(), "stop");
+        run.keys.key_prompt_shown(true);
+        try {
+            (void)run.wait();
+            ADD_FAILURE() << "{idle} let the key prompt's wait through";
+        } catch (const StuckRun& stuck) {
+            const std::string message = stuck.what();
+            EXPECT_NE(message.find("key prompt while {idle} at byte 5"), std::string::npos) << message;
+        }
+    }
+    {
+        ScriptedRun run("a{wait}b{wait}c");
+        EXPECT_EQ(run.wait().key.character, 'a');
+        EXPECT_EQ(run.wait().key.character, 'b') << "the line editor's wait passes {wait} too";
+        run.keys.polls_wait_for_key(true);
+        EXPECT_EQ(run.poll().key.character, 'c') << "so does the help page's first poll";
+    }
+    {
+        // A sweep's polls are no wait: {wait} holds through them.
+        ScriptedRun run("{wait}x");
+        for (int i = 0; i < 1000; ++i) ASSERT_EQ(run.poll().status, KeyStatus::None) << i;
+        EXPECT_EQ(run.wait().key.character, 'x');
+    }
+}
+
+// The help page polls and does nothing else until a key comes, so the
+// polls that can only find nothing are made in one go: a pause that passes
+// there lets its key through at the same poll, on the same clock, as polls
+// one at a time would, and one that never passes ends the run at once.
+TEST(ScriptedKeysWaits, TheHelpPagesPollsAreMadeInBulk) {
+    struct BulkCase {
+        std::string_view script;
+        std::uint64_t empty_polls;  // before the poll that finds the key
+    };
+    // One tick is 54925.40 microseconds: its end is reached by the 54926th
+    // poll after it began, so 54925 of them find nothing.
+    const BulkCase cases[] = {
+        {"{polls 70000}x", 70000}, {"{ticks 1}x", 54925}, {"{ticks 3}{polls 2}x", 164778}};
+    for (const BulkCase& c : cases) {
+        ScriptedRun run(c.script);
+        run.keys.polls_wait_for_key(true);
+        const KeyRead read = run.poll();
+        EXPECT_EQ(read.key.character, 'x') << c.script;
+        EXPECT_EQ(run.clock.now_ns(), static_cast<std::int64_t>(c.empty_polls + 1) * VirtualClock::poll_ns)
+            << c.script;
+    }
+    for (const std::string_view script : {"{idle}x", "{ticks 4294967295}x"}) {
+        ScriptedRun run(script);
+        run.keys.polls_wait_for_key(true);
+        EXPECT_THROW((void)run.poll(), StuckRun) << script;
+        EXPECT_EQ(run.clock.now_ns(),
+                  static_cast<std::int64_t>(ScriptedKeys::stuck_polls) * VirtualClock::poll_ns)
+            << script << ": the 2^32nd poll in a row is the one that stops the run";
+    }
+}
+
+// --- the player that every host drives ---------------------------------------------------
+
+// The host's clock and events in, the keys that may be typed out.
+TEST(ScriptPlayer, WhatMayBeTypedNow) {
+    ScriptPlayer player(parse_key_script("ab{ticks 1}c{polls 2}{idle}d"), 1'000);
+    EXPECT_EQ(player.keys_ready(), 2u);
+    EXPECT_EQ(player.front(), (PcKey{'a', 30}));
+    player.key_taken(1'000);
+    player.key_taken(2'000);
+    ASSERT_NE(player.holding(), nullptr);
+    EXPECT_EQ(player.holding()->kind, PauseKind::Ticks);
+    // One tick is 65536 / 1193182 s, 54925401.15 ns: it ends at the first
+    // whole nanosecond after.
+    EXPECT_EQ(player.ticks_end_ns(), 2'000 + 54'925'402) << "counted from the last key taken";
+    EXPECT_EQ(player.keys_ready(), 0u);
+    EXPECT_FALSE(player.settle(54'927'401));
+    EXPECT_TRUE(player.settle(54'927'402));
+    EXPECT_EQ(player.keys_ready(), 1u);
+    EXPECT_EQ(player.front().character, 'c');
+    player.key_taken(60'000'000);
+    EXPECT_EQ(player.quiet_polls(60'000'000, 1'000), 2u);
+    player.polls_made(1);
+    EXPECT_FALSE(player.settle(60'001'000));
+    player.polls_made(1);
+    EXPECT_TRUE(player.settle(60'002'000)) << "{polls 2} has passed";
+    EXPECT_EQ(player.holding()->kind, PauseKind::Idle);
+    EXPECT_FALSE(player.waited(WaitPlace::Elsewhere, 60'003'000));
+    EXPECT_TRUE(player.waited(WaitPlace::LineEditor, 60'003'000));
+    EXPECT_EQ(player.front().character, 'd');
+    player.keys_discarded(60'004'000);
+    EXPECT_TRUE(player.run_out());
+    EXPECT_EQ(player.holding(), nullptr);
 }
 
 // --- a tiny program on the scripted keyboard ----------------------------------------------

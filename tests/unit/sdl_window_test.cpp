@@ -45,13 +45,13 @@ struct OptionsCase {
 TEST(WindowOptions, EachOptionAndEachMistake) {
     const OptionsCase cases[] = {
         {{}, OptionsAction::Run, {}, ""},
-        {{"--fullscreen", "--scale", "sharp", "--palette=green", "--record", "s.keys"},
+        {{"--fullscreen", "--scale", "sharp", "--palette=green", "--record", "s.keys", "--play", "p.keys"},
          OptionsAction::Run,
-         {true, Scaling::Sharp, Palette::Green, "s.keys"},
+         {true, Scaling::Sharp, Palette::Green, "s.keys", "p.keys"},
          ""},
-        {{"--scale=integer", "--palette", "white"},
+        {{"--scale=integer", "--palette", "white", "--play=z.keys"},
          OptionsAction::Run,
-         {false, Scaling::Integer, Palette::White, ""},
+         {false, Scaling::Integer, Palette::White, "", "z.keys"},
          ""},
         {{"--palette", "amber", "--help", "--record", "s.keys"}, OptionsAction::Help, {}, ""},
         {{"--version"}, OptionsAction::Version, {}, ""},
@@ -67,7 +67,7 @@ TEST(WindowOptions, EachOptionAndEachMistake) {
         {{"--version", "--version"}, OptionsAction::Error, {}, "--version given twice"},
         {{"--record", "--record"},
          OptionsAction::Run,
-         {false, Scaling::Integer, Palette::Amber, "--record"},
+         {false, Scaling::Integer, Palette::Amber, "--record", ""},
          ""},
         {{"--bogus"}, OptionsAction::Error, {}, "unknown option '--bogus'"},
         {{"-x"}, OptionsAction::Error, {}, "unknown option '-x'"},
@@ -77,6 +77,7 @@ TEST(WindowOptions, EachOptionAndEachMistake) {
         {{"--palette=blue"}, OptionsAction::Error, {}, "unknown palette 'blue': amber, green or white"},
         {{"--record"}, OptionsAction::Error, {}, "--record needs a file name"},
         {{"--record="}, OptionsAction::Error, {}, "--record needs a file name"},
+        {{"--play"}, OptionsAction::Error, {}, "--play needs a file name"},
         {{"--scaled"}, OptionsAction::Error, {}, "unknown option '--scaled'"},
     };
     for (const OptionsCase& c : cases) {
@@ -90,6 +91,7 @@ TEST(WindowOptions, EachOptionAndEachMistake) {
         EXPECT_EQ(parsed.options.scaling, c.options.scaling) << line;
         EXPECT_EQ(parsed.options.palette, c.options.palette) << line;
         EXPECT_EQ(parsed.options.record_path, c.options.record_path) << line;
+        EXPECT_EQ(parsed.options.play_path, c.options.play_path) << line;
     }
 }
 

@@ -4,8 +4,10 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
+#include <utility>
 
 #include "host_common/key_script/session_recorder.hpp"
 
@@ -23,6 +25,7 @@ void KeyQueue::publish() {
     if (ended_) state |= ended_bit;
     if (closed_) state |= closed_bit;
     if (polls_wait_) state |= polls_wait_bit;
+    if (player_) state |= playing_bit;
     state_.store(state, std::memory_order_release);
 }
 
@@ -40,6 +43,16 @@ KeyRead KeyQueue::take_slowly(Wait wait) {
         if (closed_) {
             if (recorder_ != nullptr) recorder_->closed(empty_polls_);
             return {KeyStatus::Closed, {}};
+        }
+        if (player_) {
+            PcKey key;
+            const Played played = take_played(lock, wait, key);
+            if (played == Played::Key) {
+                lock.unlock();
+                return taken(key, wait);
+            }
+            if (played == Played::None) return {KeyStatus::None, {}};
+            continue;
         }
         if (!keys_.empty()) {
             const PcKey key = keys_.front();
@@ -59,6 +72,91 @@ KeyRead KeyQueue::take_slowly(Wait wait) {
     }
 }
 
+KeyQueue::Played KeyQueue::take_played(std::unique_lock<std::mutex>& lock, Wait wait, PcKey& key) {
+    ScriptPlayer& player = *player_;
+    const std::int64_t now = clock_->elapsed_ns();
+    const auto take = [&] {
+        key = player.front();
+        player.key_taken(now);
+        if (player.run_out()) next_script();
+        return Played::Key;
+    };
+    player.settle(now);
+    if (player.keys_ready() != 0) return take();
+    // The help page does nothing but wait for its key, and so counts as a wait.
+    if (wait == Wait::Yes || polls_wait_) {
+        if (wait == Wait::Yes && recorder_ != nullptr) recorder_->waiting(empty_polls_);
+        player.waited(key_prompt_ || wait == Wait::No ? WaitPlace::Elsewhere : WaitPlace::LineEditor, now);
+        if (player.keys_ready() != 0) return take();
+    }
+    if (player.run_out()) {
+        next_script();
+        return Played::Over;
+    }
+    const Pause& pause = *player.holding();
+    if (wait == Wait::No && !polls_wait_) {
+        player.polls_made(1);
+        ++empty_polls_;
+        return Played::None;
+    }
+    if (pause.kind == PauseKind::Ticks) {
+        changed_.wait_until(
+            lock, std::chrono::steady_clock::now() + std::chrono::nanoseconds(player.ticks_end_ns() - now));
+        return Played::Over;
+    }
+    // Nothing polls while the program waits: the pause never passes.
+    given_up_ = true;
+    scripts_.clear();
+    next_script();
+    return Played::Over;
+}
+
+std::uint64_t KeyQueue::take_played_empty_polls(std::uint64_t count) {
+    const std::lock_guard lock(mutex_);
+    if (!player_ || closed_ || polls_wait_) return 0;
+    const std::int64_t now = clock_->elapsed_ns();
+    player_->settle(now);
+    const Pause* pause = player_->holding();
+    // A {ticks N} pause passes with time, which only a poll of its own looks at.
+    if (pause == nullptr || pause->kind == PauseKind::Ticks) return 0;
+    const std::uint64_t made = std::min(count, player_->quiet_polls(now, 1));
+    player_->polls_made(made);
+    empty_polls_ += made;
+    return made;
+}
+
+void KeyQueue::next_script() {
+    player_.reset();
+    if (!scripts_.empty()) {
+        player_.emplace(std::move(scripts_.front()), clock_->elapsed_ns());
+        scripts_.pop_front();
+    }
+    publish();
+    changed_.notify_all();
+}
+
+void KeyQueue::play(KeyScript script, const ProgramClock& clock) {
+    const std::lock_guard lock(mutex_);
+    clock_ = &clock;
+    if (player_) {
+        scripts_.push_back(std::move(script));
+        return;
+    }
+    player_.emplace(std::move(script), clock.elapsed_ns());
+    publish();
+    changed_.notify_all();
+}
+
+bool KeyQueue::take_given_up() {
+    const std::lock_guard lock(mutex_);
+    return std::exchange(given_up_, false);
+}
+
+void KeyQueue::key_prompt_shown(bool shown) {
+    const std::lock_guard lock(mutex_);
+    key_prompt_ = shown;
+}
+
 KeyRead KeyQueue::taken(PcKey key, Wait wait) {
     if (recorder_ != nullptr) recorder_->key_taken(key, wait, empty_polls_);
     empty_polls_ = 0;
@@ -67,15 +165,24 @@ KeyRead KeyQueue::taken(PcKey key, Wait wait) {
 
 bool KeyQueue::key_waiting() {
     const std::uint32_t state = state_.load(std::memory_order_acquire);
-    const bool waiting = (state & closed_bit) == 0 && (state & count_mask) != 0;
+    bool waiting = (state & closed_bit) == 0 && (state & count_mask) != 0;
+    if ((state & playing_bit) != 0) {
+        // Only the script's keys: the typed ones wait behind it.
+        const std::lock_guard lock(mutex_);
+        if (player_) {
+            player_->settle(clock_->elapsed_ns());
+            waiting = !closed_ && player_->keys_ready() != 0;
+        }
+    }
     if (!waiting && recorder_ != nullptr) recorder_->found_none_waiting();
     return waiting;
 }
 
 void KeyQueue::discard_keys() {
     if (recorder_ != nullptr) recorder_->discarded();
-    if (discard_ == Discard::KeepsInput) return;
     const std::lock_guard lock(mutex_);
+    if (player_) player_->keys_discarded(clock_->elapsed_ns());
+    if (discard_ == Discard::KeepsInput) return;
     keys_.clear();
     publish();
     changed_.notify_all();

@@ -18,7 +18,9 @@
 #include <optional>
 #include <thread>
 
+#include "backends/sdl/program_clock.hpp"
 #include "host/key_source.hpp"
+#include "host_common/key_script/player.hpp"
 
 namespace talwern {
 
@@ -37,9 +39,12 @@ public:
     // With nothing queued and the input neither ended nor closed, every one
     // of them finds nothing: a key typed meanwhile is found by the poll after.
     std::uint64_t take_empty_polls(std::uint64_t count) override {
-        if (state_.load(std::memory_order_acquire) != 0) return 0;
-        empty_polls_ += count;
-        return count;
+        const std::uint32_t state = state_.load(std::memory_order_acquire);
+        if (state == 0) {
+            empty_polls_ += count;
+            return count;
+        }
+        return (state & playing_bit) != 0 ? take_played_empty_polls(count) : 0;
     }
     bool key_waiting() override;
     void discard_keys() override;
@@ -62,16 +67,40 @@ public:
     // included, returns Closed.
     void close();
 
+    // Types the script's keys as the program reads, its pauses honoured on
+    // `clock`, ahead of every key typed meanwhile, which waits behind the
+    // script: the host's own typing (a gesture's keys, --play) goes the
+    // user's way into the program and into the recording. A script given
+    // while another plays follows it.
+    void play(KeyScript script, const ProgramClock& clock);
+    // Whether a script is still being typed; from any thread.
+    [[nodiscard]] bool playing() const { return (state_.load(std::memory_order_acquire) & playing_bit) != 0; }
+    // Whether a script was given up: a {polls N} pause held its keys while
+    // the program waited for a key, which no poll would ever pass. Once.
+    bool take_given_up();
+    // While the key prompt waits, its waiting read is not the line editor's.
+    void key_prompt_shown(bool shown);
+
 private:
     static constexpr std::uint32_t closed_bit = 1u << 31;
     static constexpr std::uint32_t ended_bit = 1u << 30;
     // Set while polls wait: it keeps them off the short path.
     static constexpr std::uint32_t polls_wait_bit = 1u << 29;
-    static constexpr std::uint32_t count_mask = polls_wait_bit - 1;
+    // Set while a script plays: it keeps the reads off the short path.
+    static constexpr std::uint32_t playing_bit = 1u << 28;
+    static constexpr std::uint32_t count_mask = playing_bit - 1;
 
     void publish();  // with the lock held
     KeyRead take_slowly(Wait wait);
     KeyRead taken(PcKey key, Wait wait);
+    // With the lock held, a script playing: whether the read takes the
+    // script's next key (in `key`), finds nothing (`none`), or finds the
+    // script run out or given up, when it reads the typed keys instead.
+    enum class Played : std::uint8_t { Key, None, Over };
+    Played take_played(std::unique_lock<std::mutex>& lock, Wait wait, PcKey& key);
+    void next_script();  // with the lock held
+    // The polls a script's pause lets pass as nothing, up to `count`.
+    std::uint64_t take_played_empty_polls(std::uint64_t count);
 
     const Discard discard_;
     std::atomic<std::uint32_t> state_{0};
@@ -81,6 +110,11 @@ private:
     bool ended_ = false;
     bool closed_ = false;
     bool polls_wait_ = false;
+    bool key_prompt_ = false;
+    std::optional<ScriptPlayer> player_;
+    std::deque<KeyScript> scripts_;  // given while one played
+    const ProgramClock* clock_ = nullptr;
+    bool given_up_ = false;
 
     // The program's thread alone touches these.
     KeyRecorder* recorder_ = nullptr;

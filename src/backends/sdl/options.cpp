@@ -1,6 +1,9 @@
 #include "backends/sdl/options.hpp"
 
+#include <array>
 #include <set>
+
+#include "core/command_table.hpp"
 
 namespace talwern {
 
@@ -8,10 +11,10 @@ namespace {
 
 constexpr std::string_view usage =
     "usage: talwern [--fullscreen] [--scale integer|sharp] [--palette amber|green|white]\n"
-    "               [--record FILE]\n"
+    "               [--record FILE] [--play FILE]\n"
     "       talwern --help | --version\n";
 
-constexpr std::string_view description =
+constexpr std::string_view options_text =
     "\n"
     "Plots the bifurcation diagram of x -> x*x + c in a window. The options\n"
     "belong to the window; the program inside it takes none.\n"
@@ -22,14 +25,55 @@ constexpr std::string_view description =
     "  --scale sharp       sharp-bilinear always, filling the 4:3 picture\n"
     "  --palette NAME      the phosphor: amber (the default), green or white\n"
     "  --record FILE       write the session as a talwern-replay key script\n"
+    "  --play FILE         type a talwern-replay key script into the window, its\n"
+    "                      pauses honoured, then hand the keyboard over\n"
     "  --help              show this text\n"
     "  --version           show the version\n"
+    "\n"
+    "The palette, the scaling, fullscreen and the window's size are remembered\n"
+    "in $XDG_CONFIG_HOME/talwern/settings; the options given win over them.\n";
+
+// What each row of the command table does, in the table's order.
+constexpr std::array<std::string_view, command_table.size()> command_work{
+    "the left end of c",        "the right end of c",    "the bottom of x", "the top of x",
+    "sweep c; a key stops it",  "end the program",       "the steps of c",  "the iterates of each c",
+    "the iterates not plotted", "redraw the empty plot", "a page of help",
+};
+
+constexpr std::string_view pointing_text =
+    "\n"
+    "The mouse, at the prompt or during a sweep (the window types the keys):\n"
+    "  drag a box          zoom to it: its edges become xlow, xhigh, ylow and yhigh,\n"
+    "                      then go\n"
+    "  wheel               twice as near at the pointer, or twice as far\n"
+    "  right button        back to the view before\n"
+    "  back, forward       the mouse's side buttons (and a keyboard's): the views\n"
+    "                      one way or the other\n"
     "\n"
     "Keys of the window, which the program never receives:\n"
     "  Alt-Enter           fullscreen on and off\n"
     "  Scroll Lock         the next palette\n"
     "  Print Screen        save the screen as shown and as its raw plane, two PNG\n"
-    "                      files named by date and time in the current folder\n";
+    "                      files named by date and time in the current folder\n"
+    "  Ctrl-0              home: the view the program starts with; on the screen of\n"
+    "                      an end, the next session starts afresh\n"
+    "\n"
+    "After a fault, the key that leaves the end's screen starts the next session\n"
+    "with the view kept. See talwern(6).\n";
+
+std::string help_text() {
+    std::string text = std::string(usage) + std::string(options_text);
+    text += "\nCommand words at the prompt, in any case; the words on a line do the same:\n";
+    for (std::size_t row = 0; row < command_table.size(); ++row) {
+        std::string words;
+        for (const std::string_view keyword : command_table[row].keywords)
+            words += (words.empty() ? "" : " ") + std::string(keyword);
+        const std::string_view work = command_work[row];
+        text += "  " + std::string(work) + std::string(work.size() < 26 ? 26 - work.size() : 1, ' ') + words +
+                "\n";
+    }
+    return text + std::string(pointing_text);
+}
 
 // The value of an option given as `--name VALUE` or `--name=VALUE`.
 struct Valued {
@@ -60,10 +104,11 @@ ParsedOptions error(std::string message) {
 
 std::string_view window_usage() { return usage; }
 
-std::string window_help() { return std::string(usage) + std::string(description); }
+std::string window_help() { return help_text(); }
 
-ParsedOptions parse_window_options(std::span<const std::string_view> arguments) {
+ParsedOptions parse_window_options(std::span<const std::string_view> arguments, const WindowOptions& start) {
     ParsedOptions parsed;
+    parsed.options = start;
     WindowOptions& options = parsed.options;
     bool help = false, version = false;
     // Each option once: a second one is more likely a slip than a change
@@ -103,6 +148,11 @@ ParsedOptions parse_window_options(std::span<const std::string_view> arguments) 
             if (!named)
                 return error("unknown palette '" + std::string(palette.value) + "': amber, green or white");
             options.palette = *named;
+            continue;
+        }
+        if (const Valued play = take_value("--play", arguments, at); play.matched) {
+            if (play.missing || play.value.empty()) return error("--play needs a file name");
+            options.play_path = std::string(play.value);
             continue;
         }
         if (const Valued record = take_value("--record", arguments, at); record.matched) {

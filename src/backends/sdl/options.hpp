@@ -24,6 +24,7 @@ struct WindowOptions {
     Scaling scaling = Scaling::Integer;
     Palette palette = Palette::Amber;
     std::string record_path;  // empty: no recording
+    std::string play_path;    // empty: no script to type
 };
 
 enum class OptionsAction : std::uint8_t { Run, Help, Version, Error };
@@ -34,9 +35,11 @@ struct ParsedOptions {
     std::string error;  // for Error: one line, without the program's name
 };
 
-// The arguments after the program's name. Every mistake is an Error (an
-// option given twice too), even beside --help or --version.
-[[nodiscard]] ParsedOptions parse_window_options(std::span<const std::string_view> arguments);
+// The arguments after the program's name, over the options `start` holds
+// (the remembered settings). Every mistake is an Error (an option given
+// twice too), even beside --help or --version.
+[[nodiscard]] ParsedOptions parse_window_options(std::span<const std::string_view> arguments,
+                                                 const WindowOptions& start = {});
 
 // The short usage, which follows the line of a mistake.
 [[nodiscard]] std::string_view window_usage();

@@ -13,11 +13,14 @@
 #include <SDL2/SDL_video.h>
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "backends/sdl/options.hpp"
 #include "backends/sdl/scaler.hpp"
+#include "backends/sdl/settings.hpp"
 #include "backends/sdl/window_display.hpp"
+#include "host_common/pointing/plot_view.hpp"
 
 namespace talwern {
 
@@ -32,14 +35,30 @@ public:
     Presenter(const Presenter&) = delete;
     Presenter& operator=(const Presenter&) = delete;
 
-    // Opens the window; on failure returns false with the reason.
-    bool open(const WindowOptions& options, std::string& reason);
+    // Opens the window, of `size` where one is remembered; on failure
+    // returns false with the reason.
+    bool open(const WindowOptions& options, std::string& reason, std::optional<WindowSize> size = {});
+
+    // What to remember of the window: whether it fills the screen, and its
+    // size when it last did not.
+    [[nodiscard]] bool fullscreen() const;
+    [[nodiscard]] std::optional<WindowSize> windowed_size() const { return windowed_size_; }
     [[nodiscard]] bool is_open() const { return window_ != nullptr; }
 
     // Shows the frame as `redraw` says, and all of it whatever it says when
-    // the window's size, the picture's height or the palette changed.
-    // Returns whether anything was presented.
-    bool present(const Plane& frame, Palette palette, Redraw redraw);
+    // the window's size, the picture's height or the palette changed, with
+    // the box (if any) drawn over the picture on the window's surface only:
+    // the frame keeps no trace of it. While a box is shown, and when it
+    // goes, the window is drawn whole. Returns whether anything was
+    // presented.
+    bool present(const Plane& frame, Palette palette, Redraw redraw, const std::optional<PixelBox>& box);
+
+    // The pixel of the picture under a point of the window, as the picture
+    // was last shown (it may lie outside the picture); none before a frame.
+    [[nodiscard]] std::optional<PlanePoint> picture_point(int window_x, int window_y) const;
+
+    // The title: TALWERN, and a message after it where there is one.
+    void show_message(const std::string& message);
 
     // The display's refresh period, which frames need not come faster than.
     [[nodiscard]] std::uint32_t frame_ms() const { return frame_ms_; }
@@ -62,6 +81,8 @@ private:
     std::uint32_t shown_format_ = 0;
     Shades shades_{};
     std::uint32_t frame_ms_ = 16;
+    std::optional<PixelBox> shown_box_;
+    std::optional<WindowSize> windowed_size_;
 };
 
 }  // namespace talwern

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/stat.h>
 
 #include <array>
 #include <atomic>
@@ -25,9 +26,23 @@ void ProcessStreams::write_output(std::string_view bytes) {
 
 StreamKind stream_kind(int fd) { return isatty(fd) == 1 ? StreamKind::Console : StreamKind::Redirected; }
 
+namespace {
+
+bool input_was_missing = false;
+
+}  // namespace
+
+bool started_on_null_input() {
+    struct stat given {};
+    struct stat null {};
+    return !input_was_missing && fstat(STDIN_FILENO, &given) == 0 && S_ISCHR(given.st_mode) &&
+           stat("/dev/null", &null) == 0 && S_ISCHR(null.st_mode) && given.st_rdev == null.st_rdev;
+}
+
 void open_missing_standard_descriptors() {
     for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
         if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+        if (fd == STDIN_FILENO) input_was_missing = true;
         // The lowest free descriptor is this one.
         const int opened = open("/dev/null", O_RDWR);
         if (opened >= 0 && opened != fd) close(opened);

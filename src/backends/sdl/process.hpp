@@ -40,6 +40,13 @@ private:
 // redirected.
 [[nodiscard]] StreamKind stream_kind(int fd);
 
+// Whether standard input is the null device as the program was started,
+// as a desktop's entry or a file manager starts a program: nothing will
+// ever be read. One that was closed, and so opened on the null device by
+// open_missing_standard_descriptors, is not: the program has no standard
+// input, and its input has ended.
+[[nodiscard]] bool started_on_null_input();
+
 // Descriptors 0, 1 and 2 that are closed are opened on /dev/null, before
 // anything else opens a file: otherwise the display's connection or the
 // recording would take one of them, and a report or a line for the user

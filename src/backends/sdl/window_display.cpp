@@ -71,6 +71,8 @@ Placement place_picture(int output_width, int output_height, int height, Scaling
 void WindowDisplay::attach(const Screen& screen) {
     const std::lock_guard lock(mutex_);
     screen_ = &screen;
+    // A new session's screen counts its changes from the start again.
+    for (Drawn& drawn : drawn_) drawn.valid = false;
 }
 
 void WindowDisplay::final_screen(const Screen& screen) {

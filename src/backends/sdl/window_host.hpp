@@ -10,11 +10,14 @@
 // through its own tail at its next key read or poll.
 #pragma once
 #include "backends/sdl/options.hpp"
+#include "backends/sdl/settings.hpp"
 
 namespace talwern {
 
 // Runs the program to its end and returns the process's exit status: the
-// program's own, or 2 when the recording cannot be opened.
-int run_window_program(const WindowOptions& options);
+// program's own, or 2 when the recording or the script to play cannot be
+// opened. The window opens at the size remembered, and what it is when it
+// closes is remembered for the next run.
+int run_window_program(const WindowOptions& options, const WindowSettings& remembered = {});
 
 }  // namespace talwern

@@ -43,6 +43,20 @@ std::optional<std::string> following_text() {
 constexpr std::uint64_t idle_check_ms = 100;
 constexpr std::uint64_t quiet_after_ms = 1000;
 
+// How long a message stands in the title.
+constexpr std::uint64_t message_ms = 2000;
+
+std::optional<PointerButton> pointer_button(std::uint8_t button) {
+    switch (button) {
+        case SDL_BUTTON_LEFT: return PointerButton::Left;
+        case SDL_BUTTON_RIGHT: return PointerButton::Right;
+        case SDL_BUTTON_MIDDLE: return PointerButton::Middle;
+        case SDL_BUTTON_X1: return PointerButton::Back;
+        case SDL_BUTTON_X2: return PointerButton::Forward;
+        default: return std::nullopt;
+    }
+}
+
 }  // namespace
 
 WindowKey window_key(SDL_Scancode scancode, std::uint16_t modifiers, bool repeat) {
@@ -55,6 +69,9 @@ WindowKey window_key(SDL_Scancode scancode, std::uint16_t modifiers, bool repeat
         case SDL_SCANCODE_SCROLLLOCK: return !ctrl && !alt ? WindowKey::Palette : WindowKey::None;
         // Print Screen printed the screen; with Ctrl it is a key the program reads.
         case SDL_SCANCODE_PRINTSCREEN: return !ctrl ? WindowKey::Screenshot : WindowKey::None;
+        case SDL_SCANCODE_0: return ctrl && !alt ? WindowKey::Home : WindowKey::None;
+        case SDL_SCANCODE_AC_BACK: return WindowKey::Back;
+        case SDL_SCANCODE_AC_FORWARD: return WindowKey::Forward;
         default: return WindowKey::None;
     }
 }
@@ -63,6 +80,10 @@ void WindowLoop::run(const std::atomic<bool>& finished) {
     while (!finished.load(std::memory_order_acquire)) {
         take_events();
         if (termination_requested()) close();
+        if (keys_from_ == KeysFrom::Window) {
+            pointing_.type_planned_keys();
+            show_messages();
+        }
         present_if_changed();
     }
 }
@@ -93,6 +114,10 @@ void WindowLoop::on_event(const SDL_Event& event) {
         case SDL_KEYDOWN: on_key_down(event.key); break;
         case SDL_KEYUP: on_key_up(event.key); break;
         case SDL_TEXTINPUT: on_text_input(event.text); break;
+        case SDL_MOUSEBUTTONDOWN:
+        case SDL_MOUSEBUTTONUP: on_mouse_button(event.button); break;
+        case SDL_MOUSEMOTION: on_mouse_motion(event.motion); break;
+        case SDL_MOUSEWHEEL: on_mouse_wheel(event.wheel); break;
         default: break;
     }
 }
@@ -137,11 +162,79 @@ void WindowLoop::on_window_key(WindowKey key) {
         case WindowKey::Palette:
             palette_ = next_palette(palette_);
             palette_changed_ = true;
+            show(std::string("palette: ") + std::string(palette_name(palette_)));
             break;
         case WindowKey::Screenshot:
-            tell_user(save_screenshot(frame_, display_.frame(false), palette_, std::time(nullptr)));
+            say(save_screenshot(frame_, display_.frame(false), palette_, std::time(nullptr)));
+            break;
+        case WindowKey::Home:
+            if (keys_from_ != KeysFrom::Window) break;
+            // On the key prompt of an end: the next session starts afresh,
+            // and a key ends this one as the prompt asks.
+            if (pointing_.start_fresh_at_key_prompt()) {
+                keys_.push({' ', 57});
+                show("the next session starts with the start values");
+            } else {
+                pointing_.go_home();
+            }
+            break;
+        case WindowKey::Back:
+        case WindowKey::Forward:
+            if (keys_from_ == KeysFrom::Window)
+                pointing_.pressed(key == WindowKey::Back ? PointerButton::Back : PointerButton::Forward, {});
             break;
         case WindowKey::None: break;
+    }
+}
+
+void WindowLoop::on_mouse_button(const SDL_MouseButtonEvent& event) {
+    const std::optional<PointerButton> button = pointer_button(event.button);
+    const std::optional<PlanePoint> point = presenter_.picture_point(event.x, event.y);
+    if (keys_from_ != KeysFrom::Window || !button || !point) return;
+    if (event.type == SDL_MOUSEBUTTONDOWN) {
+        pointing_.pressed(*button, *point);
+    } else {
+        pointing_.released(*button, *point);
+    }
+}
+
+void WindowLoop::on_mouse_motion(const SDL_MouseMotionEvent& event) {
+    const std::optional<PlanePoint> point = presenter_.picture_point(event.x, event.y);
+    if (keys_from_ == KeysFrom::Window && point) pointing_.moved(*point);
+}
+
+void WindowLoop::on_mouse_wheel(const SDL_MouseWheelEvent& event) {
+    int x = 0, y = 0;
+    SDL_GetMouseState(&x, &y);
+    const std::optional<PlanePoint> point = presenter_.picture_point(x, y);
+    const int notches = event.direction == SDL_MOUSEWHEEL_FLIPPED ? -event.y : event.y;
+    if (keys_from_ == KeysFrom::Window && point) pointing_.wheel(notches, *point);
+}
+
+void WindowLoop::show(const std::string& message) {
+    presenter_.show_message(message);
+    message_until_ticks_ = SDL_GetTicks64() + message_ms;
+}
+
+void WindowLoop::say(const std::string& message) {
+    show(message);
+    tell_user(message);
+}
+
+void WindowLoop::show_messages() {
+    if (std::optional<std::string> message = pointing_.take_message()) show(*message);
+    if (keys_.take_given_up()) {
+        say("the rest of the script is dropped: its {polls N} held the keys while the program waited for "
+            "one");
+    }
+    // The line of an end stands while the end's screen does, and a while
+    // into the next session.
+    const bool over = pointing_.session_over();
+    if (session_over_ && !over) message_until_ticks_ = SDL_GetTicks64() + message_ms;
+    session_over_ = over;
+    if (message_until_ticks_ != 0 && !over && SDL_GetTicks64() >= message_until_ticks_) {
+        presenter_.show_message("");
+        message_until_ticks_ = 0;
     }
 }
 
@@ -156,10 +249,13 @@ void WindowLoop::present_if_changed() {
     if (closing_ || SDL_GetTicks64() < last_frame_ticks_ + presenter_.frame_ms()) return;
     const WindowDisplay::State state = display_.state();
     const bool phase = cursor_phase_on(clock_);
-    if (!stale_ && !palette_changed_ && state == shown_ && (!state.cursor_blinks || phase == shown_phase_))
+    const std::optional<PixelBox> box = pointing_.box();
+    if (!stale_ && !palette_changed_ && state == shown_ && (!state.cursor_blinks || phase == shown_phase_) &&
+        box == shown_box_)
         return;
     frame_ = display_.frame(phase);
-    if (presenter_.present(frame_, palette_, stale_ ? Redraw::Whole : Redraw::Changes)) {
+    shown_box_ = box;
+    if (presenter_.present(frame_, palette_, stale_ ? Redraw::Whole : Redraw::Changes, box)) {
         last_frame_ticks_ = SDL_GetTicks64();
         if (state != shown_) last_activity_ticks_ = last_frame_ticks_;
     }

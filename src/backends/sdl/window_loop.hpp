@@ -18,6 +18,7 @@
 #include "backends/sdl/presenter.hpp"
 #include "backends/sdl/program_clock.hpp"
 #include "backends/sdl/window_display.hpp"
+#include "backends/sdl/window_pointing.hpp"
 
 namespace talwern {
 
@@ -27,26 +28,32 @@ enum class KeysFrom : std::uint8_t { Window, Input };
 
 // The window's own keys, caught before the keys are translated, so the
 // program never sees them: none of them gives the PC program a key.
-enum class WindowKey : std::uint8_t { None, Fullscreen, Palette, Screenshot };
+enum class WindowKey : std::uint8_t { None, Fullscreen, Palette, Screenshot, Home, Back, Forward };
 
 // The window's key of a press: Alt-Enter (either Enter) toggles fullscreen,
 // Scroll Lock alone the palette, Print Screen without Ctrl saves a
-// screenshot. A repeat is none of them.
+// screenshot, Ctrl-0 (which gave the PC nothing) goes home to the start
+// view, a keyboard's Back and Forward keys move through the views. A
+// repeat is none of them.
 [[nodiscard]] WindowKey window_key(SDL_Scancode scancode, std::uint16_t modifiers, bool repeat);
 
 class WindowLoop {
 public:
     WindowLoop(Presenter& presenter, WindowDisplay& display, KeyQueue& keys, KeysFrom keys_from,
-               const ProgramClock& clock, Palette palette)
+               const ProgramClock& clock, Palette palette, WindowPointing& pointing)
         : presenter_(presenter),
           display_(display),
           keys_(keys),
           keys_from_(keys_from),
           clock_(clock),
-          palette_(palette) {}
+          palette_(palette),
+          pointing_(pointing) {}
 
     // Until the program has finished.
     void run(const std::atomic<bool>& finished);
+
+    // The palette the window shows.
+    [[nodiscard]] Palette palette() const { return palette_; }
 
 private:
     // Sleeps in SDL's wait until an event comes or the next frame or blink
@@ -58,6 +65,14 @@ private:
     void on_key_up(const SDL_KeyboardEvent& event);
     void on_text_input(const SDL_TextInputEvent& event);
     void on_window_key(WindowKey key);
+    void on_mouse_button(const SDL_MouseButtonEvent& event);
+    void on_mouse_motion(const SDL_MouseMotionEvent& event);
+    void on_mouse_wheel(const SDL_MouseWheelEvent& event);
+    // Shows a line in the title for a while; say() writes it on standard
+    // error too.
+    void show(const std::string& message);
+    void say(const std::string& message);
+    void show_messages();
     // Hands the close to the program (once) and hides the window.
     void close();
     // A frame, where one is due and the picture differs from the one shown.
@@ -71,6 +86,10 @@ private:
     const ProgramClock& clock_;
     Palette palette_;
     KeyTranslator translator_;
+    WindowPointing& pointing_;
+    std::uint64_t message_until_ticks_ = 0;  // 0: the title holds no message
+    bool session_over_ = false;
+    std::optional<PixelBox> shown_box_;
 
     bool closing_ = false;
     bool stale_ = true;  // the window needs all of the picture again

@@ -2,20 +2,22 @@
 
 #include <emscripten.h>
 
-#include <algorithm>
 #include <cstdint>
-#include <cstring>
-#include <deque>
 #include <optional>
 #include <string>
-#include <utility>
+#include <string_view>
 #include <vector>
 
+#include "backends/web/page_calls.hpp"
+#include "backends/web/page_display.hpp"
+#include "backends/web/page_keys.hpp"
 #include "core/program.hpp"
 #include "host/host.hpp"
+#include "host_common/key_script/script.hpp"
 #include "host_common/pc_keys/dom_keys.hpp"
 #include "host_common/picture/picture.hpp"
 #include "host_common/picture/png.hpp"
+#include "host_common/pointing/navigator.hpp"
 #include "host_common/web_workers/web_workers.hpp"
 #include "services/tones/tone_player.hpp"
 
@@ -23,148 +25,27 @@ namespace talwern {
 
 namespace {
 
-// --- the page's side (web/talwern-page.js) -----------------------------------
-
-// Gives the page its turn: frames, input, timers. Resolves in the next task.
-EM_ASYNC_JS(void, page_yield, (), { await Module.talwernPage.nextTask(); });
-
-// Until a key has been pushed, or `milliseconds` have passed (0: no limit).
-EM_ASYNC_JS(void, page_wait_for_key, (double milliseconds),
-            { await Module.talwernPage.keyOrTimeout(milliseconds); });
-
-EM_ASYNC_JS(void, page_sleep, (double milliseconds), { await Module.talwernPage.sleep(milliseconds); });
-
-// Until the page asks for a new run.
-EM_ASYNC_JS(void, page_wait_for_restart, (), { await Module.talwernPage.restartRequested(); });
-
-// Until a helper of the sweep's has a result, or one failed.
-EM_ASYNC_JS(void, page_wait_for_helper, (), { await Module.talwernHelpers.wait(); });
-
-EM_JS(void, page_key_pushed, (), { Module.talwernPage.keyPushed(); });
-EM_JS(void, page_program_state, (int running), { Module.talwernPage.programState(running); });
-// The screen's colours, `width` x `height` pixels of four bytes, of which
-// the rectangle at (x, y) of w x h changed.
-EM_JS(void, page_show_plane,
-      (const std::uint32_t* colours, int width, int height, int x, int y, int w, int h), {
-          Module.talwernPage.showPlane(new Uint8ClampedArray(HEAPU8.buffer, colours, width * height * 4),
-                                       width, height, x, y, w, h);
-      });
-// A square wave from `start_ms` to `end_ms` of the page's clock (performance.now()).
-EM_JS(void, page_tone, (double start_ms, double end_ms, double frequency_hz),
-      { Module.talwernPage.tone(start_ms, end_ms, frequency_hz); });
-EM_JS(void, page_silence, (), { Module.talwernPage.silence(); });
-EM_JS(void, page_hand_over, (const char* bytes, int size, const char* kind),
-      { Module.talwernPage.handOver(HEAPU8.slice(bytes, bytes + size), UTF8ToString(kind)); });
-
-// --- the host ------------------------------------------------------------------
-
 double now_ms() { return emscripten_get_now(); }
 
-class PageClock final : public HostClock {
-public:
-    std::int64_t now_ns() override { return static_cast<std::int64_t>((now_ms() - start_ms_) * 1e6); }
-    void wait_for_player() override { page_sleep(1); }
-    void key_prompt_pause() override { page_sleep(200); }
-
-    // A moment of the program's clock on the page's.
-    [[nodiscard]] double page_ms(std::int64_t ns) const { return start_ms_ + static_cast<double>(ns) / 1e6; }
-
-private:
-    const double start_ms_ = now_ms();
-};
-
-// The keyboard buffer. The page pushes keys between the program's turns;
-// a poll that finds nothing counts towards the program's turn, and when
-// the turn has run for `slice_ms` the page gets its own.
-class PageKeys final : public KeySource {
-public:
-    KeyRead take_key(Wait wait) override {
-        if (wait == Wait::Yes || polls_wait_) {
-            while (keys_.empty()) page_wait_for_key(0);
-            turn_start_ms_ = now_ms();
-        } else if (--polls_until_check_ == 0) {
-            check_the_time();
-        }
-        if (keys_.empty()) return {KeyStatus::None, {}};
-        const PcKey key = keys_.front();
-        keys_.pop_front();
-        return {KeyStatus::Key, key};
-    }
-    // Nothing is typed between the program's turns, so the polls up to the
-    // next look at the time find nothing.
-    std::uint64_t take_empty_polls(std::uint64_t count) override {
-        if (!keys_.empty() || polls_until_check_ <= 1) return 0;
-        const std::uint64_t made = std::min<std::uint64_t>(count, polls_until_check_ - 1);
-        polls_until_check_ -= static_cast<std::uint32_t>(made);
-        return made;
-    }
-    // The help page polls until a key comes: it waits for one instead, and
-    // costs the page nothing meanwhile.
-    void polls_wait_for_key(bool on) override { polls_wait_ = on; }
-    bool key_waiting() override { return !keys_.empty(); }
-    void discard_keys() override { keys_.clear(); }
-
-    void push(PcKey key) {
-        keys_.push_back(key);
-        page_key_pushed();
-    }
-    void restart() {
-        keys_.clear();
-        polls_wait_ = false;
-    }
-
-private:
-    // Checking the time costs a call out to the page; a sweep polls tens of
-    // millions of times a second, and a hundred times as many where its
-    // columns were computed ahead, so only every so many polls look: as
-    // many again when the last so many took under a millisecond, half as
-    // many when they took over a quarter of the turn. At most a few
-    // columns' polls: between two polls the sweep may compute a column.
-    static constexpr std::uint32_t fewest_polls_between_checks = 4096;
-    static constexpr std::uint32_t most_polls_between_checks = 1u << 18;
-    static constexpr double slice_ms = 12;
-
-    void check_the_time() {
-        const double now = now_ms();
-        const double since = now - last_check_ms_;
-        if (since < 1 && polls_between_checks_ < most_polls_between_checks) polls_between_checks_ *= 2;
-        if (since > slice_ms / 4 && polls_between_checks_ > fewest_polls_between_checks)
-            polls_between_checks_ /= 2;
-        polls_until_check_ = polls_between_checks_;
-        last_check_ms_ = now;
-        if (now - turn_start_ms_ >= slice_ms) give_turn();
-    }
-
-    void give_turn() {
-        page_yield();
-        turn_start_ms_ = now_ms();
-        last_check_ms_ = turn_start_ms_;
-    }
-
-    std::deque<PcKey> keys_;
-    std::uint32_t polls_between_checks_ = fewest_polls_between_checks;
-    std::uint32_t polls_until_check_ = fewest_polls_between_checks;
-    bool polls_wait_ = false;
-    double turn_start_ms_ = now_ms();
-    double last_check_ms_ = turn_start_ms_;
-};
-
+// While a link plays, time is virtual and runs far ahead of the page's:
+// its tones would all sound at once, so the page plays none.
 class PageSound final : public ToneSink {
 public:
     explicit PageSound(PageClock& clock) : clock_(clock) {}
 
     void tone_accepted(int frequency_hz, std::uint16_t divisor, std::int64_t start_period,
                        std::uint16_t length_periods) override {
-        if (frequency_hz == 0) return;  // a silent pause
-        page_tone(clock_.page_ms(period_start_ns(start_period)),
-                  clock_.page_ms(period_start_ns(start_period + length_periods)),
-                  static_cast<double>(timer_clock_hz) / divisor);
+        if (frequency_hz == 0 || clock_.is_virtual()) return;  // a silent pause, or a link playing
+        page_calls::tone(clock_.page_ms(period_start_ns(start_period)),
+                         clock_.page_ms(period_start_ns(start_period + length_periods)),
+                         static_cast<double>(timer_clock_hz) / divisor);
     }
-    void silenced() override { page_silence(); }
+    void silenced() override { page_calls::silence(); }
     // The console bell: a short tone of its own, as the window's.
     void bell() override {
+        if (clock_.is_virtual()) return;
         const double now = now_ms();
-        page_tone(now, now + 125, 800);
+        page_calls::tone(now, now + 125, 800);
     }
 
 private:
@@ -179,126 +60,30 @@ public:
     void write_output(std::string_view) override {}
 };
 
-// The screen as the page shows it, in the palette's colours, four bytes a
-// pixel (red, green, blue, alpha) that the page puts on its canvas straight
-// from the program's memory. The program's screen is read while it runs; at
-// its end the last picture is kept, which the page shows until the next
-// run. Only the rows and columns that changed since the last frame are
-// coloured and handed over: a sweep changes a few columns a frame.
-class PageDisplay final : public Display {
+// The program's notices, for everyone on the page who follows them: the
+// keys (where the program waits), the recorder, the navigation core, and
+// the page's buttons and status line.
+class PageNotices final : public ProgramNotices {
 public:
-    [[nodiscard]] bool graphics_available() const override { return true; }
-    void final_screen(const Screen& screen) override {
-        show(plane_of(screen));
-        screen_ = nullptr;
-    }
-
-    void attach(const Screen& screen) {
-        screen_ = &screen;
-        drawn_ = std::nullopt;
-    }
-
-    // A frame of the page: what changed goes to the page. The screen is
-    // looked at only when its change count moved, or the cursor's blink
-    // phase in the text mode (the graphics mode has no cursor).
-    void frame(bool cursor_on) {
-        if (screen_ != nullptr) {
-            const Drawn now{screen_->change_count(), screen_->mode() == ScreenMode::Text80 && cursor_on};
-            if (now != drawn_) show(plane_of(*screen_, cursor_on));
-            drawn_ = now;
-        }
-        if (changed_.empty()) return;
-        page_show_plane(colours_.data(), shown_.width, shown_.height, changed_.left, changed_.top,
-                        changed_.right - changed_.left, changed_.bottom - changed_.top);
-        changed_ = {};
-    }
-
-    void set_palette(Palette palette) {
-        palette_ = palette;
-        recolour_all();
-    }
-    [[nodiscard]] Palette palette() const { return palette_; }
-
-    // What the page shows now.
-    [[nodiscard]] const Plane& shown() const { return shown_; }
-
-private:
-    struct Changed {
-        int left = 0, top = 0, right = 0, bottom = 0;  // right and bottom exclusive
-        [[nodiscard]] bool empty() const { return right <= left || bottom <= top; }
-    };
-
-    void show(Plane plane) {
-        if (plane.height != shown_.height || plane.width != shown_.width) {
-            shown_ = std::move(plane);
-            recolour_all();
-            return;
-        }
-        int left = shown_.width, right = 0, top = shown_.height, bottom = 0;
-        const auto width = static_cast<std::size_t>(shown_.width);
-        for (int y = 0; y < shown_.height; ++y) {
-            const std::uint8_t* now = plane.lit.data() + y * width;
-            const std::uint8_t* before = shown_.lit.data() + y * width;
-            if (std::memcmp(now, before, width) == 0) continue;
-            int first = 0;
-            while (now[first] == before[first]) ++first;
-            int last = shown_.width - 1;
-            while (now[last] == before[last]) --last;
-            left = std::min(left, first);
-            right = std::max(right, last + 1);
-            top = std::min(top, y);
-            bottom = y + 1;
-        }
-        shown_.lit.swap(plane.lit);
-        if (right > left && bottom > top) recolour({left, top, right, bottom});
-    }
-
-    void recolour_all() { recolour({0, 0, shown_.width, shown_.height}); }
-
-    void recolour(Changed area) {
-        colours_.resize(shown_.lit.size());
-        const PaletteColours colours = palette_colours(palette_);
-        // Bytes red, green, blue, alpha in memory: a little-endian word.
-        const auto word = [](Rgb c) {
-            return 0xFF000000u | std::uint32_t{c.b} << 16 | std::uint32_t{c.g} << 8 | c.r;
-        };
-        const std::uint32_t lit = word(colours.lit);
-        const std::uint32_t dark = word(colours.dark);
-        for (int y = area.top; y < area.bottom; ++y)
-            for (int x = area.left; x < area.right; ++x) {
-                const std::size_t i = static_cast<std::size_t>(y * shown_.width + x);
-                colours_[i] = shown_.lit[i] != 0 ? lit : dark;
-            }
-        if (changed_.empty()) {
-            changed_ = area;
-        } else {
-            changed_ = {std::min(changed_.left, area.left), std::min(changed_.top, area.top),
-                        std::max(changed_.right, area.right), std::max(changed_.bottom, area.bottom)};
-        }
-    }
-
-    struct Drawn {
-        std::uint32_t changes;
-        bool cursor_shown;
-        friend bool operator==(Drawn, Drawn) = default;
-    };
-
-    const Screen* screen_ = nullptr;
-    std::optional<Drawn> drawn_;
-    Plane shown_;
-    std::vector<std::uint32_t> colours_;
-    Changed changed_;
-    Palette palette_ = Palette::Amber;
+    void waiting_at_prompt(const PromptView& view) override;
+    void entered(Activity activity) override;
+    void left(Activity activity) override;
+    void ended(EndKind kind, int fault_number) override;
 };
+
+void follow_navigator();
 
 struct Page {
     PageClock clock;
-    PageKeys keys;
+    Navigator navigator;
+    PageKeys keys{clock, navigator, follow_navigator};
     PageSound sound{clock};
     PageStreams streams;
     PageDisplay display;
+    PageNotices notices;
     DomKeyTranslator translator;
-    WebWorkers helpers{page_wait_for_helper};
+    WebWorkers helpers{page_calls::wait_for_helper};
+    std::optional<KeyScript> link;  // to play at the start of the next run
 };
 
 Page& page() {
@@ -306,17 +91,82 @@ Page& page() {
     return the_page;
 }
 
+// What the navigation core has to type and to show, after anything that
+// may have changed it: a notice, a pointer event. Its keys go through the
+// program's own key path, so the recording holds them.
+void follow_navigator() {
+    Page& p = page();
+    if (const auto plan = p.navigator.take_keys()) {
+        if (p.keys.playing()) {
+            p.navigator.keys_typed();
+        } else {
+            p.keys.play(parse_key_script(plan->keys));
+        }
+    }
+    if (const auto line = p.navigator.take_message()) page_calls::passing_line(*line);
+    page_calls::show_box(p.navigator.box());
+    page_calls::navigation(p.navigator.pointing_acts() && !p.keys.playing(), p.navigator.can_go_back(),
+                           p.navigator.can_go_forward(), p.navigator.kept_view().has_value());
+}
+
+void PageNotices::waiting_at_prompt(const PromptView& view) {
+    Page& p = page();
+    p.keys.recorder_notices().waiting_at_prompt(view);
+    p.navigator.waiting_at_prompt(view);
+    page_calls::at_prompt(view);
+    follow_navigator();
+}
+
+void PageNotices::entered(Activity activity) {
+    Page& p = page();
+    if (activity == Activity::KeyPrompt) p.keys.key_prompt_shown(true);
+    p.keys.recorder_notices().entered(activity);
+    p.navigator.entered(activity);
+    page_calls::activity(activity, true);
+    follow_navigator();
+}
+
+void PageNotices::left(Activity activity) {
+    Page& p = page();
+    if (activity == Activity::KeyPrompt) p.keys.key_prompt_shown(false);
+    p.keys.recorder_notices().left(activity);
+    p.navigator.left(activity);
+    page_calls::activity(activity, false);
+    follow_navigator();
+}
+
+// The navigation core says why the run ended, in one line, and whether the
+// view is kept: the page's status line shows it.
+void PageNotices::ended(EndKind kind, int fault_number) {
+    Page& p = page();
+    p.keys.recorder_notices().ended(kind, fault_number);
+    p.navigator.ended(kind, fault_number);
+    page_calls::ended(p.navigator.take_message().value_or(""));
+    follow_navigator();
+}
+
+void push_keys(const std::vector<PcKey>& keys) {
+    for (const PcKey key : keys) page().keys.push(key);
+}
+
 }  // namespace
 
 void run_web_page() {
     Page& p = page();
-    Host host{p.keys, p.clock, p.sound, p.streams, p.display, ProgramNotices::none(), p.helpers};
+    Host host{p.keys, p.clock, p.sound, p.streams, p.display, p.notices, p.helpers};
     for (;;) {
-        p.keys.restart();
-        page_program_state(1);
+        // A link replays a session from the program's start; otherwise the
+        // run begins where the last one left the view, typed in by the host.
+        if (p.link) p.navigator.start_fresh();
+        const KeyPlan restore = p.navigator.session_started();
+        p.keys.start_run(std::move(p.link));
+        p.link.reset();
+        if (!restore.empty()) p.keys.play(parse_key_script(restore.keys));
+        page_calls::run_started();
         run_talwern(host, [&](const Program& started) { p.display.attach(started.screen()); });
-        page_program_state(0);
-        page_wait_for_restart();
+        page_calls::run_over();
+        follow_navigator();
+        page_calls::wait_for_restart();
     }
 }
 
@@ -326,9 +176,11 @@ void run_web_page() {
 
 extern "C" {
 
-// A keydown (or its repeat) of the page. `flags`: 1 Shift, 2 Ctrl, 4 Alt,
-// 8 AltGraph, 16 NumLock, 32 the right Alt key alone held. Returns 1 when
-// the press is the program's, so that the page keeps it from the browser.
+// A keydown (or its repeat) of the page, or a key of its key strip, which
+// the page hands over as the same physical key would come. `flags`: 1
+// Shift, 2 Ctrl, 4 Alt, 8 AltGraph, 16 NumLock, 32 the right Alt key alone
+// held. Returns 1 when the press is the program's, so that the page keeps
+// it from the browser.
 EMSCRIPTEN_KEEPALIVE int talwern_key_down(const char* code, const char* key, const char* layout_key,
                                           int flags) {
     using namespace talwern;
@@ -342,8 +194,94 @@ EMSCRIPTEN_KEEPALIVE int talwern_key_down(const char* code, const char* key, con
                            .num_lock = (flags & 16) != 0,
                            .right_alt_held = (flags & 32) != 0};
     const DomKeys keys = page().translator.key_down(event);
-    for (const PcKey pc_key : keys.keys) page().keys.push(pc_key);
+    push_keys(keys.keys);
     return keys.claimed ? 1 : 0;
+}
+
+// A keyup of the page: letting go of Alt after a decimal code typed on
+// the keypad types that code's character. Returns 1 when it did.
+EMSCRIPTEN_KEEPALIVE int talwern_key_up(const char* code) {
+    using namespace talwern;
+    const DomKeys keys = page().translator.key_up(code);
+    push_keys(keys.keys);
+    return keys.claimed ? 1 : 0;
+}
+
+// Pasted text, typed as keys. Returns 0 when it was typed, or the first
+// character (a Unicode code point) that the PC's character set lacks, and
+// then nothing was typed.
+EMSCRIPTEN_KEEPALIVE int talwern_paste(const char* utf8) {
+    using namespace talwern;
+    const PastedKeys pasted = keys_of_pasted_text(utf8);
+    if (pasted.refused) return static_cast<int>(*pasted.refused);
+    push_keys(pasted.keys);
+    return 0;
+}
+
+// A pointer over the screen, at the pixel (x, y) of the 720 x 348 plane:
+// `kind` 0 pressed, 1 moved, 2 released, 3 the wheel (`amount` notches,
+// above 0 nearer); `button` 0 left (or one finger), 1 right, 2 middle, 3
+// back, 4 forward. Returns 1 where the point lies on the plot, whose
+// gestures are the screen's own (the page then keeps its context menu
+// from the browser).
+EMSCRIPTEN_KEEPALIVE int talwern_pointer(int kind, int button, int x, int y, int amount) {
+    using namespace talwern;
+    Navigator& navigator = page().navigator;
+    const PlanePoint point{x, y};
+    if (!page().keys.playing()) {
+        const auto pointer_button = static_cast<PointerButton>(button);
+        switch (kind) {
+            case 0: navigator.pressed(pointer_button, point); break;
+            case 1: navigator.moved(point); break;
+            case 2: navigator.released(pointer_button, point); break;
+            default: navigator.wheel(amount, point); break;
+        }
+        follow_navigator();
+    }
+    return plot_box.contains(point) ? 1 : 0;
+}
+
+// The page's back, forward and home buttons.
+EMSCRIPTEN_KEEPALIVE void talwern_navigate(int where) {
+    using namespace talwern;
+    Navigator& navigator = page().navigator;
+    if (page().keys.playing()) return;
+    if (where < 0) {
+        navigator.go_back();
+    } else if (where > 0) {
+        navigator.go_forward();
+    } else {
+        navigator.go_home();
+    }
+    follow_navigator();
+}
+
+// The next run starts with the program's own start values, not the view
+// kept from this one.
+EMSCRIPTEN_KEEPALIVE void talwern_start_fresh() {
+    talwern::page().navigator.start_fresh();
+    talwern::follow_navigator();
+}
+
+// A key script to play at the start of the run (the page's link). Returns
+// the empty text when it is one, else why not, in one line; a script
+// refused plays nothing.
+EMSCRIPTEN_KEEPALIVE const char* talwern_play_link(const char* bytes, int size) {
+    using namespace talwern;
+    static std::string refusal;
+    refusal.clear();
+    try {
+        page().link = parse_key_script({bytes, static_cast<std::size_t>(size)});
+    } catch (const ScriptError& error) {
+        page().link.reset();
+        refusal = error.what();
+    }
+    return refusal.c_str();
+}
+
+// Hands the page the session of this run so far as a key script.
+EMSCRIPTEN_KEEPALIVE void talwern_make_link() {
+    talwern::page_calls::hand_over(talwern::page().keys.recording(), "link");
 }
 
 // An animation frame of the page: the picture goes to the page when it changed.
@@ -363,7 +301,7 @@ EMSCRIPTEN_KEEPALIVE void talwern_save_png() {
     if (display.shown().lit.empty()) return;
     const std::string png =
         png_file(render(display.shown(), display.palette(), Framing{.scale = 1, .aspect = true}));
-    page_hand_over(png.data(), static_cast<int>(png.size()), "png");
+    page_calls::hand_over(png, "png");
 }
 
 }  // extern "C"

@@ -1,20 +1,16 @@
 // src/backends/web/web_host.hpp
 //
-// The program in a web page. It runs on the page's own thread, so none of
-// its waits may block: the line read, the key prompt and the pauses give the
-// page back until a key or their time comes, and a sweep gives it back
-// every few milliseconds, long enough to compute and short enough that the
-// page draws its frames and takes its keys while the diagram grows. Those
-// returns to the page are emscripten's Asyncify: the program's stack is put
-// aside and brought back, and the program never knows.
+// The program in a web page. It runs on the page's own thread, and each of
+// its waits gives the page its turn (page_keys.hpp); the page's script
+// (web/talwern-page.js) draws the screen that the frames hand it
+// (page_display.hpp), turns keyboard events, its key strip and its command
+// buttons over to the PC key table, and plays tones through Web Audio. The
+// program's notices tell the page when a command may be typed and what the
+// parameters are; a link's key script plays at the start of a run.
 //
 // A worker thread would need shared memory between it and the page, which
 // a browser only grants to pages served with cross-origin isolation
 // headers; a plain static server (python3 -m http.server) sends none.
-//
-// The page's script (web/talwern-page.js) draws the screen that the frames
-// hand it, turns keyboard events over to the key table, and plays tones
-// through Web Audio.
 #pragma once
 
 namespace talwern {

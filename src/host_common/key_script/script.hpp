@@ -76,7 +76,7 @@ private:
 
 // The script's items; throws ScriptError, also for a script longer than
 // largest_script_bytes.
-[[nodiscard]] KeyScript parse_key_script(std::string_view script);
+[[nodiscard]] KeyScript parse_key_script(std::string_view text);
 
 // The bytes of a script file, read to its end. False, with `error` saying
 // why, for a read error or a file longer than largest_script_bytes, of

@@ -19,8 +19,28 @@ constexpr std::array<char16_t, 128> cp437_upper = {
     u'≡', u'±', u'≥', u'≤', u'⌠', u'⌡', u'÷', u'≈', u'°', u'∙', u'·', u'√', u'ⁿ', u'²', u'■', u'\u00A0',
 };
 
-// The next code point of a UTF-8 text, or -1 for a malformed sequence
-// (its first byte is skipped).
+// The glyphs of the control codes 1 to 31, which the screen shows as
+// pictures, not as controls.
+constexpr std::array<char16_t, 32> cp437_lower = {
+    u' ', u'☺', u'☻', u'♥', u'♦', u'♣', u'♠', u'•', u'◘', u'○', u'◙', u'♂', u'♀', u'♪', u'♫', u'☼',
+    u'►', u'◄', u'↕', u'‼', u'¶', u'§', u'▬', u'↨', u'↑', u'↓', u'→', u'←', u'∟', u'↔', u'▲', u'▼',
+};
+
+void append_utf8(std::string& text, char32_t c) {
+    if (c < 0x80) {
+        text += static_cast<char>(c);
+    } else if (c < 0x800) {
+        text += static_cast<char>(0xC0 | (c >> 6));
+        text += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        text += static_cast<char>(0xE0 | (c >> 12));
+        text += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        text += static_cast<char>(0x80 | (c & 0x3F));
+    }
+}
+
+}  // namespace
+
 long next_code_point(std::string_view utf8, std::size_t& at) {
     const auto lead = static_cast<unsigned char>(utf8[at++]);
     if (lead < 0x80) return lead;
@@ -51,13 +71,25 @@ long next_code_point(std::string_view utf8, std::size_t& at) {
     return value;
 }
 
-}  // namespace
-
 int cp437_code(char32_t character) {
     if (character >= 32 && character <= 126) return static_cast<int>(character);
     for (std::size_t i = 0; i < cp437_upper.size(); ++i)
         if (cp437_upper[i] == character) return static_cast<int>(0x80 + i);
     return -1;
+}
+
+char32_t cp437_character(std::uint8_t code) {
+    if (code < 32) return cp437_lower[code];
+    if (code == 127) return u'⌂';
+    if (code < 128) return code;
+    return cp437_upper[code - 0x80];
+}
+
+std::string utf8_of_cp437(std::string_view codes) {
+    std::string text;
+    text.reserve(codes.size());
+    for (const char code : codes) append_utf8(text, cp437_character(static_cast<std::uint8_t>(code)));
+    return text;
 }
 
 std::vector<std::uint8_t> cp437_text(std::string_view utf8) {

@@ -151,6 +151,20 @@ char32_t layout_character(const DomKeyDown& event) {
     return (event.shift || event.alt_graph) ? 0 : *typed;
 }
 
+// Whether the keypad's digits are on for this press. The browser says what
+// the key makes: a character (a digit, the decimal sign) or a cursor key's
+// name ("End", "ArrowLeft"). That is the NumLock the table needs, the one
+// that Shift inverts; the NumLock state alone is not it, since macOS and
+// headless browsers never report it. Only where the browser names neither
+// ("Unidentified") does the state decide.
+bool keypad_digits(const DomKeyDown& event, HidUsage usage) {
+    const bool keypad = (static_cast<int>(usage) >= static_cast<int>(HidUsage::Numpad1) &&
+                         static_cast<int>(usage) <= static_cast<int>(HidUsage::Numpad0)) ||
+                        usage == HidUsage::NumpadDecimal;
+    if (!keypad || event.key == "Unidentified" || event.key.empty()) return event.num_lock;
+    return single_character(event.key).has_value() != event.shift;
+}
+
 }  // namespace
 
 HidUsage hid_usage_of_code(std::string_view code) {
@@ -172,7 +186,7 @@ DomKeys DomKeyTranslator::key_down(const DomKeyDown& event) {
                            .ctrl = event.ctrl && !event.alt_graph,
                            .left_alt = event.alt && !event.alt_graph && !event.right_alt_held,
                            .right_alt = event.alt_graph || (event.alt && event.right_alt_held),
-                           .num_lock = event.num_lock};
+                           .num_lock = keypad_digits(event, usage)};
     const std::optional<char32_t> typed = single_character(event.key);
     const std::optional<std::string_view> text = typed ? std::optional(event.key) : std::nullopt;
 
@@ -182,6 +196,7 @@ DomKeys DomKeyTranslator::key_down(const DomKeyDown& event) {
     const Press press = pc_press(usage, layout, modifiers);
     result.claimed = press.kind == PressKind::Key || (press.kind == PressKind::Text && text);
     if (const auto key = presses_.key_down(usage, layout, modifiers, text)) result.keys.push_back(*key);
+    result.claimed = result.claimed || presses_.pressed_alt_code_digit();
     if (text) {
         const std::vector<PcKey> typed_keys = presses_.text_input(*text);
         result.keys.insert(result.keys.end(), typed_keys.begin(), typed_keys.end());

@@ -34,7 +34,7 @@ struct DomKeyDown {
     bool ctrl = false;
     bool alt = false;
     bool alt_graph = false;       // getModifierState("AltGraph")
-    bool num_lock = false;        // getModifierState("NumLock")
+    bool num_lock = false;        // getModifierState("NumLock"), for a keypad key that `key` does not name
     bool right_alt_held = false;  // the right Alt key is down, the left one is not
 };
 

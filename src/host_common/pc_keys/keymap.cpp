@@ -279,7 +279,7 @@ std::optional<PcKey> PressTranslator::key_down(HidUsage usage, char32_t layout_c
                                                std::optional<std::string_view> following_text) {
     // A digit of an Alt code is nothing else: with Alt, the keypad's
     // digits and cursor keys give no key of their own.
-    alt_code_.press(usage, modifiers);
+    alt_code_digit_ = alt_code_.press(usage, modifiers);
     const Press press = pc_press(usage, layout_character, modifiers);
     if (press.kind == PressKind::Nothing && is_modifier(usage)) return std::nullopt;
     scan_ = pc_scan_code(usage);

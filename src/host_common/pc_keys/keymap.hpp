@@ -16,6 +16,7 @@
 #pragma once
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -172,11 +173,15 @@ public:
     std::vector<PcKey> text_input(std::string_view utf8);
     // A release: the character of an Alt code when it ends one.
     std::optional<PcKey> key_up(HidUsage usage) { return alt_code_.release(usage); }
+    // Whether the last press was a digit of an Alt code: a host keeps it
+    // from the system, which would type a code of its own.
+    [[nodiscard]] bool pressed_alt_code_digit() const { return alt_code_digit_; }
 
 private:
     bool drop_text_ = false;
     std::uint8_t scan_ = 0;
     AltCode alt_code_;
+    bool alt_code_digit_ = false;
 };
 
 // The code page 437 code of a Unicode character, or -1 when the character
@@ -187,5 +192,18 @@ private:
 // The code page 437 codes of a UTF-8 text, in order; characters without a
 // code and malformed bytes are dropped.
 [[nodiscard]] std::vector<std::uint8_t> cp437_text(std::string_view utf8);
+
+// The character that the screen's glyph of a code page 437 code shows: the
+// control codes 1 to 31 and 127 are pictures there (a smiling face, an
+// arrow), and 0 is blank.
+[[nodiscard]] char32_t cp437_character(std::uint8_t code);
+
+// Screen text, one code page 437 code a byte, in UTF-8.
+[[nodiscard]] std::string utf8_of_cp437(std::string_view codes);
+
+// The Unicode character of a UTF-8 text that starts at `at`, which moves
+// past it; -1 for a malformed sequence, of which only the first byte is
+// passed over.
+[[nodiscard]] long next_code_point(std::string_view utf8, std::size_t& at);
 
 }  // namespace talwern

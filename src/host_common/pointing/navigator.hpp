@@ -61,6 +61,8 @@ public:
 
     // --- what the backend shows and types ------------------------------------
     [[nodiscard]] bool pointing_acts() const;
+    // Whether the session has ended and no other has started.
+    [[nodiscard]] bool session_over() const { return ended_; }
     [[nodiscard]] bool can_go_back() const { return pointing_acts() && at_ > 0; }
     [[nodiscard]] bool can_go_forward() const { return pointing_acts() && at_ + 1 < history_.size(); }
     // The box to draw over the picture while one is dragged, cut to the plot.

@@ -73,7 +73,9 @@ OrbitsAhead::OrbitsAhead(const Screen& screen, const PlotParameters& p, unsigned
       from_(p.from),
       to_(p.to) {
     // The workers stop before a value whose store would fault: the loop
-    // faults there itself.
+    // faults there itself. Where a step no longer moves c, they stop after
+    // its column: the sweep repeats that column plainly until a key stops
+    // it, while the workers sit idle and the ring stays as it is.
     for (SteppedValues values(p.xhigh, p.xlow, p.c_step); values.passes();) {
         values_.push_back(values.value());
         const double next = static_cast<double>(values.next_sum());
@@ -155,8 +157,11 @@ void OrbitsAhead::run_block(Computing& computing) {
 }
 
 void OrbitsAhead::finished(const ColumnOrbit& column) {
-    slot_of(column.sequence).state.store(ready(column.sequence));
-    if (awaited_.load() == column.sequence) {
+    // Once ready, the column is the sweep's, which may take it and free its
+    // slot for a worker's next column: nothing of it is read after.
+    const std::uint64_t sequence = column.sequence;
+    slot_of(sequence).state.store(ready(sequence));
+    if (awaited_.load() == sequence) {
         wakeups_.fetch_add(1);
         wakeups_.notify_one();
     }
@@ -324,10 +329,13 @@ void run_orbits_ahead(Screen& screen, Keyboard& keyboard, TonePlayer& tones, con
     bool stopped = false;
     {
         OrbitsAhead ahead(screen, p, workers, helpers);
-        stepped_loop(p.xhigh, p.xlow, p.c_step, [&](double c) {
-            stopped = !ahead.run_column(screen, keyboard, c);
-            return !stopped;
-        });
+        stepped_loop(
+            p.xhigh, p.xlow, p.c_step,
+            [&](double c) {
+                stopped = !ahead.run_column(screen, keyboard, c);
+                return !stopped;
+            },
+            NoProgress::RepeatsThePass);
     }
     tones.tone(stopped ? 60 : 70, 1.0f);
 }

@@ -17,6 +17,7 @@
 #include <limits>
 #include <optional>
 #include <type_traits>
+#include <utility>
 
 #include "services/faults/fault.hpp"
 #include "services/numbers/extended.hpp"
@@ -78,18 +79,24 @@ static_assert(std::numeric_limits<double>::is_iec559 && std::numeric_limits<floa
 // by repeated addition, each sum stored as a double.
 //
 // A step of less than half the variable's last place leaves the stored sum
-// where it was, and the loop would repeat that pass for ever: two bounds one
-// double apart that round to different singles make such a step for the
-// ticks, with nothing in the loop that reads a key. The loop ends there
-// instead, as if the limit had been passed.
-//
+// where it was, and the loop repeats that pass for ever. The sweep does so
+// (bounds a few doubles apart make such a step), and a key stops it there
+// as anywhere. The ticks and the labels read no key, so nothing would stop
+// them: their loops end there instead, as if the limit had been passed.
+enum class NoProgress : bool { EndsTheLoop, RepeatsThePass };
+
 // SteppedValues walks the values; stepped_loop runs a body for each. The
 // sweep's workers walk the same values ahead of the sweep with the first,
 // so the two cannot come apart.
 class SteppedValues {
 public:
-    SteppedValues(double start, double limit, double step)
-        : limit_(limit), step_(step), descending_(step < 0), value_(start), passes_(reaches(start)) {}
+    SteppedValues(double start, double limit, double step, NoProgress no_progress = NoProgress::EndsTheLoop)
+        : limit_(limit),
+          step_(step),
+          descending_(step < 0),
+          repeats_(no_progress == NoProgress::RepeatsThePass),
+          value_(start),
+          passes_(reaches(start)) {}
 
     // Whether a pass runs with value().
     [[nodiscard]] bool passes() const { return passes_; }
@@ -99,7 +106,7 @@ public:
     [[nodiscard]] Extended next_sum() const { return static_cast<Extended>(value_) + step_; }
     // Moves on to the stored sum.
     void move_to(double next) {
-        passes_ = next != value_ && reaches(next);
+        passes_ = (repeats_ || next != value_) && reaches(next);
         value_ = next;
     }
 
@@ -109,14 +116,16 @@ private:
     double limit_;
     double step_;
     bool descending_;
+    bool repeats_;
     double value_;
     bool passes_;
 };
 
 // A body that returns bool leaves the loop early by returning false.
 template <class Body>
-void stepped_loop(double start, double limit, double step, Body&& body, const Here& where = Here::current()) {
-    for (SteppedValues values(start, limit, step); values.passes();) {
+void stepped_loop(double start, double limit, double step, Body&& body, NoProgress no_progress,
+                  const Here& where = Here::current()) {
+    for (SteppedValues values(start, limit, step, no_progress); values.passes();) {
         if constexpr (std::is_same_v<decltype(body(values.value())), bool>) {
             if (!body(values.value())) return;
         } else {
@@ -124,6 +133,12 @@ void stepped_loop(double start, double limit, double step, Body&& body, const He
         }
         values.move_to(store_double(values.next_sum(), where));
     }
+}
+
+// The loop of the ticks and the labels, which ends where a step no longer moves.
+template <class Body>
+void stepped_loop(double start, double limit, double step, Body&& body, const Here& where = Here::current()) {
+    stepped_loop(start, limit, step, std::forward<Body>(body), NoProgress::EndsTheLoop, where);
 }
 
 }  // namespace talwern

@@ -61,7 +61,7 @@ SoftExtended SoftExtended::finish(std::uint32_t negative, std::int32_t exponent,
     return result;
 }
 
-bool SoftExtended::special_sum(SoftExtended a, SoftExtended b, SoftExtended& result) {
+bool SoftExtended::nan_operand(SoftExtended a, SoftExtended b, SoftExtended& result) {
     if (a.is_nan()) {
         result = quiet(a, b.is_nan() && b.significand_ > a.significand_ ? b.significand_ : a.significand_);
         return true;
@@ -70,6 +70,11 @@ bool SoftExtended::special_sum(SoftExtended a, SoftExtended b, SoftExtended& res
         result = quiet(b, b.significand_);
         return true;
     }
+    return false;
+}
+
+bool SoftExtended::special_sum(SoftExtended a, SoftExtended b, SoftExtended& result) {
+    if (nan_operand(a, b, result)) return true;
     const bool a_infinite = a.exponent_ == special_exponent;
     const bool b_infinite = b.exponent_ == special_exponent;
     if (a_infinite && b_infinite && a.negative_ != b.negative_) {
@@ -126,11 +131,7 @@ double SoftExtended::square_add_generally(double x, double c) {
 
 SoftExtended SoftExtended::multiply_slowly(SoftExtended a, SoftExtended b) {
     const std::uint32_t negative = a.negative_ ^ b.negative_;
-    if (a.is_nan() || b.is_nan()) {
-        SoftExtended result;
-        special_sum(a, b, result);
-        return result;
-    }
+    if (SoftExtended result; nan_operand(a, b, result)) return result;
     const bool a_infinite = a.exponent_ == special_exponent;
     const bool b_infinite = b.exponent_ == special_exponent;
     if (a_infinite || b_infinite) {
@@ -146,11 +147,7 @@ SoftExtended SoftExtended::multiply_slowly(SoftExtended a, SoftExtended b) {
 
 SoftExtended SoftExtended::divide(SoftExtended a, SoftExtended b) {
     const std::uint32_t negative = a.negative_ ^ b.negative_;
-    if (a.is_nan() || b.is_nan()) {
-        SoftExtended result;
-        special_sum(a, b, result);
-        return result;
-    }
+    if (SoftExtended result; nan_operand(a, b, result)) return result;
     const bool a_infinite = a.exponent_ == special_exponent;
     const bool b_infinite = b.exponent_ == special_exponent;
     if (a_infinite) return b_infinite ? special(1, indefinite) : special(negative, top_bit);

@@ -343,8 +343,11 @@ private:
     // past the range or among the denormals.
     TALWERN_NOINLINE static SoftExtended add_generally(SoftExtended a, SoftExtended b);
     TALWERN_NOINLINE static double square_add_generally(double x, double c);
-    // The result of an operation with a NaN or infinity in it, or nothing
-    // when there is none.
+    // The quiet NaN of an operation with a NaN operand (the larger payload
+    // of two), or nothing when neither is one: every operation begins so.
+    static bool nan_operand(SoftExtended a, SoftExtended b, SoftExtended& result);
+    // The result of a sum with a NaN or infinity in it, or nothing when
+    // there is none.
     static bool special_sum(SoftExtended a, SoftExtended b, SoftExtended& result);
     static SoftExtended divide(SoftExtended a, SoftExtended b);
     static SoftExtended special(std::uint32_t negative, std::uint64_t significand);
