@@ -590,7 +590,8 @@ async function links(page) {
   await untilWaitingForKey(page);
   await type(page, 'go\n');
   await page.waitForFunction(() => document.body.dataset.activity === 'sweep');
-  await new Promise(resolve => setTimeout(resolve, 200));
+  // On every core the sweep takes about a tenth of a second.
+  await new Promise(resolve => setTimeout(resolve, 20));
   await type(page, 'q');
   await untilWaitingForKey(page, 10000);
   await type(page, 'xl\n');
@@ -805,12 +806,13 @@ async function installed(page) {
     assert.ok(image && image.width > 0, `the icon ${icon.src}`);
   }
 
-  // The page's files, which the service worker keeps, are small.
+  // The page's files, which the service worker keeps, are small: the page,
+  // its program, and its sweep's helpers (their worker and module).
   const files = await page.evaluate(() => fetch('talwern-sw.js').then(response => response.text()));
   const pageFiles = JSON.parse(files.match(/const pageFiles = (\[[^\]]*\])/)[1].replace(/'/g, '"'));
   const bytes = pageFiles.filter(file => file !== './')
       .reduce((sum, file) => sum + fs.statSync(path.join(webDir, file)).size, 0);
-  assert.ok(bytes < 400 * 1024, `the page's files take ${bytes} bytes`);
+  assert.ok(bytes < 512 * 1024, `the page's files take ${bytes} bytes`);
 
   // With the server gone the page starts all the same.
   await page.reload();

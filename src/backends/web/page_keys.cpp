@@ -194,7 +194,8 @@ void PageKeys::count_poll() {
     const double now = now_ms();
     const double since = now - last_check_ms_;
     if (since < 1 && polls_between_checks_ < most_polls_between_checks) polls_between_checks_ *= 2;
-    if (since > slice_ms / 4 && polls_between_checks_ > fewest_polls_between_checks) polls_between_checks_ /= 2;
+    if (since > slice_ms / 4 && polls_between_checks_ > fewest_polls_between_checks)
+        polls_between_checks_ /= 2;
     polls_until_check_ = polls_between_checks_;
     last_check_ms_ = now;
     give_turn_when_due();

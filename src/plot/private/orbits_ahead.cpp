@@ -18,6 +18,14 @@ namespace talwern {
 
 namespace {
 
+// Whether the host has threads: the browser build has none, and no pool
+// of them is built into it.
+#if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
+constexpr bool threads_available = false;
+#else
+constexpr bool threads_available = true;
+#endif
+
 // The cores this process may run on: fewer than the machine's in a
 // container or under taskset, where more workers would only take turns.
 // None where the host has no threads.
@@ -114,7 +122,7 @@ OrbitsAhead::OrbitsAhead(const Screen& screen, const PlotParameters& p, unsigned
         slots_[i].state.store(waiting_for(i), std::memory_order_relaxed);
     }
     // Without workers or helpers the sweep computes each column itself.
-    if (workers > 0) workers_ = WorkerPool::shared().start(workers, [this] { work(); });
+    if (threads_available && workers > 0) workers_ = WorkerPool::shared().start(workers, [this] { work(); });
     if (workers_ == 0 && helpers_ == nullptr) own_ = std::make_unique<Computing>(geometry_);
 }
 
@@ -123,7 +131,7 @@ OrbitsAhead::~OrbitsAhead() {
     for (Slot& slot : slots_) slot.state.store(closed);
     freed_.fetch_add(1);
     freed_.notify_all();
-    if (workers_ > 0) WorkerPool::shared().wait();
+    if (threads_available && workers_ > 0) WorkerPool::shared().wait();
     if (helpers_ != nullptr) helpers_->end();
 }
 
