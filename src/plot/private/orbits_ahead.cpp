@@ -116,7 +116,9 @@ OrbitsAhead::OrbitsAhead(const Screen& screen, const PlotParameters& p, unsigned
     }
     slots_ = std::vector<Slot>(ring);
     const auto rows = static_cast<std::size_t>(geometry_.rows.span);
-    room_.reset(new NewPixel[ring * rows]);
+    // Left as it comes: zeroed, it would cost some megabytes of writes a
+    // sweep before any of it is used.
+    room_.reset(new NewPixel[ring * rows]);  // NOLINT(modernize-make-unique)
     for (std::size_t i = 0; i < ring; ++i) {
         slots_[i].column.new_pixels = room_.get() + i * rows;
         slots_[i].state.store(waiting_for(i), std::memory_order_relaxed);
