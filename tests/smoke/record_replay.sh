@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # A session recorded and replayed, run under xvfb-run: a long sweep (32768
 # columns of 32767 iterations over the chaotic c from -2 to -1.8, which
-# takes a machine of 15 cores more than half a second) stopped by a key
-# after a fifth of a second, the plane
+# takes two cores some seconds) stopped by a key after
+# three tenths of a second, the plane
 # saved with Print Screen while the program waits at the prompt, then
 # SIGTERM. The recording ends with the key that stopped the sweep, behind
 # the polls before it (the prompt that follows needs no pause, as no poll
@@ -17,7 +17,10 @@ talwern=$1 replay=$2 pictures=$3
 source "$(dirname "$0")/lib.sh"
 begin_test "record and replay" "$4"
 
-start_window "$talwern --record session.keys 2> stderr.txt" || give_up "no window titled TALWERN appeared"
+# Held to two cores, the sweep takes some seconds, so the key below comes
+# inside it however fast the machine or slow the build.
+cores=$(python3 -c 'import os; print(",".join(map(str, sorted(os.sched_getaffinity(0))[:2])))')
+start_window "taskset -c $cores $talwern --record session.keys 2> stderr.txt" || give_up "no window titled TALWERN appeared"
 pid=$(xdotool getwindowpid "$window")
 type_line xhigh
 type_line -1.8
@@ -26,9 +29,7 @@ type_line 32767
 type_line to
 type_line 32767
 type_line go
-# The sweep takes about a tenth of a second on fifteen cores: the key comes
-# while it runs.
-sleep 0.02
+sleep 0.3
 xdotool type x
 sleep 1
 xdotool key Print
