@@ -28,7 +28,7 @@ using testing::typed;
 
 // --- where the program draws a world coordinate ---------------------------------
 //
-// Worked out from the rules of the world window, apart from the program's
+// Worked out here from how the world window maps a coordinate, apart from the program's
 // code: each bound rounded to single precision and put in order, the scale
 // W / (max - min) kept as a double (W = 450 columns, H = 222 rows), the
 // coordinate's offset from the window's edge times the scale rounded to the
