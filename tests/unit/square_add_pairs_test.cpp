@@ -14,6 +14,7 @@
 #include <cstring>
 #include <string>
 
+#include "default_sweep_ties.hpp"
 #include "services/numbers/numeric.hpp"
 
 namespace talwern {
@@ -45,28 +46,13 @@ DoublePair pair_step(DoublePair x, DoublePair c, DoublePair margin, int& vouched
     return next;
 }
 
-// Worked out with exact fractions, rounding to 64 bits after the product
-// and after the sum (the same cases as extended_results_test.cpp).
-struct Tie {
-    double c;
-    double x;
-    double stored;
-};
-constexpr Tie ties[] = {
-    {-0x1.666666666666cp-2, -0x1.209df47220af2p-2, -0x1.150d7488c4aacp-2},
-    {-0x1.1d70a3d70a3d8p+0, -0x1.1aa9b94067206p+0, 0x1.aa9b8d0f60c22p-4},
-    {-0x1.251eb851eb852p+0, -0x1.1e10441832d1cp+0, 0x1.a89a0dcbb2ac0p-4},
-    {-0x1.4b851eb851eb4p+0, -0x1.26965200422d0p+0, 0x1.de1f791e2974cp-6},
-    {-0x1.4f5c28f5c28f1p+0, -0x1.2524254e432f1p+0, 0x1.3e66279ab51cep-10},
-    {-0x1.533333333332ep+0, -0x1.240cf3f359e43p+0, -0x1.81698211b6804p-6},
-    {-0x1.7d70a3d70a3cdp+0, -0x1.7d70a3d70a3cdp+0, 0x1.75cfaacd9e816p-1},
-    {-0x1.9851eb851eb78p+0, -0x1.4b328368ce517p+0, 0x1.429be437f341ep-4},
-    {-0x1.9fffffffffff2p+0, -0x1.9fffffffffff2p+0, 0x1.03fffffffffe0p+0},
-    {-0x1.ca3d70a3d7091p+0, 0x1.69577a733855ap+0, 0x1.9e5324cc95d5ep-3},
-};
+// The ties of the default sweep, where the extended format's rounding after
+// the product and after the sum shows.
+using testing::default_sweep_ties;
+using testing::Tie;
 
 TEST(SquareAdd, RoundsTwiceOnTheTiesOfTheDefaultSweep) {
-    for (const Tie& tie : ties) {
+    for (const Tie& tie : default_sweep_ties) {
         const std::string at = "c = " + hex(tie.c) + ", x = " + hex(tie.x);
         EXPECT_EQ(hex(square_add(tie.x, tie.c)), hex(tie.stored)) << at;
         // Rounded once, the exact value lands a unit away: the pair may
