@@ -177,6 +177,17 @@ const noticeText = page => page.evaluate(() => document.getElementById('notice')
 const statusText = page => page.evaluate(() => document.getElementById('status').textContent);
 const spokenText = page => page.evaluate(() => document.getElementById('spoken').textContent);
 
+// Until `condition` holds in the page (given `arg`), or a failure that says
+// what was awaited and what the page's state was then.
+async function until(page, what, condition, arg = null, timeout = 30000) {
+  try {
+    await page.waitForFunction(condition, {timeout}, arg);
+  } catch (error) {
+    const state = await page.evaluate(() => JSON.stringify(document.body.dataset)).catch(() => 'gone');
+    throw new Error(`never ${what} (the page: ${state}); ${error.message}`);
+  }
+}
+
 // Until the program waits for a key and the canvas shows the screen it
 // waits with.
 async function untilWaitingForKey(page, timeout = 60000) {
@@ -779,11 +790,14 @@ async function scaling(page) {
                    'a lit pixel in white');
 
   // Fullscreen and back.
+  // The button's text changes when the browser tells the page that the
+  // fullscreen has changed, which comes after the element is set.
   await page.click('#fullscreen');
-  await page.waitForFunction(() => document.fullscreenElement !== null);
-  assert.equal(await page.evaluate(() => document.getElementById('fullscreen').textContent), 'Leave fullscreen');
+  await until(page, 'the page in fullscreen, its button offering to leave', () => document.fullscreenElement !== null &&
+              document.getElementById('fullscreen').textContent === 'Leave fullscreen');
   await page.click('#fullscreen');
-  await page.waitForFunction(() => document.fullscreenElement === null);
+  await until(page, 'the page out of fullscreen, its button offering it again', () => document.fullscreenElement === null &&
+              document.getElementById('fullscreen').textContent === 'Fullscreen');
 }
 
 // --- installed, and offline -------------------------------------------------------------------------
