@@ -101,9 +101,15 @@ var Module = (function () {
   }
 
   let placed = null;
+  // The box's size in page pixels that the canvas was last placed for, and
+  // whether it has been drawn since (the page's tests wait for it).
+  let placedFor = '';
+  let paintedPlaced = false;
 
   function placeCanvas() {
     const ratio = window.devicePixelRatio || 1;
+    placedFor = `${box.clientWidth}x${box.clientHeight}`;
+    paintedPlaced = false;
     placed = placement(Math.floor(box.clientWidth * ratio), Math.floor(box.clientHeight * ratio), plane.height);
     const width = placed.width / ratio;
     const height = placed.height / ratio;
@@ -123,6 +129,7 @@ var Module = (function () {
     if (!repaint || !shown || placed === null) return;
     repaint = false;
     paints++;
+    paintedPlaced = true;
     if (canvas.width !== placed.canvasWidth || canvas.height !== placed.canvasHeight) {
       canvas.width = placed.canvasWidth;
       canvas.height = placed.canvasHeight;
@@ -735,6 +742,7 @@ var Module = (function () {
     shownRows: () => (shown ? plane.height : 0),
     startedMs: () => startedMs,
     paints: () => paints,
+    placed: () => ({box: placedFor, painted: paintedPlaced}),
   };
 
   // The palettes are the program's own, as the window's screenshots use them.
