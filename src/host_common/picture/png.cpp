@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <utility>
 #include <vector>
 
 namespace talwern {
@@ -97,10 +98,11 @@ std::uint32_t hash3(const std::uint8_t* p) {
     return (v * 2654435761u) >> (32 - hash_bits);
 }
 
-// One final block of fixed-Huffman codes; each position takes the longest
-// match among the last few that began with the same three bytes.
-void deflate(std::span<const std::uint8_t> data, BitWriter& out) {
-    out.bits(1, 1);  // the final block
+// One block of fixed-Huffman codes, the last of its stream or not; each
+// position takes the longest match among the last few that began with the
+// same three bytes.
+void deflate(std::span<const std::uint8_t> data, BitWriter& out, bool final = true) {
+    out.bits(final ? 1 : 0, 1);
     out.bits(1, 2);  // fixed Huffman codes
     const auto n = static_cast<long long>(data.size());
     std::vector<long long> head(std::size_t{1} << hash_bits, -1);
@@ -143,7 +145,8 @@ void deflate(std::span<const std::uint8_t> data, BitWriter& out) {
         }
     }
     literal_length_symbol(out, 256);  // end of block
-    out.flush();
+    // The next block follows at the next bit; the stream's end, at a byte.
+    if (final) out.flush();
 }
 
 void put_u32(std::string& out, std::uint32_t value) {
@@ -154,14 +157,40 @@ std::span<const std::uint8_t> as_bytes(const std::string& text) {
     return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
 }
 
-void chunk(std::string& file, std::string_view type, const std::string& data) {
+}  // namespace
+
+void append_chunk(std::string& file, std::string_view type, std::string_view data) {
     put_u32(file, static_cast<std::uint32_t>(data.size()));
-    const std::string typed = std::string(type) + data;
-    file += typed;
-    put_u32(file, crc32(as_bytes(typed)));
+    const std::size_t typed_at = file.size();
+    file += type;
+    file += data;
+    put_u32(file, crc32(as_bytes(file).subspan(typed_at)));
 }
 
-}  // namespace
+struct ZlibWriter::State {
+    std::string out;
+    BitWriter bits{out};
+    std::uint32_t adler = 1;
+};
+
+ZlibWriter::ZlibWriter() : state_(std::make_unique<State>()) {
+    // Deflate with a 32 KiB window; the check bits make the header a multiple of 31.
+    state_->out = "\x78\x01";
+}
+
+ZlibWriter::~ZlibWriter() = default;
+
+void ZlibWriter::add(std::span<const std::uint8_t> piece) {
+    deflate(piece, state_->bits, false);
+    state_->adler = adler32(piece, state_->adler);
+}
+
+void ZlibWriter::finish() {
+    deflate({}, state_->bits, true);
+    put_u32(state_->out, state_->adler);
+}
+
+std::string ZlibWriter::take() { return std::exchange(state_->out, std::string()); }
 
 std::uint32_t crc32(std::span<const std::uint8_t> bytes, std::uint32_t crc) {
     crc = ~crc;
@@ -169,9 +198,9 @@ std::uint32_t crc32(std::span<const std::uint8_t> bytes, std::uint32_t crc) {
     return ~crc;
 }
 
-std::uint32_t adler32(std::span<const std::uint8_t> bytes) {
+std::uint32_t adler32(std::span<const std::uint8_t> bytes, std::uint32_t adler) {
     constexpr std::uint32_t modulus = 65521;
-    std::uint32_t a = 1, b = 0;
+    std::uint32_t a = adler & 0xFFFF, b = adler >> 16;
     // 5552 bytes is the most that can be summed before b could pass 2^32.
     for (std::size_t start = 0; start < bytes.size(); start += 5552) {
         const std::size_t end = std::min(bytes.size(), start + 5552);
@@ -197,13 +226,13 @@ std::string zlib_stream(std::span<const std::uint8_t> bytes) {
 }
 
 std::string png_file(const Image& image) {
-    std::string file = "\x89PNG\r\n\x1A\n";
+    std::string file(png_signature);
     std::string header;
     put_u32(header, static_cast<std::uint32_t>(image.width));
     put_u32(header, static_cast<std::uint32_t>(image.height));
     header +=
         std::string{'\x08', '\x02', '\x00', '\x00', '\x00'};  // 8-bit RGB, deflate, no filter, no interlace
-    chunk(file, "IHDR", header);
+    append_chunk(file, "IHDR", header);
 
     const auto row_bytes = static_cast<std::size_t>(image.width) * 3;
     std::vector<std::uint8_t> rows;
@@ -214,8 +243,8 @@ std::string png_file(const Image& image) {
             image.rgb.begin() + static_cast<std::ptrdiff_t>(row_bytes * static_cast<std::size_t>(y));
         rows.insert(rows.end(), start, start + static_cast<std::ptrdiff_t>(row_bytes));
     }
-    chunk(file, "IDAT", zlib_stream(rows));
-    chunk(file, "IEND", "");
+    append_chunk(file, "IDAT", zlib_stream(rows));
+    append_chunk(file, "IEND", "");
     return file;
 }
 

@@ -8,8 +8,10 @@
 // general-purpose encoder would win little more.
 #pragma once
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
+#include <string_view>
 
 #include "host_common/picture/picture.hpp"
 
@@ -18,10 +20,38 @@ namespace talwern {
 // The whole PNG file.
 [[nodiscard]] std::string png_file(const Image& image);
 
-// The pieces, for the tests that check them against independent decoders.
+// The pieces, for the tests that check them against independent decoders
+// and for pictures made in other forms. Both checksums go on from an
+// earlier one.
 [[nodiscard]] std::uint32_t crc32(std::span<const std::uint8_t> bytes, std::uint32_t crc = 0);
-[[nodiscard]] std::uint32_t adler32(std::span<const std::uint8_t> bytes);
+[[nodiscard]] std::uint32_t adler32(std::span<const std::uint8_t> bytes, std::uint32_t adler = 1);
 // A zlib stream (RFC 1950) holding `bytes` deflated (RFC 1951).
 [[nodiscard]] std::string zlib_stream(std::span<const std::uint8_t> bytes);
+
+inline constexpr std::string_view png_signature{"\x89PNG\r\n\x1A\n", 8};
+// A chunk of a PNG file (its length, type, data and CRC) added to `file`.
+void append_chunk(std::string& file, std::string_view type, std::string_view data);
+
+// A zlib stream made a piece at a time, for a picture too large to be held
+// unpacked beside its file: each piece is deflated as a block of its own,
+// its matches within it, and the stream's bytes made so far can be taken
+// away at any time (into IDAT chunks, which a PNG may have many of).
+class ZlibWriter {
+public:
+    ZlibWriter();
+    ~ZlibWriter();
+    ZlibWriter(const ZlibWriter&) = delete;
+    ZlibWriter& operator=(const ZlibWriter&) = delete;
+
+    void add(std::span<const std::uint8_t> piece);
+    // Ends the stream: an empty last block and the check value.
+    void finish();
+    // The bytes made since the last take.
+    [[nodiscard]] std::string take();
+
+private:
+    struct State;
+    std::unique_ptr<State> state_;
+};
 
 }  // namespace talwern
