@@ -116,6 +116,17 @@ Screen::AxisMapping poster_rows(const PlotParameters& p, PosterSize size) {
     return {top, -scale, 0, static_cast<std::int32_t>(size.height)};
 }
 
+// The threads that pack a poster's bands: the sweep's count for as many
+// columns of many iterates, which takes every core the process may use,
+// but no more than there are bands.
+unsigned packing_workers(int bands) {
+    PlotParameters p;
+    p.npts = INT16_MAX;
+    p.to = INT16_MAX;
+    compute_sweep_step(p);
+    return std::min(sweep_workers(p), static_cast<unsigned>(bands));
+}
+
 }  // namespace
 
 std::optional<Shade> shade_named(std::string_view name) {
@@ -291,27 +302,77 @@ std::string poster_png(const PosterCounts& counts, Shade shade, PaletteColours c
     }
     append_chunk(file, "PLTE", palette);
 
+    // The bands of rows are packed a round at a time, a band a thread, and
+    // added to the file in order.
     const std::unique_ptr<std::uint8_t[]> levels = shade_levels(counts.most(), shade);
     const auto row_bytes = static_cast<std::size_t>(width) + 1;
-    const std::int64_t rows_at_once = band_rows(width, height);
-    std::vector<std::uint8_t> band(row_bytes * static_cast<std::size_t>(rows_at_once));
-    ZlibWriter stream;
-    for (int top = 0; top < height; top += static_cast<int>(rows_at_once)) {
-        const int rows = std::min(static_cast<int>(rows_at_once), height - top);
-        // Each row unfiltered: its filter byte, then its pixels' levels.
-        for (int y = 0; y < rows; ++y) band[static_cast<std::size_t>(y) * row_bytes] = 0;
-        for (int x = 0; x < width; ++x) {
-            const std::uint16_t* column = counts.column(x) + top;
-            for (int y = 0; y < rows; ++y)
-                band[static_cast<std::size_t>(y) * row_bytes + 1 + static_cast<std::size_t>(x)] =
-                    levels[column[y]];
+    const auto rows_at_once = static_cast<int>(band_rows(width, height));
+    const int bands = (height + rows_at_once - 1) / rows_at_once;
+    const unsigned workers = std::max(1u, packing_workers(bands));
+    std::vector<ZlibWriter::Packed> round(workers);
+    std::atomic<int> dealt{0};
+    int first = 0;
+    // A band's rows are made a few at a time: first those rows' counts of
+    // every column side by side, read a piece of each column at a time,
+    // then each row's levels from them, written in order. (Written straight
+    // across from the columns, the rows' bytes lie a row's length apart,
+    // which for the usual powers of two all fall into one set of the cache.)
+    constexpr int rows_a_pass = 16;
+    const auto pack_next = [&](std::vector<std::uint8_t>& band, std::vector<std::uint16_t>& across) {
+        const int k = dealt.fetch_add(1, std::memory_order_relaxed);
+        if (k >= static_cast<int>(round.size()) || first + k >= bands) return false;
+        const int top = (first + k) * rows_at_once;
+        const int rows = std::min(rows_at_once, height - top);
+        band.resize(row_bytes * static_cast<std::size_t>(rows));
+        across.resize(static_cast<std::size_t>(width) * rows_a_pass);
+        for (int y0 = 0; y0 < rows; y0 += rows_a_pass) {
+            const int pass = std::min(rows_a_pass, rows - y0);
+            for (int x = 0; x < width; ++x) {
+                const std::uint16_t* column = counts.column(x) + top + y0;
+                std::copy(column, column + pass, across.data() + static_cast<std::size_t>(x) * rows_a_pass);
+            }
+            for (int y = 0; y < pass; ++y) {
+                // Each row unfiltered: its filter byte, then its pixels' levels.
+                std::uint8_t* row = band.data() + static_cast<std::size_t>(y0 + y) * row_bytes;
+                row[0] = 0;
+                for (int x = 0; x < width; ++x)
+                    row[1 + x] = levels[across[static_cast<std::size_t>(x) * rows_a_pass +
+                                               static_cast<std::size_t>(y)]];
+            }
         }
-        stream.add({band.data(), row_bytes * static_cast<std::size_t>(rows)});
-        if (top + rows == height) stream.finish();
-        append_chunk(file, "IDAT", stream.take());
-        if (progress)
-            progress(PosterStage::Rows, static_cast<std::uint64_t>(top + rows),
+        round[static_cast<std::size_t>(k)] = ZlibWriter::pack(band);
+        return true;
+    };
+    WorkerPool& pool = WorkerPool::shared();
+    ZlibWriter stream;
+    std::vector<std::uint8_t> own_band;
+    std::vector<std::uint16_t> own_across;
+    for (; first < bands; first += static_cast<int>(workers)) {
+        dealt.store(0, std::memory_order_relaxed);
+        if (workers > 1) {
+            pool.start(workers - 1, [&] {
+                std::vector<std::uint8_t> band;
+                std::vector<std::uint16_t> across;
+                while (pack_next(band, across)) {
+                }
+            });
+        }
+        while (pack_next(own_band, own_across)) {
+        }
+        if (workers > 1) pool.wait();
+        const int packed = std::min(static_cast<int>(workers), bands - first);
+        // A chunk a band, so that the file is the same however many
+        // threads packed it.
+        for (int k = 0; k < packed; ++k) {
+            stream.add(round[static_cast<std::size_t>(k)]);
+            if (first + k + 1 == bands) stream.finish();
+            append_chunk(file, "IDAT", stream.take());
+        }
+        if (progress) {
+            progress(PosterStage::Rows,
+                     static_cast<std::uint64_t>(std::min(height, (first + packed) * rows_at_once)),
                      static_cast<std::uint64_t>(height));
+        }
     }
     append_chunk(file, "IEND", "");
     return file;

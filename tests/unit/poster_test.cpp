@@ -17,6 +17,9 @@
 #ifdef TALWERN_TEST_WITH_LIBPNG
 #include <png.h>
 #endif
+#if defined(__linux__)
+#include <sched.h>
+#endif
 
 namespace talwern {
 namespace {
@@ -120,6 +123,32 @@ TEST(Poster, AgreesWithEveryIteratePlacedPlainly) {
     const PosterSize size{211, 97};
     EXPECT_EQ(columns_of(count_poster(view, size)), counted_plainly(view, size));
 }
+
+#if defined(__linux__)
+// The file of a poster counted and packed on one core, and on all.
+TEST(Poster, TheSameFileOnOneCoreAndOnMany) {
+    // Many bands (a megabyte of rows each) and columns of many iterates.
+    const PromptView view = view_of(-2, 0.25, -2, 2, 50, 2000);
+    const PosterSize size{300, 20000};
+    const std::string many =
+        poster_png(count_poster(view, size), Shade::Log, palette_colours(Palette::Amber));
+    cpu_set_t all;
+    ASSERT_EQ(sched_getaffinity(0, sizeof all, &all), 0);
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
+        if (CPU_ISSET(cpu, &all)) {
+            CPU_SET(cpu, &one);
+            break;
+        }
+    }
+    ASSERT_EQ(sched_setaffinity(0, sizeof one, &one), 0);
+    const std::string alone =
+        poster_png(count_poster(view, size), Shade::Log, palette_colours(Palette::Amber));
+    ASSERT_EQ(sched_setaffinity(0, sizeof all, &all), 0);
+    EXPECT_TRUE(many == alone) << many.size() << " bytes on every core, " << alone.size() << " on one";
+}
+#endif
 
 TEST(Poster, ProgressReachesTheEndOfEachStage) {
     std::map<PosterStage, std::pair<std::uint64_t, std::uint64_t>> last;

@@ -167,30 +167,35 @@ void append_chunk(std::string& file, std::string_view type, std::string_view dat
     put_u32(file, crc32(as_bytes(file).subspan(typed_at)));
 }
 
-struct ZlibWriter::State {
-    std::string out;
-    BitWriter bits{out};
-    std::uint32_t adler = 1;
-};
-
-ZlibWriter::ZlibWriter() : state_(std::make_unique<State>()) {
-    // Deflate with a 32 KiB window; the check bits make the header a multiple of 31.
-    state_->out = "\x78\x01";
+ZlibWriter::Packed ZlibWriter::pack(std::span<const std::uint8_t> piece) {
+    Packed packed;
+    BitWriter bits(packed.bytes);
+    deflate(piece, bits, false);
+    // An empty stored block brings the stream to a byte boundary, so that
+    // the next piece's bytes can be made apart from these.
+    bits.bits(0, 3);
+    bits.flush();
+    packed.bytes += std::string_view("\x00\x00\xFF\xFF", 4);
+    packed.adler = adler32(piece);
+    packed.length = piece.size();
+    return packed;
 }
 
-ZlibWriter::~ZlibWriter() = default;
+// Deflate with a 32 KiB window; the check bits make the header a multiple of 31.
+ZlibWriter::ZlibWriter() : out_("\x78\x01") {}
 
-void ZlibWriter::add(std::span<const std::uint8_t> piece) {
-    deflate(piece, state_->bits, false);
-    state_->adler = adler32(piece, state_->adler);
+void ZlibWriter::add(const Packed& packed) {
+    out_ += packed.bytes;
+    adler_ = adler32_combine(adler_, packed.adler, packed.length);
 }
 
 void ZlibWriter::finish() {
-    deflate({}, state_->bits, true);
-    put_u32(state_->out, state_->adler);
+    BitWriter bits(out_);
+    deflate({}, bits, true);
+    put_u32(out_, adler_);
 }
 
-std::string ZlibWriter::take() { return std::exchange(state_->out, std::string()); }
+std::string ZlibWriter::take() { return std::exchange(out_, std::string()); }
 
 std::uint32_t crc32(std::span<const std::uint8_t> bytes, std::uint32_t crc) {
     crc = ~crc;
@@ -212,6 +217,17 @@ std::uint32_t adler32(std::span<const std::uint8_t> bytes, std::uint32_t adler) 
         b %= modulus;
     }
     return b << 16 | a;
+}
+
+std::uint32_t adler32_combine(std::uint32_t first, std::uint32_t second, std::size_t second_length) {
+    // The sums over both: a = a1 + a2 - 1, and b = b1 + b2 + n2 (a1 - 1),
+    // since each of the second's n2 running sums of a also holds a1 - 1.
+    constexpr std::uint64_t modulus = 65521;
+    const std::uint64_t a1 = first & 0xFFFF, b1 = first >> 16;
+    const std::uint64_t a2 = second & 0xFFFF, b2 = second >> 16;
+    const std::uint64_t a = (a1 + a2 + modulus - 1) % modulus;
+    const std::uint64_t b = (b1 + b2 + (second_length % modulus) * ((a1 + modulus - 1) % modulus)) % modulus;
+    return static_cast<std::uint32_t>(b << 16 | a);
 }
 
 std::string zlib_stream(std::span<const std::uint8_t> bytes) {

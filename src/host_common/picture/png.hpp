@@ -7,8 +7,8 @@
 // one colour and rows repeated by scaling, which that packs tightly; a
 // general-purpose encoder would win little more.
 #pragma once
+#include <cstddef>
 #include <cstdint>
-#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
@@ -32,26 +32,36 @@ inline constexpr std::string_view png_signature{"\x89PNG\r\n\x1A\n", 8};
 // A chunk of a PNG file (its length, type, data and CRC) added to `file`.
 void append_chunk(std::string& file, std::string_view type, std::string_view data);
 
+// The check of two runs of bytes one after the other, from their own.
+[[nodiscard]] std::uint32_t adler32_combine(std::uint32_t first, std::uint32_t second,
+                                            std::size_t second_length);
+
 // A zlib stream made a piece at a time, for a picture too large to be held
-// unpacked beside its file: each piece is deflated as a block of its own,
-// its matches within it, and the stream's bytes made so far can be taken
-// away at any time (into IDAT chunks, which a PNG may have many of).
+// unpacked beside its file. Each piece is deflated as a block of its own,
+// its matches within it, and ends on a byte, so that pieces can be packed
+// on many threads at once and then added in order; the stream's bytes made
+// so far can be taken away at any time (into IDAT chunks, which a PNG may
+// have many of).
 class ZlibWriter {
 public:
-    ZlibWriter();
-    ~ZlibWriter();
-    ZlibWriter(const ZlibWriter&) = delete;
-    ZlibWriter& operator=(const ZlibWriter&) = delete;
+    struct Packed {
+        std::string bytes;
+        std::uint32_t adler = 1;  // of the piece unpacked
+        std::size_t length = 0;   // of the piece unpacked
+    };
+    [[nodiscard]] static Packed pack(std::span<const std::uint8_t> piece);
 
-    void add(std::span<const std::uint8_t> piece);
+    ZlibWriter();
+    void add(const Packed& packed);
+    void add(std::span<const std::uint8_t> piece) { add(pack(piece)); }
     // Ends the stream: an empty last block and the check value.
     void finish();
     // The bytes made since the last take.
     [[nodiscard]] std::string take();
 
 private:
-    struct State;
-    std::unique_ptr<State> state_;
+    std::string out_;
+    std::uint32_t adler_ = 1;
 };
 
 }  // namespace talwern
