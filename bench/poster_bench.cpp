@@ -26,7 +26,7 @@ void poster_against_sweep(benchmark::State& state) {
         return;
     }
     const PlotParameters p = sweep_parameters(50, 32767, 4096);
-    const PromptView view{p.xlow, p.xhigh, p.ylow, p.yhigh, p.npts, p.from, p.to};
+    const PromptParameters view{p.xlow, p.xhigh, p.ylow, p.yhigh, p.npts, p.from, p.to};
     const PosterSize size{4096, 4096};
     PlotOnScreen plot(p);
     std::vector<double> sweep_s, count_s, pack_s, ratios;

@@ -76,7 +76,7 @@ void count_column(double c, const Iterates& iterates, const Screen::AxisMapping&
 }
 
 // The poster's parameters: the view with the column count in place of npts.
-PlotParameters poster_parameters(const PromptView& view, PosterSize size) {
+PlotParameters poster_parameters(const PromptParameters& view, PosterSize size) {
     PlotParameters p;
     p.xlow = view.xlow;
     p.xhigh = view.xhigh;
@@ -187,7 +187,7 @@ std::uint16_t PosterCounts::most() const {
     return all == 0 ? 0 : *std::max_element(counts_.get(), counts_.get() + all);
 }
 
-PosterCounts count_poster(const PromptView& view, PosterSize size, const PosterProgress& progress) {
+PosterCounts count_poster(const PromptParameters& view, PosterSize size, const PosterProgress& progress) {
     if (const std::optional<std::string> refused = poster_size_refused(size)) throw PosterError(*refused);
     const PlotParameters p = poster_parameters(view, size);
     const Screen::AxisMapping rows = poster_rows(p, size);

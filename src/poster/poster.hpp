@@ -124,7 +124,7 @@ using PosterProgress = std::function<void(PosterStage stage, std::uint64_t done,
 // start, the caller's thread among them (alone where the host has no
 // threads). Each column is counted by one thread, so the counts are the
 // same however many share them.
-[[nodiscard]] PosterCounts count_poster(const PromptView& view, PosterSize size,
+[[nodiscard]] PosterCounts count_poster(const PromptParameters& view, PosterSize size,
                                         const PosterProgress& progress = {});
 
 // The brightness levels of the counts 0 ... most.

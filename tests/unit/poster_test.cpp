@@ -24,7 +24,8 @@
 namespace talwern {
 namespace {
 
-PromptView view_of(double xlow, double xhigh, double ylow, double yhigh, std::int16_t from, std::int16_t to) {
+PromptParameters view_of(double xlow, double xhigh, double ylow, double yhigh, std::int16_t from,
+                         std::int16_t to) {
     return {xlow, xhigh, ylow, yhigh, 150, from, to};
 }
 
@@ -39,7 +40,7 @@ std::vector<std::vector<int>> columns_of(const PosterCounts& counts) {
 
 struct HandCase {
     const char* what;
-    PromptView view;
+    PromptParameters view;
     PosterSize size;
     std::vector<std::vector<int>> columns;
 };
@@ -90,7 +91,7 @@ TEST(Poster, HandWorkedCounts) {
 
 // The same view counted by a loop that stores every iterate and places every
 // point with world_to_pixel's formula written out: no cycle, no shortcut.
-std::vector<std::vector<int>> counted_plainly(const PromptView& v, PosterSize size) {
+std::vector<std::vector<int>> counted_plainly(const PromptParameters& v, PosterSize size) {
     const double step =
         store_double((static_cast<Extended>(v.xlow) - v.xhigh) / static_cast<Extended>(size.width));
     const float top = std::max(static_cast<float>(v.ylow), static_cast<float>(v.yhigh));
@@ -119,7 +120,7 @@ TEST(Poster, AgreesWithEveryIteratePlacedPlainly) {
     // Fixed points, period doublings with long transients near their
     // births, the band of chaos with windows of cycles in it, on more
     // columns than one worker takes.
-    const PromptView view = view_of(-2, 0.25, -2, 2, 40, 3000);
+    const PromptParameters view = view_of(-2, 0.25, -2, 2, 40, 3000);
     const PosterSize size{211, 97};
     EXPECT_EQ(columns_of(count_poster(view, size)), counted_plainly(view, size));
 }
@@ -128,7 +129,7 @@ TEST(Poster, AgreesWithEveryIteratePlacedPlainly) {
 // The file of a poster counted and packed on one core, and on all.
 TEST(Poster, TheSameFileOnOneCoreAndOnMany) {
     // Many bands (a megabyte of rows each) and columns of many iterates.
-    const PromptView view = view_of(-2, 0.25, -2, 2, 50, 2000);
+    const PromptParameters view = view_of(-2, 0.25, -2, 2, 50, 2000);
     const PosterSize size{300, 20000};
     const std::string many =
         poster_png(count_poster(view, size), Shade::Log, palette_colours(Palette::Amber));
