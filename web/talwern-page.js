@@ -67,42 +67,18 @@ var Module = (function () {
     if (resized) placeCanvas();
   }
 
-  // How the picture of 720 x `rows` pixels fills the box, as the window
-  // places it: where whole factors fit whose blocks are within 5% of the
-  // monitor's 4:3 shape (two by three from 1440 x 1044 device pixels up),
-  // every pixel is an equal block and the canvas is exactly that; below,
-  // the picture is enlarged by the whole factors that fit the largest 4:3
-  // rectangle and the browser stretches it the rest of the way (less than
-  // twice) with its linear filter, which leaves the inside of every pixel
-  // its own colour; made smaller than its pixels, the canvas averages the
-  // lines it cannot show rather than skip them.
+  // How the picture of 720 x `rows` pixels fills the box: the program's
+  // placement, as the window's (talwern_place_picture says what it gives).
   function placement(deviceWidth, deviceHeight, rows) {
-    const shapeError = (sx, sy) => Math.abs((720 * sx) / (rows * sy) / (4 / 3) - 1);
-    for (let sy = Math.floor(deviceHeight / rows); sy >= 1; sy--) {
-      const ideal = sy * (4 / 3) * rows / 720;
-      let best = 0;
-      for (const sx of [Math.floor(ideal), Math.ceil(ideal)]) {
-        if (sx < 1 || sx * 720 > deviceWidth || shapeError(sx, sy) > 0.05) continue;
-        if (best === 0 || shapeError(sx, sy) < shapeError(best, sy)) best = sx;
-      }
-      if (best !== 0) return {blocks: true, width: 720 * best, height: rows * sy, canvasWidth: 720 * best,
-                              canvasHeight: rows * sy};
-    }
-    let width = deviceWidth;
-    let height = Math.floor(deviceWidth * 3 / 4);
-    if (height > deviceHeight) {
-      height = deviceHeight;
-      width = Math.floor(deviceHeight * 4 / 3);
-    }
-    const enlarged = width >= 720 && height >= rows;
-    return {blocks: false, width, height, enlarged,
-            canvasWidth: enlarged ? 720 * Math.floor(width / 720) : Math.max(1, width),
-            canvasHeight: enlarged ? rows * Math.floor(height / rows) : Math.max(1, height)};
+    const at = Module._talwern_place_picture(deviceWidth, deviceHeight, rows) >> 2;
+    const [width, height, canvasWidth, canvasHeight, blocks, averaged] = Module.HEAP32.subarray(at, at + 6);
+    return {width, height, canvasWidth, canvasHeight, blocks: blocks !== 0, averaged: averaged !== 0};
   }
 
   let placed = null;
 
   function placeCanvas() {
+    if (!ready) return;
     const ratio = window.devicePixelRatio || 1;
     placed = placement(Math.floor(box.clientWidth * ratio), Math.floor(box.clientHeight * ratio), plane.height);
     const width = placed.width / ratio;
@@ -128,14 +104,11 @@ var Module = (function () {
       canvas.height = placed.canvasHeight;
     }
     const context = canvas.getContext('2d');
-    const averaged = !placed.blocks && !placed.enlarged;
-    context.imageSmoothingEnabled = averaged;
+    context.imageSmoothingEnabled = placed.averaged;
     context.imageSmoothingQuality = 'high';
     context.drawImage(plane, 0, 0, canvas.width, canvas.height);
   }
 
-  // The monochrome adapter's cursor blinks every 16 frames of its 50 Hz.
-  const cursorHalfPeriodMs = 160;
   // The times between the last frames, which tell (scripts/bench-web) how
   // responsive the page stayed.
   const frameTimes = [];
@@ -154,7 +127,7 @@ var Module = (function () {
     // changes it in every frame, and drawing the canvas costs the sweep
     // time that it grows visibly enough without.
     if (ready && time - lastPaint >= paintIntervalMs) {
-      Module._talwern_frame(Math.floor(time / cursorHalfPeriodMs) % 2 === 0 ? 1 : 0);
+      Module._talwern_frame(time);
       if (repaint) {
         lastPaint = time;
       } else {
@@ -737,7 +710,16 @@ var Module = (function () {
     paints: () => paints,
   };
 
-  // The palettes are the program's own, as the window's screenshots use them.
+  // The palettes are the program's own, as the window's screenshots use
+  // them, and so are their names; the one kept is chosen again.
+  function offerPalettes() {
+    const names = Module.UTF8ToString(Module._talwern_palette_names()).split('\n').filter(name => name);
+    paletteChoice.replaceChildren(...names.map(name => new Option(name, name)));
+    const kept = stored.get('palette');
+    if (kept && names.includes(kept)) paletteChoice.value = kept;
+    choosePalette();
+  }
+
   function choosePalette() {
     stored.set('palette', paletteChoice.value);
     if (ready) Module._talwern_set_palette(programStrings(paletteChoice.value)[0]);
@@ -943,9 +925,6 @@ var Module = (function () {
   for (const button of byId('tools').querySelectorAll('button'))
     button.addEventListener('mousedown', event => event.preventDefault());
   paletteChoice.addEventListener('change', choosePalette);
-  const keptPalette = stored.get('palette');
-  if (keptPalette && Array.from(paletteChoice.options).some(option => option.value === keptPalette))
-    paletteChoice.value = keptPalette;
   byId('save').addEventListener('click', () => {
     if (ready) Module._talwern_save_png();
   });
@@ -971,7 +950,8 @@ var Module = (function () {
     talwernPage: page,
     onRuntimeInitialized() {
       ready = true;
-      choosePalette();
+      offerPalettes();
+      placeCanvas();
       offerLink();
     },
     print(text) { console.log(text); },
