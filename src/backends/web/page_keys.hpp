@@ -37,7 +37,7 @@
 #include "host_common/key_script/scripted_keys.hpp"
 #include "host_common/key_script/session_recorder.hpp"
 #include "host_common/key_script/virtual_clock.hpp"
-#include "host_common/pointing/navigator.hpp"
+#include "navigation/navigator.hpp"
 
 namespace talwern {
 
