@@ -145,9 +145,7 @@ void PageNotices::ended(EndKind kind, int fault_number) {
     follow_navigator();
 }
 
-void push_keys(const std::vector<PcKey>& keys) {
-    for (const PcKey key : keys) page().keys.push(key);
-}
+void push_keys(const std::vector<PcKey>& keys) { page().keys.push(keys); }
 
 }  // namespace
 
