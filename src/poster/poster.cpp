@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "host_common/picture/png.hpp"
+#include "host_common/picture/ramp.hpp"
 #include "parameters/plot_parameters.hpp"
 #include "plot/private/column_orbits.hpp"
 #include "plot/private/orbits_ahead.hpp"
@@ -265,19 +266,12 @@ std::unique_ptr<std::uint8_t[]> shade_levels(std::uint16_t most, Shade shade) {
 }
 
 std::array<Rgb, 256> level_colours(PaletteColours colours) {
-    const auto channel = [](std::uint8_t dark, std::uint8_t lit, int level) {
-        // dark + (lit - dark) level / 255, rounded, halves away from dark.
-        const int range = lit - dark;
-        const int step = (2 * std::abs(range) * level + 255) / 510;
-        return static_cast<std::uint8_t>(dark + (range < 0 ? -step : step));
-    };
-    std::array<Rgb, 256> ramp;
+    std::array<Rgb, 256> colours_of{};
     for (int level = 0; level < 256; ++level) {
-        ramp[static_cast<std::size_t>(level)] = {channel(colours.dark.r, colours.lit.r, level),
-                                                 channel(colours.dark.g, colours.lit.g, level),
-                                                 channel(colours.dark.b, colours.lit.b, level)};
+        colours_of[static_cast<std::size_t>(level)] =
+            colour_at(colours, (level * full_brightness + 127) / 255);
     }
-    return ramp;
+    return colours_of;
 }
 
 std::string poster_png(const PosterCounts& counts, Shade shade, PaletteColours colours,

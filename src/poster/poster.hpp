@@ -38,7 +38,8 @@
 // (one point) to level 255 (as many points as the most on any pixel),
 // linear in the count or in its logarithm (which shows the thin chaotic
 // bands beside the bright fixed points). The picture is an indexed PNG
-// whose 256 colours step from the palette's dark colour to its lit one.
+// whose 256 colours step from the palette's dark colour to its lit one
+// along the ramp that the window and the page shade with.
 //
 // Every step is integer arithmetic or IEEE double and extended arithmetic
 // without contraction, so every build writes the same bytes.
@@ -135,7 +136,7 @@ using PosterProgress = std::function<void(PosterStage stage, std::uint64_t done,
 [[nodiscard]] double portable_log(double value);
 
 // The 256 colours of the levels: level 0 the dark colour, 255 the lit one,
-// the ones between in even steps, each channel rounded.
+// each level L the ramp's brightness 256 L / 255, rounded.
 [[nodiscard]] std::array<Rgb, 256> level_colours(PaletteColours colours);
 
 // The PNG file of the counts.
