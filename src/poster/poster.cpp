@@ -180,12 +180,10 @@ std::optional<PosterSize> parse_poster_size(std::string_view text) {
 PosterCounts::PosterCounts(int width, int height)
     : width_(width),
       height_(height),
-      counts_(std::make_unique_for_overwrite<std::uint16_t[]>(static_cast<std::size_t>(width) *
-                                                              static_cast<std::size_t>(height))) {}
+      counts_(static_cast<std::size_t>(width) * static_cast<std::size_t>(height)) {}
 
 std::uint16_t PosterCounts::most() const {
-    const std::size_t all = static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_);
-    return all == 0 ? 0 : *std::max_element(counts_.get(), counts_.get() + all);
+    return counts_.empty() ? 0 : *std::max_element(counts_.begin(), counts_.end());
 }
 
 PosterCounts count_poster(const PromptParameters& view, PosterSize size, const PosterProgress& progress) {
@@ -197,9 +195,7 @@ PosterCounts count_poster(const PromptParameters& view, PosterSize size, const P
     PosterCounts counts(static_cast<int>(size.width), static_cast<int>(size.height));
 
     // The pass k of the walk is the column k from the left when c grows,
-    // else from the right. The columns no pass reaches stay dark. Each
-    // column is zeroed by the thread that counts it, so that its pages come
-    // to the core that uses them.
+    // else from the right. The columns no pass reaches stay dark.
     const auto total = static_cast<std::uint64_t>(size.width);
     const bool rising = p.c_step > 0;
     std::atomic<std::uint64_t> dealt{0};
@@ -208,7 +204,6 @@ PosterCounts count_poster(const PromptParameters& view, PosterSize size, const P
         const std::uint64_t k = dealt.fetch_add(1, std::memory_order_relaxed);
         if (k >= total) return false;
         std::uint16_t* column = counts.column(static_cast<int>(rising ? k : total - 1 - k));
-        std::fill(column, column + size.height, std::uint16_t{0});
         if (k < values.size()) count_column(values[k], iterates, rows, column);
         done.fetch_add(1, std::memory_order_relaxed);
         return true;

@@ -52,6 +52,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "host/notices.hpp"
 #include "host_common/picture/palette.hpp"
@@ -100,8 +101,8 @@ public:
     [[nodiscard]] int width() const { return width_; }
     [[nodiscard]] int height() const { return height_; }
     [[nodiscard]] std::uint16_t at(int x, int y) const { return column(x)[y]; }
-    [[nodiscard]] std::uint16_t* column(int x) { return counts_.get() + offset(x); }
-    [[nodiscard]] const std::uint16_t* column(int x) const { return counts_.get() + offset(x); }
+    [[nodiscard]] std::uint16_t* column(int x) { return counts_.data() + offset(x); }
+    [[nodiscard]] const std::uint16_t* column(int x) const { return counts_.data() + offset(x); }
     // The largest count of any pixel.
     [[nodiscard]] std::uint16_t most() const;
 
@@ -111,7 +112,7 @@ private:
     }
     int width_;
     int height_;
-    std::unique_ptr<std::uint16_t[]> counts_;
+    std::vector<std::uint16_t> counts_;
 };
 
 enum class PosterStage : std::uint8_t { Columns, Rows };
