@@ -6,7 +6,9 @@
 'use strict';
 
 const kept = 'talwern-page';
-const pageFiles = ['./', 'index.html', 'talwern-page.js', 'talwern-page.css', 'talwern.js', 'talwern.wasm',
+const pageFiles = ['./', 'index.html', 'talwern-page.js', 'page/state.js', 'page/program.js', 'page/screen.js',
+                   'page/mirror.js', 'page/keys.js', 'page/tones.js', 'page/link.js', 'page/pointing.js',
+                   'page/tools.js', 'page/calls.js', 'talwern-page.css', 'talwern.js', 'talwern.wasm',
                    'talwern.webmanifest', 'talwern-icon.svg', 'talwern-icon-192.png', 'talwern-orbits-worker.js',
                    'talwern-orbits.js', 'talwern-orbits.wasm'];
 const pageUrls = new Set(pageFiles.map(file => new URL(file, self.registration.scope).href));

@@ -26,7 +26,7 @@ namespace {
 class HeadlessNotices final : public ProgramNotices {
 public:
     HeadlessNotices(ScriptedKeys& keys, ProgramNotices& listener) : keys_(keys), listener_(listener) {}
-    void waiting_at_prompt(const PromptView& view) override { listener_.waiting_at_prompt(view); }
+    void waiting_at_prompt(const PromptParameters& view) override { listener_.waiting_at_prompt(view); }
     void entered(Activity activity) override {
         if (activity == Activity::KeyPrompt) keys_.key_prompt_shown(true);
         listener_.entered(activity);

@@ -20,7 +20,7 @@
 #include "backends/sdl/scaler.hpp"
 #include "backends/sdl/settings.hpp"
 #include "backends/sdl/window_display.hpp"
-#include "host_common/pointing/plot_view.hpp"
+#include "navigation/plot_bounds.hpp"
 
 namespace talwern {
 

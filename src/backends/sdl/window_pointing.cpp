@@ -4,7 +4,7 @@
 
 namespace talwern {
 
-void WindowPointing::waiting_at_prompt(const PromptView& view) {
+void WindowPointing::waiting_at_prompt(const PromptParameters& view) {
     if (recorder_ != nullptr) recorder_->waiting_at_prompt(view);
     const std::lock_guard lock(mutex_);
     navigator_.waiting_at_prompt(view);

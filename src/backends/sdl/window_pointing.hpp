@@ -13,7 +13,7 @@
 #include "backends/sdl/key_queue.hpp"
 #include "backends/sdl/program_clock.hpp"
 #include "host_common/key_script/session_recorder.hpp"
-#include "host_common/pointing/navigator.hpp"
+#include "navigation/navigator.hpp"
 
 namespace talwern {
 
@@ -25,7 +25,7 @@ public:
     void record_to(SessionRecorder* recorder) { recorder_ = recorder; }
 
     // --- the program's thread ---------------------------------------------------
-    void waiting_at_prompt(const PromptView& view) override;
+    void waiting_at_prompt(const PromptParameters& view) override;
     void entered(Activity activity) override;
     void left(Activity activity) override;
     void ended(EndKind kind, int fault_number) override;

@@ -84,7 +84,7 @@ void hand_over(std::string_view bytes, std::string_view kind) {
 }
 
 void run_started() { js_run_started(); }
-void at_prompt(const PromptView& view) {
+void at_prompt(const PromptParameters& view) {
     js_at_prompt(view.xlow, view.xhigh, view.ylow, view.yhigh, view.npts, view.from, view.to);
 }
 void activity(Activity activity, bool entered) { js_activity(name_of(activity), entered ? 1 : 0); }

@@ -10,7 +10,7 @@
 #include <string_view>
 
 #include "host/notices.hpp"
-#include "host_common/pointing/plot_view.hpp"
+#include "navigation/plot_bounds.hpp"
 
 namespace talwern::page_calls {
 
@@ -43,7 +43,7 @@ void hand_over(std::string_view bytes, std::string_view kind);
 
 // What the program tells its host, passed on.
 void run_started();
-void at_prompt(const PromptView& view);
+void at_prompt(const PromptParameters& view);
 void activity(Activity activity, bool entered);
 // How the run ended, in a sentence for the page's status line.
 void ended(std::string_view how);

@@ -37,7 +37,7 @@
 #include "host_common/key_script/scripted_keys.hpp"
 #include "host_common/key_script/session_recorder.hpp"
 #include "host_common/key_script/virtual_clock.hpp"
-#include "host_common/pointing/navigator.hpp"
+#include "navigation/navigator.hpp"
 
 namespace talwern {
 
@@ -100,8 +100,8 @@ public:
     // meanwhile drops the rest.
     void play(KeyScript keys);
     [[nodiscard]] bool playing() const { return script_.has_value(); }
-    // A key the user typed.
-    void push(PcKey key);
+    // Keys the user typed, one or a paste's many.
+    void push(const std::vector<PcKey>& keys);
 
     // Where the program waits for a key, for the script's pauses.
     void key_prompt_shown(bool shown);

@@ -17,8 +17,8 @@
 #include "host_common/pc_keys/dom_keys.hpp"
 #include "host_common/picture/picture.hpp"
 #include "host_common/picture/png.hpp"
-#include "host_common/pointing/navigator.hpp"
 #include "host_common/web_workers/web_workers.hpp"
+#include "navigation/navigator.hpp"
 #include "services/tones/tone_player.hpp"
 
 namespace talwern {
@@ -65,7 +65,7 @@ public:
 // the page's buttons and status line.
 class PageNotices final : public ProgramNotices {
 public:
-    void waiting_at_prompt(const PromptView& view) override;
+    void waiting_at_prompt(const PromptParameters& view) override;
     void entered(Activity activity) override;
     void left(Activity activity) override;
     void ended(EndKind kind, int fault_number) override;
@@ -106,10 +106,10 @@ void follow_navigator() {
     if (const auto line = p.navigator.take_message()) page_calls::passing_line(*line);
     page_calls::show_box(p.navigator.box());
     page_calls::navigation(p.navigator.pointing_acts() && !p.keys.playing(), p.navigator.can_go_back(),
-                           p.navigator.can_go_forward(), p.navigator.kept_view().has_value());
+                           p.navigator.can_go_forward(), p.navigator.next_start().has_value());
 }
 
-void PageNotices::waiting_at_prompt(const PromptView& view) {
+void PageNotices::waiting_at_prompt(const PromptParameters& view) {
     Page& p = page();
     p.keys.recorder_notices().waiting_at_prompt(view);
     p.navigator.waiting_at_prompt(view);
@@ -145,9 +145,7 @@ void PageNotices::ended(EndKind kind, int fault_number) {
     follow_navigator();
 }
 
-void push_keys(const std::vector<PcKey>& keys) {
-    for (const PcKey key : keys) page().keys.push(key);
-}
+void push_keys(const std::vector<PcKey>& keys) { page().keys.push(keys); }
 
 }  // namespace
 

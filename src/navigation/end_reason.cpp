@@ -1,7 +1,7 @@
-#include "host_common/pointing/end_reason.hpp"
+#include "navigation/end_reason.hpp"
 
 #include "core/command_table.hpp"
-#include "host_common/pointing/zoom.hpp"
+#include "navigation/zoom.hpp"
 #include "services/numbers/parse_number.hpp"
 
 namespace talwern {
@@ -55,7 +55,7 @@ std::string quoted(const std::string& text) { return "\"" + text + "\""; }
 
 }  // namespace
 
-void SessionWatch::waiting_at_prompt(const PromptView& view) {
+void SessionWatch::waiting_at_prompt(const PromptParameters& view) {
     last_view_ = view;
     stage_ = Stage::Prompt;
     prompt_line_touched_ = false;
@@ -126,7 +126,7 @@ std::string SessionWatch::explain(EndKind kind, int fault_number) const {
         case 5:
             if (!last_view_) return "Illegal function call: the graphics mode could not be had";
             if (stage_ == Stage::AfterEdit && edits_a_bound(action) && value) {
-                const PromptView& v = *last_view_;
+                const PromptParameters& v = *last_view_;
                 const std::pair<std::string_view, double> partners[] = {
                     {"xhigh", v.xhigh}, {"xlow", v.xlow}, {"yhigh", v.yhigh}, {"ylow", v.ylow}};
                 const auto& [partner, partner_value] = partners[static_cast<int>(action)];
@@ -148,7 +148,7 @@ std::string SessionWatch::explain(EndKind kind, int fault_number) const {
                        " lies past the plot's single-precision range";
             }
             if (stage_ == Stage::Sweep && last_view_) {
-                const PromptView& v = *last_view_;
+                const PromptParameters& v = *last_view_;
                 if (std::min(v.xlow, v.xhigh) < bounded_c_low || std::max(v.xlow, v.xhigh) > bounded_c_high)
                     return "Overflow: an orbit escaped, as they do for c below -2 or above 0.25";
                 return "Overflow: an orbit fell too far outside the plot to be placed";

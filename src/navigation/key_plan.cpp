@@ -1,10 +1,10 @@
-#include "host_common/pointing/key_plan.hpp"
+#include "navigation/key_plan.hpp"
 
 #include <algorithm>
 #include <numeric>
 #include <vector>
 
-#include "host_common/pointing/program_frame.hpp"
+#include "navigation/hidden_redraw.hpp"
 #include "services/numbers/numeric.hpp"
 
 namespace talwern {
@@ -16,7 +16,7 @@ constexpr std::array<std::string_view, parameter_count> words{"xlow", "xhigh", "
 
 bool is_bound(Parameter parameter) { return parameter <= Parameter::Yhigh; }
 
-double& bound(PromptView& view, Parameter parameter) {
+double& bound(PromptParameters& view, Parameter parameter) {
     switch (parameter) {
         case Parameter::Xlow: return view.xlow;
         case Parameter::Xhigh: return view.xhigh;
@@ -25,7 +25,7 @@ double& bound(PromptView& view, Parameter parameter) {
     }
 }
 
-std::int16_t& whole(PromptView& view, Parameter parameter) {
+std::int16_t& whole(PromptParameters& view, Parameter parameter) {
     switch (parameter) {
         case Parameter::Npts: return view.npts;
         case Parameter::From: return view.from;
@@ -49,7 +49,7 @@ struct Edit {
 };
 
 // What the value editor and the integer edit store of the answer.
-void apply(PromptView& view, const Edit& edit) {
+void apply(PromptParameters& view, const Edit& edit) {
     if (is_bound(edit.parameter)) {
         bound(view, edit.parameter) = edit.answer.value;
     } else {
@@ -58,7 +58,7 @@ void apply(PromptView& view, const Edit& edit) {
 }
 
 // How many of the steps draw an axis the other way round from the end.
-int turned_steps(PromptView state, const std::vector<Edit>& edits, const PromptView& end) {
+int turned_steps(PromptParameters state, const std::vector<Edit>& edits, const PromptParameters& end) {
     int turned = 0;
     for (std::size_t i = 0; i + 1 < edits.size(); ++i) {
         apply(state, edits[i]);
@@ -68,18 +68,18 @@ int turned_steps(PromptView state, const std::vector<Edit>& edits, const PromptV
     return turned;
 }
 
-bool every_step_draws(ProgramFrame& frame, PromptView state, const std::vector<Edit>& edits) {
+bool every_step_draws(HiddenRedraw& redraw, PromptParameters state, const std::vector<Edit>& edits) {
     return std::all_of(edits.begin(), edits.end(), [&](const Edit& edit) {
         apply(state, edit);
-        return frame.draw(state);
+        return redraw.draw(state);
     });
 }
 
 // The orders of the edits, those that turn no axis round first, tried
 // until one draws at every step.
-std::optional<std::vector<Edit>> drawable_order(ProgramFrame& frame, const PromptView& from,
+std::optional<std::vector<Edit>> drawable_order(HiddenRedraw& redraw, const PromptParameters& from,
                                                 const std::vector<Edit>& first,
-                                                const std::vector<Edit>& edits, const PromptView& end) {
+                                                const std::vector<Edit>& edits, const PromptParameters& end) {
     std::vector<std::size_t> order(edits.size());
     std::iota(order.begin(), order.end(), 0);
     std::vector<std::pair<int, std::vector<Edit>>> orders;
@@ -91,14 +91,15 @@ std::optional<std::vector<Edit>> drawable_order(ProgramFrame& frame, const Promp
     std::stable_sort(orders.begin(), orders.end(),
                      [](const auto& a, const auto& b) { return a.first < b.first; });
     for (auto& [turned, sequence] : orders)
-        if (every_step_draws(frame, from, sequence)) return std::move(sequence);
+        if (every_step_draws(redraw, from, sequence)) return std::move(sequence);
     return std::nullopt;
 }
 
 // A value for the parameter that stands apart, in single precision, from
 // every value its axis takes on the way: the bounds trade places through it.
-std::optional<Edit> go_between(const PromptView& from, const PromptView& end, Parameter parameter) {
-    PromptView a = from, b = end;
+std::optional<Edit> go_between(const PromptParameters& from, const PromptParameters& end,
+                               Parameter parameter) {
+    PromptParameters a = from, b = end;
     const std::array<double, 4> values{bound(a, parameter), bound(a, partner(parameter)), bound(b, parameter),
                                        bound(b, partner(parameter))};
     const auto [low, high] = std::minmax_element(values.begin(), values.end());
@@ -117,13 +118,13 @@ std::optional<Edit> go_between(const PromptView& from, const PromptView& end, Pa
 
 std::string_view command_word(Parameter parameter) { return words[static_cast<std::size_t>(parameter)]; }
 
-KeyPlan plan_edits(const PromptView& from, const Edits& edits, PlanStart start, bool run) {
+KeyPlan plan_edits(const PromptParameters& from, const Edits& edits, PlanStart start, AfterEdits after) {
     std::vector<Edit> bounds, wholes;
-    PromptView end = from;
+    PromptParameters end = from;
     for (std::size_t i = 0; i < parameter_count; ++i) {
         if (!edits[i]) continue;
         const Edit edit{static_cast<Parameter>(i), *edits[i]};
-        PromptView changed = end;
+        PromptParameters changed = end;
         apply(changed, edit);
         if (changed == end) continue;  // the editor would keep the value as it is
         end = changed;
@@ -139,13 +140,13 @@ KeyPlan plan_edits(const PromptView& from, const Edits& edits, PlanStart start, 
         if (!edited) continue;
         if (const std::optional<Edit> third = go_between(from, end, first)) between.push_back(*third);
     }
-    ProgramFrame frame;
+    HiddenRedraw redraw;
     std::optional<std::vector<Edit>> order;
     for (std::size_t firsts = 0; firsts < (std::size_t{1} << between.size()) && !order; ++firsts) {
         std::vector<Edit> first;
         for (std::size_t i = 0; i < between.size(); ++i)
             if ((firsts >> i & 1) != 0) first.push_back(between[i]);
-        order = drawable_order(frame, from, first, bounds, end);
+        order = drawable_order(redraw, from, first, bounds, end);
     }
     KeyPlan plan;
     plan.target = end;
@@ -154,7 +155,7 @@ KeyPlan plan_edits(const PromptView& from, const Edits& edits, PlanStart start, 
         return plan;
     }
     order->insert(order->end(), wholes.begin(), wholes.end());
-    if (order->empty() && !run) return plan;
+    if (order->empty() && after == AfterEdits::Wait) return plan;
 
     switch (start) {
         case PlanStart::Prompt: break;
@@ -167,13 +168,14 @@ KeyPlan plan_edits(const PromptView& from, const Edits& edits, PlanStart start, 
         plan.keys += edit.answer.text;
         plan.keys += "\n{idle}";
     }
-    if (run) plan.keys += "go\n";
+    if (after == AfterEdits::Sweep) plan.keys += "go\n";
     return plan;
 }
 
-KeyPlan plan_view(const PromptView& from, const PromptView& to, PlanStart start, bool run) {
+KeyPlan plan_view(const PromptParameters& from, const PromptParameters& to, PlanStart start,
+                  AfterEdits after) {
     Edits edits;
-    PromptView source = from, target = to;
+    PromptParameters source = from, target = to;
     for (std::size_t i = 0; i < parameter_count; ++i) {
         const auto parameter = static_cast<Parameter>(i);
         if (is_bound(parameter)) {
@@ -184,7 +186,7 @@ KeyPlan plan_view(const PromptView& from, const PromptView& to, PlanStart start,
             if (value != 0) edits[i] = Answer{std::to_string(value), static_cast<double>(value)};
         }
     }
-    return plan_edits(from, edits, start, run);
+    return plan_edits(from, edits, start, after);
 }
 
 }  // namespace talwern

@@ -1,10 +1,10 @@
-#include "host_common/pointing/plot_view.hpp"
+#include "navigation/plot_bounds.hpp"
 
 #include "parameters/plot_parameters.hpp"
 
 namespace talwern {
 
-PromptView start_view() {
+PromptParameters start_parameters() {
     const PlotParameters p;
     return {p.xlow, p.xhigh, p.ylow, p.yhigh, p.npts, p.from, p.to};
 }

@@ -1,6 +1,7 @@
-// src/host_common/pointing/plot_view.hpp
+// src/navigation/plot_bounds.hpp
 //
-// What pointing works with: the four bounds of the plot (a view), the
+// What navigation works with: the four bounds of the plot (what a user
+// calls a view, and what the history of views holds), the
 // points and boxes of the 720 x 348 pixel plane that a backend hands in,
 // and the plot's rectangle on that plane. The plot's rectangle is the
 // viewport of every full redraw; the world window maps xlow ... xhigh onto
@@ -11,17 +12,17 @@
 
 namespace talwern {
 
-struct PlotView {
+struct PlotBounds {
     double xlow = 0, xhigh = 0, ylow = 0, yhigh = 0;
-    friend bool operator==(const PlotView&, const PlotView&) = default;
+    friend bool operator==(const PlotBounds&, const PlotBounds&) = default;
 };
 
-[[nodiscard]] constexpr PlotView bounds_of(const PromptView& view) {
+[[nodiscard]] constexpr PlotBounds bounds_of(const PromptParameters& view) {
     return {view.xlow, view.xhigh, view.ylow, view.yhigh};
 }
 
 // The prompt's parameters with other bounds.
-[[nodiscard]] constexpr PromptView with_bounds(PromptView view, const PlotView& bounds) {
+[[nodiscard]] constexpr PromptParameters with_bounds(PromptParameters view, const PlotBounds& bounds) {
     view.xlow = bounds.xlow;
     view.xhigh = bounds.xhigh;
     view.ylow = bounds.ylow;
@@ -30,7 +31,7 @@ struct PlotView {
 }
 
 // The parameters as the program starts with them.
-[[nodiscard]] PromptView start_view();
+[[nodiscard]] PromptParameters start_parameters();
 
 // A pixel of the plane: x from 0 at the left, y from 0 at the top.
 struct PlanePoint {

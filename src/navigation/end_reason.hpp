@@ -1,4 +1,4 @@
-// src/host_common/pointing/end_reason.hpp
+// src/navigation/end_reason.hpp
 //
 // Why a session ended, in one line for a host to show beside the program's
 // own report: the fault's message and what in this session led to it,
@@ -15,14 +15,14 @@ namespace talwern {
 // What a session did last, as far as its host can tell.
 class SessionWatch {
 public:
-    void waiting_at_prompt(const PromptView& view);
+    void waiting_at_prompt(const PromptParameters& view);
     void entered(Activity activity);
     void left(Activity activity);
     // A key the program took, in the order it took them.
     void key_taken(PcKey key);
 
     // The parameters at the last prompt of the session; none before it.
-    [[nodiscard]] const std::optional<PromptView>& last_view() const { return last_view_; }
+    [[nodiscard]] const std::optional<PromptParameters>& last_view() const { return last_view_; }
     // Whether a key was taken since the prompt last showed.
     [[nodiscard]] bool prompt_line_touched() const { return prompt_line_touched_; }
 
@@ -31,7 +31,7 @@ public:
 
 private:
     enum class Stage : std::uint8_t { Starting, Prompt, ValueEditor, AfterEdit, Sweep, HelpPage, Between };
-    std::optional<PromptView> last_view_;
+    std::optional<PromptParameters> last_view_;
     Stage stage_ = Stage::Starting;
     bool prompt_line_touched_ = false;
     std::string line_;     // the line being typed, as far as its keys tell

@@ -1,4 +1,4 @@
-// src/host_common/pointing/zoom.hpp
+// src/navigation/zoom.hpp
 //
 // Zooming as typed bounds. A box over the plot becomes the four bounds
 // whose pixels, in the plot as it is drawn now, are the box's edge pixels:
@@ -12,8 +12,8 @@
 // a sweep there ends the program at its first column. A view that already
 // reaches past them is not widened further on that side.
 #pragma once
-#include "host_common/pointing/key_plan.hpp"
-#include "host_common/pointing/plot_view.hpp"
+#include "navigation/key_plan.hpp"
+#include "navigation/plot_bounds.hpp"
 
 namespace talwern {
 
@@ -23,13 +23,14 @@ inline constexpr double bounded_c_low = -2.0, bounded_c_high = 0.25;
 // The keys for a box dragged over the plot, the sweep included. Nothing
 // for a box that misses the plot or, cut to the plot, is smaller than
 // 3 x 3 pixels.
-[[nodiscard]] KeyPlan zoom_to_box(const PromptView& view, PixelBox box, PlanStart start = PlanStart::Prompt);
+[[nodiscard]] KeyPlan zoom_to_box(const PromptParameters& view, PixelBox box,
+                                  PlanStart start = PlanStart::Prompt);
 
 // Twice as close, the point staying where it is; nothing outside the plot.
-[[nodiscard]] KeyPlan zoom_in_at(const PromptView& view, PlanePoint point,
+[[nodiscard]] KeyPlan zoom_in_at(const PromptParameters& view, PlanePoint point,
                                  PlanStart start = PlanStart::Prompt);
 
 // Twice as far, around the plot's middle.
-[[nodiscard]] KeyPlan zoom_out(const PromptView& view, PlanStart start = PlanStart::Prompt);
+[[nodiscard]] KeyPlan zoom_out(const PromptParameters& view, PlanStart start = PlanStart::Prompt);
 
 }  // namespace talwern

@@ -1,8 +1,8 @@
-#include "host_common/pointing/navigator.hpp"
+#include "navigation/navigator.hpp"
 
 #include <algorithm>
 
-#include "host_common/pointing/zoom.hpp"
+#include "navigation/zoom.hpp"
 
 namespace talwern {
 
@@ -14,11 +14,11 @@ bool keeps_the_view(EndKind kind) { return kind == EndKind::Fault || kind == End
 
 }  // namespace
 
-void Navigator::waiting_at_prompt(const PromptView& view) {
+void Navigator::waiting_at_prompt(const PromptParameters& view) {
     watch_.waiting_at_prompt(view);
     activity_ = Activity::Prompt;
-    prompt_view_ = view;
-    kept_ = view;
+    at_prompt_ = view;
+    next_start_ = view;
     if (!pending_) {
         record(bounds_of(view));
     } else if (view == pending_->plan.target) {
@@ -48,8 +48,8 @@ void Navigator::ended(EndKind kind, int fault_number) {
     drag_ = Drag::None;
     std::string line = watch_.explain(kind, fault_number);
     if (!keeps_the_view(kind)) {
-        kept_.reset();
-    } else if (kept_ && *kept_ != start_view()) {
+        next_start_.reset();
+    } else if (next_start_ && *next_start_ != start_parameters()) {
         line += "; the view is kept for the next session";
     }
     if (!line.empty()) message_ = std::move(line);
@@ -61,11 +61,11 @@ KeyPlan Navigator::session_started() {
     watch_ = SessionWatch{};
     activity_.reset();
     ended_ = false;
-    prompt_view_.reset();
+    at_prompt_.reset();
     pending_.reset();
     drag_ = Drag::None;
-    if (!kept_) return {};
-    KeyPlan plan = plan_view(start_view(), *kept_, PlanStart::Prompt, false);
+    if (!next_start_) return {};
+    KeyPlan plan = plan_view(start_parameters(), *next_start_, PlanStart::Prompt, AfterEdits::Wait);
     if (plan.empty()) return plan;
     // Typed once the program shows its prompt, where the user sees it.
     plan.keys.insert(0, "{idle}");
@@ -73,7 +73,7 @@ KeyPlan Navigator::session_started() {
     return plan;
 }
 
-void Navigator::record(const PlotView& view) {
+void Navigator::record(const PlotBounds& view) {
     if (!history_.empty() && history_[at_] == view) return;
     if (!history_.empty())
         history_.erase(history_.begin() + static_cast<std::ptrdiff_t>(at_) + 1, history_.end());
@@ -82,7 +82,7 @@ void Navigator::record(const PlotView& view) {
 }
 
 bool Navigator::pointing_acts() const {
-    return !ended_ && !pending_ && prompt_view_ &&
+    return !ended_ && !pending_ && at_prompt_ &&
            (activity_ == Activity::Prompt || activity_ == Activity::Sweep);
 }
 
@@ -125,20 +125,19 @@ void Navigator::released(PointerButton button, PlanePoint point) {
     const bool dragged = drag_ == Drag::Dragging || point != drag_from_;
     drag_ = Drag::None;
     if (!dragged || !pointing_acts()) return;
-    issue(zoom_to_box(*prompt_view_, box_between(drag_from_, point), plan_start()), Goal::NewView, 0,
+    issue(zoom_to_box(*at_prompt_, box_between(drag_from_, point), plan_start()), Goal::NewView, 0,
           "No zoom");
 }
 
 void Navigator::wheel(int notches, PlanePoint point) {
     if (notches == 0 || !pointing_acts()) return;
-    issue(
-        notches > 0 ? zoom_in_at(*prompt_view_, point, plan_start()) : zoom_out(*prompt_view_, plan_start()),
-        Goal::NewView, 0, "No zoom");
+    issue(notches > 0 ? zoom_in_at(*at_prompt_, point, plan_start()) : zoom_out(*at_prompt_, plan_start()),
+          Goal::NewView, 0, "No zoom");
 }
 
 void Navigator::move_in_history(std::size_t index, Goal goal) {
-    issue(plan_view(*prompt_view_, with_bounds(*prompt_view_, history_[index]), plan_start(), true), goal,
-          index, "Cannot go there");
+    issue(plan_view(*at_prompt_, with_bounds(*at_prompt_, history_[index]), plan_start(), AfterEdits::Sweep),
+          goal, index, "Cannot go there");
 }
 
 void Navigator::go_back() {
@@ -151,10 +150,10 @@ void Navigator::go_forward() {
 
 void Navigator::go_home() {
     if (!pointing_acts()) return;
-    const PlotView home = bounds_of(start_view());
-    if (bounds_of(*prompt_view_) == home) return;
-    issue(plan_view(*prompt_view_, with_bounds(*prompt_view_, home), plan_start(), true), Goal::NewView, 0,
-          "Cannot go home");
+    const PlotBounds home = bounds_of(start_parameters());
+    if (bounds_of(*at_prompt_) == home) return;
+    issue(plan_view(*at_prompt_, with_bounds(*at_prompt_, home), plan_start(), AfterEdits::Sweep),
+          Goal::NewView, 0, "Cannot go home");
 }
 
 std::optional<PixelBox> Navigator::box() const {

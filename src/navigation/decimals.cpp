@@ -1,4 +1,4 @@
-#include "host_common/pointing/decimals.hpp"
+#include "navigation/decimals.hpp"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "host_common/pointing/program_frame.hpp"
+#include "navigation/hidden_redraw.hpp"
 
 #include <cstring>
 #include <limits>
@@ -67,13 +67,13 @@ std::optional<SingleSpan> singles_on(const Screen::AxisMapping& axis, std::int32
 
 }  // namespace
 
-ProgramFrame::ProgramFrame() : screen_(std::make_unique<Screen>(unseen_display)) {
+HiddenRedraw::HiddenRedraw() : screen_(std::make_unique<Screen>(unseen_display)) {
     screen_->set_mode(ScreenMode::GraphicsHerc);
 }
 
-ProgramFrame::~ProgramFrame() = default;
+HiddenRedraw::~HiddenRedraw() = default;
 
-bool ProgramFrame::draw(const PromptView& view) {
+bool HiddenRedraw::draw(const PromptParameters& view) {
     PlotParameters p;
     p.xlow = view.xlow;
     p.xhigh = view.xhigh;
@@ -92,25 +92,25 @@ bool ProgramFrame::draw(const PromptView& view) {
     return true;
 }
 
-Screen::AxisMapping ProgramFrame::columns() const {
+Screen::AxisMapping HiddenRedraw::columns() const {
     const Viewport& v = screen_->viewport();
     const WorldWindow& w = screen_->window();
     return {w.x_min, w.x_scale, v.left, v.right - v.left + 1};
 }
 
-Screen::AxisMapping ProgramFrame::rows() const {
+Screen::AxisMapping HiddenRedraw::rows() const {
     const Viewport& v = screen_->viewport();
     const WorldWindow& w = screen_->window();
     return {w.y_max, -w.y_scale, v.top, v.bottom - v.top + 1};
 }
 
-std::optional<std::int32_t> ProgramFrame::column(float x) const { return columns().pixel(x); }
-std::optional<std::int32_t> ProgramFrame::row(float y) const { return rows().pixel(y); }
+std::optional<std::int32_t> HiddenRedraw::column(float x) const { return columns().pixel(x); }
+std::optional<std::int32_t> HiddenRedraw::row(float y) const { return rows().pixel(y); }
 
-std::optional<SingleSpan> ProgramFrame::singles_on_column(std::int32_t column) const {
+std::optional<SingleSpan> HiddenRedraw::singles_on_column(std::int32_t column) const {
     return singles_on(columns(), column);
 }
-std::optional<SingleSpan> ProgramFrame::singles_on_row(std::int32_t row) const {
+std::optional<SingleSpan> HiddenRedraw::singles_on_row(std::int32_t row) const {
     return singles_on(rows(), row);
 }
 

@@ -1,4 +1,4 @@
-// src/host_common/pointing/decimals.hpp
+// src/navigation/decimals.hpp
 //
 // The numbers pointing types into the value editor. Each is checked by the
 // program's own reading of numbers (parse_number keeps 18 digits and scales

@@ -1,4 +1,4 @@
-// src/host_common/pointing/program_frame.hpp
+// src/navigation/hidden_redraw.hpp
 //
 // The program's own full redraw, run on a screen of our own that nobody
 // sees: whether a view can be drawn at all (the window refuses two bounds
@@ -11,7 +11,7 @@
 #include <memory>
 #include <optional>
 
-#include "host_common/pointing/plot_view.hpp"
+#include "navigation/plot_bounds.hpp"
 #include "services/screen/screen.hpp"
 
 namespace talwern {
@@ -21,17 +21,17 @@ struct SingleSpan {
     float lowest = 0, highest = 0;
 };
 
-class ProgramFrame {
+class HiddenRedraw {
 public:
-    ProgramFrame();
-    ~ProgramFrame();
-    ProgramFrame(const ProgramFrame&) = delete;
-    ProgramFrame& operator=(const ProgramFrame&) = delete;
+    HiddenRedraw();
+    ~HiddenRedraw();
+    HiddenRedraw(const HiddenRedraw&) = delete;
+    HiddenRedraw& operator=(const HiddenRedraw&) = delete;
 
     // Runs the full redraw and the status refresh's step for the view:
     // false where the program would end with a fault there. On true the
     // view's window stays in force for the mappings below.
-    bool draw(const PromptView& view);
+    bool draw(const PromptParameters& view);
 
     // The pixel column of a world x and the pixel row of a world y, as a
     // plotted point of the view last drawn lands; nothing where the

@@ -1,4 +1,4 @@
-// src/host_common/pointing/key_plan.hpp
+// src/navigation/key_plan.hpp
 //
 // A gesture becomes the keys a user would type: a parameter's name and
 // Enter, its new value and Enter, for each parameter that changes, and
@@ -18,7 +18,7 @@
 #include <string>
 
 #include "host/notices.hpp"
-#include "host_common/pointing/decimals.hpp"
+#include "navigation/decimals.hpp"
 
 namespace talwern {
 
@@ -36,10 +36,16 @@ enum class PlanStart : std::uint8_t {
     Sweep,           // in a sweep, which a key stops; the key is taken and does nothing else
 };
 
+// What the keys do once the parameters are typed.
+enum class AfterEdits : std::uint8_t {
+    Wait,   // the program stays at its prompt
+    Sweep,  // `go`: the sweep runs on the new parameters
+};
+
 struct KeyPlan {
-    std::string keys;     // key-script text; empty: nothing to type
-    PromptView target{};  // the parameters once the keys are typed
-    std::string refused;  // why a gesture types nothing, when there is more to say than nothing
+    std::string keys;           // key-script text; empty: nothing to type
+    PromptParameters target{};  // the parameters once the keys are typed
+    std::string refused;        // why a gesture types nothing, when there is more to say than nothing
     [[nodiscard]] bool empty() const { return keys.empty(); }
 };
 
@@ -47,11 +53,13 @@ struct KeyPlan {
 [[nodiscard]] std::string_view command_word(Parameter parameter);
 
 // The keys that take the program from `from` to the edited parameters,
-// then `go` when `run`. Empty, with `refused` said, where no order of the
-// edits keeps every redraw alive.
-[[nodiscard]] KeyPlan plan_edits(const PromptView& from, const Edits& edits, PlanStart start, bool run);
+// then `go` when `after` says so. Empty, with `refused` said, where no
+// order of the edits keeps every redraw alive.
+[[nodiscard]] KeyPlan plan_edits(const PromptParameters& from, const Edits& edits, PlanStart start,
+                                 AfterEdits after);
 
 // The keys from `from` to exactly `to` (answers that give each value).
-[[nodiscard]] KeyPlan plan_view(const PromptView& from, const PromptView& to, PlanStart start, bool run);
+[[nodiscard]] KeyPlan plan_view(const PromptParameters& from, const PromptParameters& to, PlanStart start,
+                                AfterEdits after);
 
 }  // namespace talwern

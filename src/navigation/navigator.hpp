@@ -1,4 +1,4 @@
-// src/host_common/pointing/navigator.hpp
+// src/navigation/navigator.hpp
 //
 // The one navigation core that every backend uses: it hears the program's
 // notices and the keys the program takes, keeps the history of views and
@@ -24,9 +24,9 @@
 
 #include "host/key_source.hpp"
 #include "host/notices.hpp"
-#include "host_common/pointing/end_reason.hpp"
-#include "host_common/pointing/key_plan.hpp"
-#include "host_common/pointing/plot_view.hpp"
+#include "navigation/end_reason.hpp"
+#include "navigation/key_plan.hpp"
+#include "navigation/plot_bounds.hpp"
 
 namespace talwern {
 
@@ -35,7 +35,7 @@ enum class PointerButton : std::uint8_t { Left, Right, Middle, Back, Forward };
 class Navigator {
 public:
     // --- the program, in the order it tells it ----------------------------
-    void waiting_at_prompt(const PromptView& view);
+    void waiting_at_prompt(const PromptParameters& view);
     void entered(Activity activity);
     void left(Activity activity);
     void ended(EndKind kind, int fault_number);
@@ -46,8 +46,8 @@ public:
     // program's start values (nothing to type when there is none).
     KeyPlan session_started();
     // The next session starts with the program's own start values.
-    void start_fresh() { kept_.reset(); }
-    [[nodiscard]] const std::optional<PromptView>& kept_view() const { return kept_; }
+    void start_fresh() { next_start_.reset(); }
+    [[nodiscard]] const std::optional<PromptParameters>& next_start() const { return next_start_; }
 
     // --- pointing -------------------------------------------------------------
     void pressed(PointerButton button, PlanePoint point);
@@ -74,7 +74,7 @@ public:
     // A line to show for a while, once.
     std::optional<std::string> take_message();
 
-    [[nodiscard]] const std::vector<PlotView>& history() const { return history_; }
+    [[nodiscard]] const std::vector<PlotBounds>& history() const { return history_; }
     [[nodiscard]] std::size_t history_at() const { return at_; }
 
 private:
@@ -87,7 +87,7 @@ private:
     };
     enum class Drag : std::uint8_t { None, Pressed, Dragging };
 
-    void record(const PlotView& view);
+    void record(const PlotBounds& view);
     void move_in_history(std::size_t index, Goal goal);
     void issue(KeyPlan plan, Goal goal, std::size_t history_index, std::string_view what);
     [[nodiscard]] PlanStart plan_start() const;
@@ -95,9 +95,9 @@ private:
     SessionWatch watch_;
     std::optional<Activity> activity_;  // none between the activities, and before the first prompt
     bool ended_ = false;
-    std::optional<PromptView> prompt_view_;
-    std::optional<PromptView> kept_;
-    std::vector<PlotView> history_;
+    std::optional<PromptParameters> at_prompt_;
+    std::optional<PromptParameters> next_start_;
+    std::vector<PlotBounds> history_;
     std::size_t at_ = 0;
     std::optional<Pending> pending_;
     Drag drag_ = Drag::None;
