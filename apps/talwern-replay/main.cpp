@@ -38,10 +38,13 @@ constexpr int usage_exit_status = 2;
 // The program ran, but an output could not be written.
 constexpr int output_exit_status = 4;
 
-constexpr std::string_view usage =
+const std::string usage =
     "usage: talwern-replay [--keys FILE] [--screen FILE] [--text FILE] [--log FILE]\n"
     "                      [--console] [--no-graphics]\n"
-    "                      [--scale N] [--aspect] [--palette amber|green|white] [--crop plot]\n"
+    "                      [--scale N] [--aspect] [--crop plot]\n"
+    "                      [--palette " +
+    palette_names("|") +
+    "]\n"
     "       talwern-replay --help | --version\n";
 
 constexpr std::string_view description =
@@ -159,7 +162,8 @@ PictureOptions picture_options(const CommandLine& line) {
     }
     if (line.palette) {
         const std::optional<Palette> palette = palette_named(*line.palette);
-        if (!palette) throw bad_option("--palette " + *line.palette + ": give amber, green or white");
+        if (!palette)
+            throw bad_option("--palette " + *line.palette + ": give " + palette_names(", ", " or "));
         if (picture.format == PictureFormat::Pbm)
             throw UsageError{"--palette " + *line.palette + ": a PBM picture has no colours; name it .png"};
         picture.palette = *palette;
