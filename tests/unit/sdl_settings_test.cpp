@@ -48,7 +48,7 @@ TEST(WindowSettings, EachSettingAndEachMistake) {
         {"window = 16384x16384\n", sized(16384, 16384), ""},
         // A line not understood is left out; the others still count.
         {"palette = blue\nscaling = sharp\n", sharp(),
-         "line 1 not used: palette blue: amber, green or white"},
+         "line 1 not used: palette blue: amber, green, white or afterglow"},
         {"palette = white\nvolume = 3\nfullscreen = sideways\n", in(Palette::White),
          "line 2 not used: no setting named volume"},
         {"fullscreen\n", WindowSettings{}, "line 1 not used: no \"name = value\""},

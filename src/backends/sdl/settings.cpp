@@ -116,7 +116,7 @@ WindowSettings parse_settings(const std::string& text, std::string& error) {
             refuse("no \"name = value\"");
         } else if (name == "palette") {
             const std::optional<Palette> palette = palette_named(value);
-            if (!palette) refuse("palette " + value + ": amber, green or white");
+            if (!palette) refuse("palette " + value + ": " + palette_names(", ", " or "));
             if (palette) settings.palette = *palette;
         } else if (name == "scaling") {
             if (value != "integer" && value != "sharp") {
