@@ -1,6 +1,11 @@
 #include "backends/sdl/window_session.hpp"
 
+#include <utility>
+
 namespace talwern {
+
+WindowOutputs::WindowOutputs(KeyQueue& keys, const ProgramClock& clock) : keys_(keys), clock_(clock) {}
+WindowOutputs::~WindowOutputs() = default;
 
 void WindowOutputs::show_box(const std::optional<PixelBox>& box) {
     const std::lock_guard lock(mutex_);

@@ -20,7 +20,10 @@ namespace talwern {
 
 class WindowOutputs final : public SessionOutputs {
 public:
-    WindowOutputs(KeyQueue& keys, const ProgramClock& clock) : keys_(keys), clock_(clock) {}
+    WindowOutputs(KeyQueue& keys, const ProgramClock& clock);
+    ~WindowOutputs() override;
+    WindowOutputs(const WindowOutputs&) = delete;
+    WindowOutputs& operator=(const WindowOutputs&) = delete;
 
     void key_prompt_shown(bool shown) override { keys_.key_prompt_shown(shown); }
     void type_keys(KeyScript keys) override { keys_.play(std::move(keys), clock_); }
