@@ -679,6 +679,39 @@ async function links(page) {
   await open(page, '/#keys=go%0A%7Bidle');
   assert.equal(await noticeText(page), 'The link is not a key script (byte 3: unclosed brace); the program starts without it.');
   await expectSameScreen(page, 'start', '{idle}', 'the start screen after a bad link', {cursor: prompt});
+
+  // A paste of 50,000 lines is typed as a link's keys are played: the page
+  // keeps its turns meanwhile. Its own timer, every 5 ms, finds the longest
+  // time it was kept waiting while the program took the pasted keys; held
+  // to the paste's whole time, it is a small part of it.
+  const lines = 'xl\n-1.5\nxl\n-1.25\n'.repeat(12500);
+  await page.evaluate(text => {
+    const ticks = window.pasteTicks = {longest: 0, start: performance.now(), end: null};
+    let last = ticks.start;
+    const timer = setInterval(() => {
+      const now = performance.now();
+      ticks.longest = Math.max(ticks.longest, now - last);
+      last = now;
+      if (document.body.dataset.waiting === 'key') {
+        ticks.end = now;
+        clearInterval(timer);
+      }
+    }, 5);
+    const data = new DataTransfer();
+    data.setData('text/plain', text);
+    document.getElementById('typing').dispatchEvent(new ClipboardEvent('paste', {clipboardData: data, bubbles: true,
+                                                                                 cancelable: true}));
+  }, lines);
+  await untilWaitingForKey(page);
+  await until(page, "the page's timer to see the paste's end", () => window.pasteTicks.end !== null);
+  const timed = await page.evaluate(() => window.pasteTicks);
+  const took = timed.end - timed.start;
+  console.log(`a paste of 50000 lines: typed in ${took.toFixed(0)} ms, the page kept waiting ${
+      timed.longest.toFixed(0)} ms at most`);
+  assert.ok(timed.longest < took / 4,
+            `the paste kept the page waiting ${timed.longest.toFixed(0)} ms of its ${took.toFixed(0)} ms`);
+  await expectSameScreen(page, 'pasted-lines', '{idle}' + lines + '{idle}', 'after a paste of 50,000 lines',
+                         {cursor: prompt});
 }
 
 // --- pointing, a fault, and starting again -----------------------------------------------------

@@ -226,6 +226,28 @@ TEST(Png, ZlibStreamsAndChecksumsAgreeWithZlib) {
     }
 }
 
+TEST(Png, AStreamMadeInPiecesIsTheirConcatenation) {
+    const std::vector<std::vector<std::uint8_t>> inputs = deflate_inputs();
+    ZlibWriter writer;
+    std::string stream;
+    std::vector<std::uint8_t> whole;
+    // The bytes taken now and then, as a writer of chunks takes them.
+    for (std::size_t i = 0; i < inputs.size(); ++i) {
+        writer.add(inputs[i]);
+        whole.insert(whole.end(), inputs[i].begin(), inputs[i].end());
+        if (i % 2 == 1) stream += writer.take();
+    }
+    writer.finish();
+    stream += writer.take();
+    EXPECT_EQ(writer.take(), "");
+    std::vector<std::uint8_t> back(whole.size() + 1);
+    uLongf size = back.size();
+    ASSERT_EQ(uncompress(back.data(), &size, reinterpret_cast<const Bytef*>(stream.data()), stream.size()),
+              Z_OK);
+    back.resize(size);
+    EXPECT_EQ(back, whole);
+}
+
 TEST(Png, LibpngReadsTheFileBack) {
     std::mt19937 random(7);
     for (const auto& [width, height] : {std::pair{1, 1}, {720, 348}, {1440, 1080}, {13, 7}}) {

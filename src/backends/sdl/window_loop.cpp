@@ -16,15 +16,7 @@ namespace talwern {
 
 namespace {
 
-// The cursor of the monochrome adapter blinks every 16 frames of its 50 Hz.
-constexpr std::int64_t blink_phase_ns = 160'000'000;
-bool cursor_phase_on(const ProgramClock& clock) { return clock.elapsed_ns() / blink_phase_ns % 2 == 0; }
-
-// Milliseconds until the blink phase changes, rounded up.
-std::uint64_t ms_to_next_blink(const ProgramClock& clock) {
-    const std::int64_t left = blink_phase_ns - clock.elapsed_ns() % blink_phase_ns;
-    return static_cast<std::uint64_t>((left + 999'999) / 1'000'000);
-}
+std::int64_t elapsed_ms(const ProgramClock& clock) { return clock.elapsed_ns() / 1'000'000; }
 
 // The text of the event queued behind the one just taken, when that is a
 // text event.
@@ -39,7 +31,7 @@ std::optional<std::string> following_text() {
 // How often the window looks at the screen's change count: once a refresh
 // while things happen, and once in `idle_check_ms` after a second with no
 // event and no frame. A key wakes the window at once, and the cursor's
-// blink is waited for to the millisecond.
+// blink and a fade's steps are waited for to the millisecond.
 constexpr std::uint64_t idle_check_ms = 100;
 constexpr std::uint64_t quiet_after_ms = 1000;
 
@@ -95,7 +87,8 @@ std::uint64_t WindowLoop::wait_ms() const {
     const std::uint64_t interval =
         now - last_activity_ticks_ < quiet_after_ms ? presenter_.frame_ms() : idle_check_ms;
     std::uint64_t timeout = next_frame > now ? next_frame - now : interval;
-    if (shown_.cursor_blinks) timeout = std::min(timeout, ms_to_next_blink(clock_));
+    if (const std::optional<std::int64_t> due = redraw_.wait_ms(elapsed_ms(clock_)))
+        timeout = std::min(timeout, static_cast<std::uint64_t>(*due));
     return std::max<std::uint64_t>(timeout, 1);
 }
 
@@ -126,7 +119,10 @@ void WindowLoop::on_window_event(const SDL_WindowEvent& event) {
     switch (event.event) {
         case SDL_WINDOWEVENT_CLOSE: close(); break;
         case SDL_WINDOWEVENT_EXPOSED:
-        case SDL_WINDOWEVENT_SIZE_CHANGED: stale_ = true; break;
+        case SDL_WINDOWEVENT_SIZE_CHANGED:
+            stale_ = true;
+            redraw_.stale();
+            break;
         default: break;
     }
 }
@@ -160,8 +156,7 @@ void WindowLoop::on_window_key(WindowKey key) {
     switch (key) {
         case WindowKey::Fullscreen: presenter_.toggle_fullscreen(); break;
         case WindowKey::Palette:
-            palette_ = next_palette(palette_);
-            palette_changed_ = true;
+            show_palette(next_palette(palette_));
             show(std::string("palette: ") + std::string(palette_name(palette_)));
             break;
         case WindowKey::Screenshot:
@@ -245,23 +240,28 @@ void WindowLoop::close() {
     presenter_.hide();
 }
 
+void WindowLoop::show_palette(Palette palette) {
+    palette_ = palette;
+    brightness_.set_persistence(palette_persistence(palette));
+    redraw_.set_persistence(palette_persistence(palette));
+}
+
 void WindowLoop::present_if_changed() {
     if (closing_ || SDL_GetTicks64() < last_frame_ticks_ + presenter_.frame_ms()) return;
-    const WindowDisplay::State state = display_.state();
-    const bool phase = cursor_phase_on(clock_);
+    const ScreenState state = display_.state();
+    const std::int64_t now = elapsed_ms(clock_);
     const std::optional<PixelBox> box = outputs_.box();
-    if (!stale_ && !palette_changed_ && state == shown_ && (!state.cursor_blinks || phase == shown_phase_) &&
-        box == shown_box_)
-        return;
-    frame_ = display_.frame(phase);
+    if (!redraw_.due(state, now) && box == shown_box_) return;
+    frame_ = display_.frame(cursor_on_at(now));
     shown_box_ = box;
-    if (presenter_.present(frame_, palette_, stale_ ? Redraw::Whole : Redraw::Changes, box)) {
+    const Levels& shown = brightness_.take(frame_, now);
+    if (presenter_.present(shown, palette_, stale_ ? Redraw::Whole : Redraw::Changes, box)) {
         last_frame_ticks_ = SDL_GetTicks64();
         if (state != shown_) last_activity_ticks_ = last_frame_ticks_;
     }
     shown_ = state;
-    shown_phase_ = phase;
-    stale_ = palette_changed_ = false;
+    redraw_.drawn(state, now, brightness_.fading());
+    stale_ = false;
 }
 
 }  // namespace talwern

@@ -2,9 +2,9 @@
 //
 // The window's side of the run, on the main thread: SDL's events become
 // the program's keys, the window's own keys or the close, and a frame is
-// shown when the picture has changed since the last one (or the cursor's
-// blink phase has, or the window needs it), at most one a refresh. In
-// between the thread sleeps in SDL's wait for events.
+// shown when the redraw policy says one is due (the picture changed, the
+// cursor blinked, a fading pixel dimmed, or the window needs it), at most
+// one a refresh. In between the thread sleeps in SDL's wait for events.
 //
 // Each kind of event has a handler of its own; on_event only says which.
 #pragma once
@@ -19,6 +19,8 @@
 #include "backends/sdl/program_clock.hpp"
 #include "backends/sdl/window_display.hpp"
 #include "backends/sdl/window_session.hpp"
+#include "host_common/picture/brightness.hpp"
+#include "host_common/picture/redraw.hpp"
 
 namespace talwern {
 
@@ -46,9 +48,10 @@ public:
           keys_(keys),
           keys_from_(keys_from),
           clock_(clock),
-          palette_(palette),
           relay_(relay),
-          outputs_(outputs) {}
+          outputs_(outputs) {
+        show_palette(palette);
+    }
 
     // Until the program has finished.
     void run(const std::atomic<bool>& finished);
@@ -78,6 +81,8 @@ private:
     void close();
     // A frame, where one is due and the picture differs from the one shown.
     void present_if_changed();
+    // The phosphor shown from the next frame on, with its persistence.
+    void show_palette(Palette palette);
     [[nodiscard]] std::uint64_t wait_ms() const;
 
     Presenter& presenter_;
@@ -85,7 +90,7 @@ private:
     KeyQueue& keys_;
     const KeysFrom keys_from_;
     const ProgramClock& clock_;
-    Palette palette_;
+    Palette palette_ = Palette::Amber;
     KeyTranslator translator_;
     SessionRelay& relay_;
     WindowOutputs& outputs_;
@@ -95,10 +100,10 @@ private:
 
     bool closing_ = false;
     bool stale_ = true;  // the window needs all of the picture again
-    bool palette_changed_ = false;
+    RedrawPolicy redraw_;
+    Brightness brightness_;
     Plane frame_;  // the frame last shown, for a screenshot
-    WindowDisplay::State shown_{};
-    bool shown_phase_ = false;
+    ScreenState shown_{};
     std::uint64_t last_frame_ticks_ = 0;
     std::uint64_t last_activity_ticks_ = 0;
 };

@@ -77,9 +77,10 @@ void PageKeys::start_playing(KeyScript script, Played played, VirtualClock& cloc
     played_ = played;
 }
 
-void PageKeys::push(PcKey key) {
+void PageKeys::push(const std::vector<PcKey>& keys) {
+    if (keys.empty()) return;
     if (script_) stop_playing("a key was typed while it played; the rest of it was left out");
-    typed_.push_back(key);
+    typed_.insert(typed_.end(), keys.begin(), keys.end());
     page_calls::key_pushed();
 }
 
@@ -98,8 +99,15 @@ KeyRead PageKeys::take_key(Wait wait) { return script_ ? take_played(wait) : tak
 KeyRead PageKeys::take_typed(Wait wait) {
     if (wait == Wait::Yes || polls_wait_) {
         if (typed_.empty() && wait == Wait::Yes) reads_.waiting(empty_polls_);
-        while (typed_.empty() && !script_) page_calls::wait_for_key(0);
-        turn_start_ms_ = now_ms();
+        if (typed_.empty() && !script_) {
+            while (typed_.empty() && !script_) page_calls::wait_for_key(0);
+            turn_start_ms_ = now_ms();
+        } else {
+            // Keys typed ahead, as a paste types them, are taken as a
+            // link's are: however many wait, the page has its turn every
+            // slice.
+            give_turn_when_due();
+        }
         if (script_) return take_played(wait);
     } else {
         count_poll();

@@ -99,8 +99,8 @@ public:
     // meanwhile drops the rest.
     void play(KeyScript keys);
     [[nodiscard]] bool playing() const { return script_.has_value(); }
-    // A key the user typed.
-    void push(PcKey key);
+    // Keys the user typed, one or a paste's many.
+    void push(const std::vector<PcKey>& keys);
 
     // Where the program waits for a key, for the script's pauses.
     void key_prompt_shown(bool shown);

@@ -108,9 +108,7 @@ void PageOutputs::key_prompt_shown(bool shown) { page().keys.key_prompt_shown(sh
 void PageOutputs::type_keys(KeyScript keys) { page().keys.play(std::move(keys)); }
 bool PageOutputs::still_typing() const { return page().keys.playing(); }
 
-void push_keys(const std::vector<PcKey>& keys) {
-    for (const PcKey key : keys) page().keys.push(key);
-}
+void push_keys(const std::vector<PcKey>& keys) { page().keys.push(keys); }
 
 }  // namespace
 
@@ -240,10 +238,13 @@ EMSCRIPTEN_KEEPALIVE void talwern_make_link() {
     talwern::page_calls::hand_over(talwern::page().recording.text(), "link");
 }
 
-// An animation frame of the page: the picture goes to the page when it changed.
-EMSCRIPTEN_KEEPALIVE void talwern_frame(int cursor_on) { talwern::page().display.frame(cursor_on != 0); }
+// An animation frame of the page at `now_ms` on its clock: the picture
+// goes to the page when it changed.
+EMSCRIPTEN_KEEPALIVE void talwern_frame(double now_ms) {
+    talwern::page().display.frame(static_cast<std::int64_t>(now_ms));
+}
 
-// The palette the screen is shown in: "amber", "green" or "white".
+// The palette the screen is shown in, by its name (talwern_palette_names).
 EMSCRIPTEN_KEEPALIVE void talwern_set_palette(const char* name) {
     using namespace talwern;
     if (const auto palette = palette_named(name)) page().display.set_palette(*palette);
