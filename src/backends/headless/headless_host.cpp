@@ -72,6 +72,7 @@ ReplayResult run_replay(ReplayOptions options, const std::function<void(std::str
         result.stuck = stuck.what();
         log.add("end stuck");
     }
+    result.last_prompt = relay.last_prompt();
     result.screen = display.last_screen();
     result.log = log.text();
     return result;

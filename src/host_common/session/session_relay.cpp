@@ -171,6 +171,11 @@ NavigationState SessionRelay::navigation() {
     return navigation_now();
 }
 
+std::optional<PromptParameters> SessionRelay::last_prompt() {
+    const std::lock_guard lock(mutex_);
+    return navigator_.last_prompt();
+}
+
 NavigationState SessionRelay::navigation_now() const {
     return {navigator_.pointing_acts() && !outputs_.still_typing(), navigator_.can_go_back(),
             navigator_.can_go_forward(), navigator_.next_start().has_value()};

@@ -126,6 +126,8 @@ public:
     [[nodiscard]] bool session_over();
     [[nodiscard]] bool at_key_prompt();
     [[nodiscard]] NavigationState navigation();
+    // The parameters at the session's last prompt; none before the first.
+    [[nodiscard]] std::optional<PromptParameters> last_prompt();
 
 private:
     // Hands the outputs what changed, with the lock held.
