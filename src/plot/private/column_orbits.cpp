@@ -116,6 +116,7 @@ std::uint32_t chains_sse2(Rows* values, const double* c, const double* saved, Bl
 // leaves undefined on purpose, and warn of it.)
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wuninitialized"
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 [[gnu::target("avx512f")]] std::uint32_t chains_avx512(Rows* values, const double* c, const double* saved,
                                                        BlockExtremes& extremes) {
     // Its registers hold the extremes of the odd rows and of the even ones
