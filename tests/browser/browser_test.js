@@ -229,11 +229,11 @@ function untilRowShows(page, row, column, text) {
 }
 
 // The key `key` (as KeyboardEvent.code and .key) typed by the page itself
-// once the next sweep has begun and the canvas has shown it twice: sent
-// from here, it could come only after a short sweep had ended on its own.
-// What the page showed as the sweep began is left in window.atSweep.
-function keyInSweep(page, code, key) {
-  return page.evaluate((code, key) => {
+// once the next sweep has begun and the canvas has shown it `paints` times:
+// sent from here, it could come only after a short sweep had ended on its
+// own. What the page showed as the sweep began is left in window.atSweep.
+function keyInSweep(page, code, key, paints = 2) {
+  return page.evaluate((code, key, shown) => {
     const told = Module.talwernPage.activity;
     window.atSweep = null;
     Module.talwernPage.activity = (name, entered) => {
@@ -249,7 +249,7 @@ function keyInSweep(page, code, key) {
       };
       const paints = Module.talwernPage.paints();
       const typeWhenShown = () => {
-        if (Module.talwernPage.paints() < paints + 2) {
+        if (Module.talwernPage.paints() < paints + shown) {
           requestAnimationFrame(typeWhenShown);
           return;
         }
@@ -258,7 +258,58 @@ function keyInSweep(page, code, key) {
       };
       requestAnimationFrame(typeWhenShown);
     };
-  }, code, key);
+  }, code, key, paints);
+}
+
+// For the pages opened from here on: the answers of the sweep's helpers
+// (Web Workers) wait in window.heldAnswers while it is a list, as a slow
+// helper's would come late; and every command or navigation button that becomes
+// enabled before the page is told that its link ended is listed in
+// window.enabledWhilePlaying.
+function watchingPage(page) {
+  return page.evaluateOnNewDocument(() => {
+    window.heldAnswers = null;
+    const onmessage = Object.getOwnPropertyDescriptor(Worker.prototype, 'onmessage');
+    Object.defineProperty(Worker.prototype, 'onmessage', {
+      configurable: true,
+      get() { return onmessage.get.call(this); },
+      set(handler) {
+        onmessage.set.call(this, event => {
+          if (window.heldAnswers) {
+            window.heldAnswers.push(() => handler.call(this, event));
+          } else {
+            handler.call(this, event);
+          }
+        });
+      },
+    });
+    window.enabledWhilePlaying = [];
+    document.addEventListener('DOMContentLoaded', () => {
+      let linkEnded = false;
+      // A record keeps the value its attribute had: a button was enabled
+      // where it had the disabled attribute and the next record of it, or
+      // the button now, has none.
+      new MutationObserver(records => {
+        const enabled = [];
+        const before = new Map();
+        for (let i = records.length - 1; i >= 0; i--) {
+          const {attributeName, target, oldValue} = records[i];
+          if (attributeName !== 'disabled') continue;
+          const after = before.has(target) ? before.get(target) : target.hasAttribute('disabled');
+          enabled[i] = oldValue !== null && !after;
+          before.set(target, oldValue !== null);
+        }
+        for (const [i, record] of records.entries()) {
+          if (record.attributeName === 'data-link') {
+            linkEnded = true;
+          } else if (!linkEnded && enabled[i]) {
+            window.enabledWhilePlaying.push(record.target.dataset.word || record.target.id);
+          }
+        }
+      }).observe(document.body, {subtree: true, attributes: true, attributeOldValue: true,
+                                 attributeFilter: ['disabled', 'data-link']});
+    });
+  });
 }
 
 async function type(page, keys) {
@@ -663,6 +714,62 @@ async function links(page) {
   assert.equal(await page.evaluate(() => document.body.dataset.link), 'played');
   await expectSameScreen(page, 'linked', script, 'the link played', {cursor: {row: 22, column: 55}});
   assert.equal(await noticeText(page), 'The link has played.');
+
+  // A link whose sweep never ends by itself (its step cannot move c): a
+  // key typed while it plays stops the link and counts as typed, stopping
+  // the sweep. No command or navigation button was enabled while the link
+  // played, at any prompt it passed.
+  const endless = 'xhigh\n-1.0000000596046448\nxlow\n-1.000000059604645\ngo\n{polls 999999999}x';
+  const watching = await watchingPage(page);
+  await page.goto('about:blank');
+  await page.goto(origin() + '/#keys=' + encodeURIComponent(endless));
+  await until(page, "the link's endless sweep", () => document.body.dataset.activity === 'sweep');
+  assert.equal(await statusText(page), 'Playing the link…');
+  await type(page, 'q');
+  await untilWaitingForKey(page);
+  assert.equal(await page.evaluate(() => document.body.dataset.link), 'stopped', 'the link stopped by a key');
+  assert.equal(await noticeText(page), 'The link stopped: a key was typed while it played; the rest of it was left out.');
+  assert.deepEqual(await page.evaluate(() => window.enabledWhilePlaying), [], 'buttons enabled while the link played');
+  const stopped = scriptOfLink(await makeLink(page));
+  assert.match(stopped.toString('latin1'), /^xhigh\n-1\.0000000596046448\nxlow\n-1\.000000059604645\ngo\n\{polls \d+\}q$/,
+               `the session as a key script: ${JSON.stringify(stopped.toString('latin1'))}`);
+  await expectSameScreen(page, 'link-stopped', stopped, 'the link stopped by a key', {cursor: prompt});
+
+  // The answers that the helpers give a sweep stopped by a key as it
+  // begins come late, held back until the next sweep has begun: that sweep
+  // draws its own view all the same.
+  await type(page, 'xhigh\n0.25\nxlow\n-2\nnpts\n20000\nto\n32767\n');
+  await untilWaitingForKey(page);
+  await page.evaluate(() => {
+    const told = Module.talwernPage.activity;
+    let stopped = false;
+    Module.talwernPage.activity = (name, entered) => {
+      told(name, entered);
+      if (name !== 'sweep') return;
+      if (!entered && !stopped) {
+        stopped = true;
+        window.heldAnswers = [];
+      } else if (entered && stopped) {
+        Module.talwernPage.activity = told;
+        setTimeout(() => {
+          const held = window.heldAnswers;
+          window.heldAnswers = null;
+          window.answeredLate = held.length;
+          for (const answer of held) answer();
+        });
+      }
+    };
+  });
+  await keyInSweep(page, 'KeyX', 'x', 0);
+  await type(page, 'go\n');
+  await untilWaitingForKey(page);
+  await type(page, 'to\n75\nxh\n0\ngo\n');
+  await untilWaitingForKey(page);
+  assert.ok(await page.evaluate(() => window.answeredLate) > 0,
+            'no answer of the stopped sweep came late (the page has helpers only with two cores or more)');
+  const late = scriptOfLink(await makeLink(page));
+  await expectSameScreen(page, 'late-answers', late, 'a sweep after one whose answers came late', {cursor: prompt});
+  await page.removeScriptToEvaluateOnNewDocument(watching.identifier);
 
   // A link written by hand, with a pause of clock ticks that stops a sweep:
   // the page counts the program's time as talwern-replay does.

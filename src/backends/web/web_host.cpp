@@ -105,8 +105,11 @@ void follow_navigator() {
     }
     if (const auto line = p.navigator.take_message()) page_calls::passing_line(*line);
     page_calls::show_box(p.navigator.box());
-    page_calls::navigation(p.navigator.pointing_acts() && !p.keys.playing(), p.navigator.can_go_back(),
-                           p.navigator.can_go_forward(), p.navigator.next_start().has_value());
+    // While keys play (a link, a gesture's edits) the buttons would do
+    // nothing: they show so.
+    const bool playing = p.keys.playing();
+    page_calls::navigation(p.navigator.pointing_acts() && !playing, p.navigator.can_go_back() && !playing,
+                           p.navigator.can_go_forward() && !playing, p.navigator.next_start().has_value());
 }
 
 void PageNotices::waiting_at_prompt(const PromptParameters& view) {
