@@ -8,9 +8,9 @@ import {page} from './page/calls.js';
 import {offerLink} from './page/link.js';
 import {startStrip, updateCommands} from './page/keys.js';
 import {takeCalls} from './page/program.js';
-import {startFrames, startScreen} from './page/screen.js';
+import {placeCanvas, startFrames, startScreen} from './page/screen.js';
 import {byId, state} from './page/state.js';
-import {choosePalette, showFocus, startTools, touchFirst} from './page/tools.js';
+import {offerPalettes, showFocus, startTools, touchFirst} from './page/tools.js';
 import './page/pointing.js';
 
 startTools();
@@ -33,7 +33,8 @@ window.Module = {
   onRuntimeInitialized() {
     takeCalls();
     state.ready = true;
-    choosePalette();
+    offerPalettes();
+    placeCanvas();
     offerLink();
   },
   print(text) { console.log(text); },

@@ -90,8 +90,23 @@ export function makeLink() {
   if (state.ready) Module._talwern_make_link();
 }
 
-export function frame(cursorOn) {
-  Module._talwern_frame(cursorOn ? 1 : 0);
+// An animation frame at `time` on the page's clock: the program says
+// whether it is due, the cursor's blink and a fade's steps included.
+export function frame(time) {
+  Module._talwern_frame(time);
+}
+
+// How the picture of 720 x `rows` pixels fills a box of device pixels, as
+// the program places it (talwern_place_picture says what it gives).
+export function placement(deviceWidth, deviceHeight, rows) {
+  const at = Module._talwern_place_picture(deviceWidth, deviceHeight, rows) >> 2;
+  const [width, height, canvasWidth, canvasHeight, blocks, averaged] = Module.HEAP32.subarray(at, at + 6);
+  return {width, height, canvasWidth, canvasHeight, blocks: blocks !== 0, averaged: averaged !== 0};
+}
+
+// The palettes' names, in the order the program gives them.
+export function paletteNames() {
+  return Module.UTF8ToString(Module._talwern_palette_names()).split('\n').filter(name => name);
 }
 
 export function setPalette(name) {

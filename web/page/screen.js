@@ -32,50 +32,23 @@ export function showPlane(colours, width, height, x, y, w, h) {
 // mode, 0 before the first picture.
 export const shownRows = () => (shown ? plane.height : 0);
 
-// How the picture of 720 x `rows` pixels fills the box, as the window
-// places it: where whole factors fit whose blocks are within 5% of the
-// monitor's 4:3 shape (two by three from 1440 x 1044 device pixels up),
-// every pixel is an equal block and the canvas is exactly that; below,
-// the picture is enlarged by the whole factors that fit the largest 4:3
-// rectangle and the browser stretches it the rest of the way (less than
-// twice) with its linear filter, which leaves the inside of every pixel
-// its own colour; made smaller than its pixels, the canvas averages the
-// lines it cannot show rather than skip them.
-function placement(deviceWidth, deviceHeight, rows) {
-  const shapeError = (sx, sy) => Math.abs((720 * sx) / (rows * sy) / (4 / 3) - 1);
-  for (let sy = Math.floor(deviceHeight / rows); sy >= 1; sy--) {
-    const ideal = sy * (4 / 3) * rows / 720;
-    let best = 0;
-    for (const sx of [Math.floor(ideal), Math.ceil(ideal)]) {
-      if (sx < 1 || sx * 720 > deviceWidth || shapeError(sx, sy) > 0.05) continue;
-      if (best === 0 || shapeError(sx, sy) < shapeError(best, sy)) best = sx;
-    }
-    if (best !== 0) return {blocks: true, width: 720 * best, height: rows * sy, canvasWidth: 720 * best,
-                            canvasHeight: rows * sy};
-  }
-  let width = deviceWidth;
-  let height = Math.floor(deviceWidth * 3 / 4);
-  if (height > deviceHeight) {
-    height = deviceHeight;
-    width = Math.floor(deviceHeight * 4 / 3);
-  }
-  const enlarged = width >= 720 && height >= rows;
-  return {blocks: false, width, height, enlarged,
-          canvasWidth: enlarged ? 720 * Math.floor(width / 720) : Math.max(1, width),
-          canvasHeight: enlarged ? rows * Math.floor(height / rows) : Math.max(1, height)};
-}
-
 let placed = null;
 // The box's size in page pixels that the canvas was last placed for, and
 // whether it has been drawn since (the page's tests wait for it).
 let placedFor = '';
 let paintedPlaced = false;
 
+// The canvas in its box as the program's placement says (the window's):
+// blocks of whole pixels where they fit; else the screen enlarged by
+// whole factors, which the browser stretches the rest of the way with its
+// linear filter; made smaller than its pixels, the canvas averages the
+// lines it cannot show rather than skip them.
 export function placeCanvas() {
+  if (!state.ready) return;
   const ratio = window.devicePixelRatio || 1;
   placedFor = `${box.clientWidth}x${box.clientHeight}`;
   paintedPlaced = false;
-  placed = placement(Math.floor(box.clientWidth * ratio), Math.floor(box.clientHeight * ratio), plane.height);
+  placed = program.placement(Math.floor(box.clientWidth * ratio), Math.floor(box.clientHeight * ratio), plane.height);
   const width = placed.width / ratio;
   const height = placed.height / ratio;
   for (const element of [canvas, typing]) {
@@ -103,14 +76,11 @@ function present() {
     canvas.height = placed.canvasHeight;
   }
   const context = canvas.getContext('2d');
-  const averaged = !placed.blocks && !placed.enlarged;
-  context.imageSmoothingEnabled = averaged;
+  context.imageSmoothingEnabled = placed.averaged;
   context.imageSmoothingQuality = 'high';
   context.drawImage(plane, 0, 0, canvas.width, canvas.height);
 }
 
-// The monochrome adapter's cursor blinks every 16 frames of its 50 Hz.
-const cursorHalfPeriodMs = 160;
 // The times between the last frames, which tell (scripts/bench-web) how
 // responsive the page stayed.
 export const frameTimes = [];
@@ -130,7 +100,7 @@ function animationFrame(time) {
   // changes it in every frame, and drawing the canvas costs the sweep
   // time that it grows visibly enough without.
   if (state.ready && time - lastPaint >= paintIntervalMs) {
-    program.frame(Math.floor(time / cursorHalfPeriodMs) % 2 === 0);
+    program.frame(time);
     if (repaint) {
       lastPaint = time;
     } else {

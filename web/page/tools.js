@@ -69,7 +69,16 @@ export function showFresh() {
   freshButton.hidden = state.running || !state.viewKept;
 }
 
-// The palettes are the program's own, as the window's screenshots use them.
+// The palettes are the program's own, as the window's screenshots use
+// them, and so are their names; the one kept is chosen again.
+export function offerPalettes() {
+  const names = program.paletteNames();
+  paletteChoice.replaceChildren(...names.map(name => new Option(name, name)));
+  const kept = stored.get('palette');
+  if (kept && names.includes(kept)) paletteChoice.value = kept;
+  choosePalette();
+}
+
 export function choosePalette() {
   stored.set('palette', paletteChoice.value);
   program.setPalette(paletteChoice.value);
@@ -80,9 +89,6 @@ export function startTools() {
   for (const button of byId('tools').querySelectorAll('button'))
     button.addEventListener('mousedown', event => event.preventDefault());
   paletteChoice.addEventListener('change', choosePalette);
-  const keptPalette = stored.get('palette');
-  if (keptPalette && Array.from(paletteChoice.options).some(option => option.value === keptPalette))
-    paletteChoice.value = keptPalette;
   byId('save').addEventListener('click', program.savePng);
   byId('link').addEventListener('click', program.makeLink);
 }

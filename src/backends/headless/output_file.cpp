@@ -1,10 +1,9 @@
-#include "outputs.hpp"
+#include "backends/headless/output_file.hpp"
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <array>
 #include <atomic>
 #include <cerrno>
 #include <csignal>
@@ -16,28 +15,21 @@ namespace talwern {
 
 namespace {
 
-// The temporary files a terminating signal must remove, as plain strings
-// its handler can read: at most the three outputs.
-std::array<std::atomic<const char*>, 3> pending_files{};
-static_assert(std::atomic<const char*>::is_always_lock_free, "a signal handler reads them");
+// The cleanup list of the run's files, which a terminating signal reads:
+// published whole before the handlers are set, taken back after they are
+// reset.
+std::atomic<CleanupSlot*> cleanup_list{nullptr};
+std::atomic<std::size_t> cleanup_size{0};
+static_assert(CleanupSlot::is_always_lock_free, "a signal handler reads them");
+static_assert(std::atomic<std::size_t>::is_always_lock_free, "a signal handler reads it");
 
-void remember(const std::string& temporary) {
-    for (std::atomic<const char*>& slot : pending_files) {
-        const char* empty = nullptr;
-        if (slot.compare_exchange_strong(empty, temporary.c_str())) return;
-    }
-}
-
-void forget(const std::string& temporary) {
-    for (std::atomic<const char*>& slot : pending_files) {
-        const char* mine = temporary.c_str();
-        slot.compare_exchange_strong(mine, nullptr);
-    }
-}
+constexpr int terminating_signals[] = {SIGTERM, SIGINT, SIGHUP};
 
 extern "C" void remove_pending_and_end(int signal_number) {
-    for (const std::atomic<const char*>& slot : pending_files)
-        if (const char* file = slot.load(); file != nullptr) ::unlink(file);
+    CleanupSlot* const list = cleanup_list.load();
+    const std::size_t size = cleanup_size.load();
+    for (std::size_t i = 0; list != nullptr && i < size; ++i)
+        if (const char* file = list[i].load(); file != nullptr) ::unlink(file);
     std::signal(signal_number, SIG_DFL);
     std::raise(signal_number);
 }
@@ -80,7 +72,8 @@ bool write_all(int fd, std::string_view bytes) {
 
 }  // namespace
 
-OutputFile::OutputFile(const std::string& path, std::string& error) : path_(path), target_(followed(path)) {
+OutputFile::OutputFile(const std::string& path, CleanupSlot& cleanup, std::string& error)
+    : path_(path), target_(followed(path)), cleanup_(cleanup) {
     struct stat found {};
     const bool exists = ::stat(target_.c_str(), &found) == 0;
     // The names of the process's own streams (/dev/stdout, /proc/self/fd/1)
@@ -109,7 +102,7 @@ OutputFile::OutputFile(const std::string& path, std::string& error) : path_(path
         temporary_.clear();
         return;
     }
-    remember(temporary_);
+    cleanup_.store(temporary_.c_str());
 }
 
 OutputFile::~OutputFile() { discard(); }
@@ -119,7 +112,7 @@ void OutputFile::discard() {
     fd_ = -1;
     if (temporary_.empty()) return;
     ::unlink(temporary_.c_str());
-    forget(temporary_);
+    cleanup_.store(nullptr);
     temporary_.clear();
 }
 
@@ -142,7 +135,7 @@ bool OutputFile::commit(std::string_view bytes, std::string& error) {
         discard();
         return false;
     }
-    forget(temporary_);
+    cleanup_.store(nullptr);
     temporary_.clear();
     return true;
 }
@@ -155,9 +148,25 @@ bool same_file(const std::string& a, const std::string& b) {
            first.st_dev == second.st_dev && first.st_ino == second.st_ino;
 }
 
-void remove_outputs_on_termination() {
-    for (const int signal_number : {SIGTERM, SIGINT, SIGHUP})
-        std::signal(signal_number, remove_pending_and_end);
+OutputFiles::OutputFiles(std::size_t places)
+    : cleanup_(std::make_unique<CleanupSlot[]>(places)), files_(places) {
+    cleanup_size.store(places);
+    cleanup_list.store(cleanup_.get());
+    for (const int signal_number : terminating_signals) std::signal(signal_number, remove_pending_and_end);
+}
+
+OutputFiles::~OutputFiles() {
+    files_.clear();
+    for (const int signal_number : terminating_signals) std::signal(signal_number, SIG_DFL);
+    cleanup_list.store(nullptr);
+    cleanup_size.store(0);
+}
+
+bool OutputFiles::open(std::size_t place, const std::string& path, std::string& error) {
+    files_.at(place) = std::make_unique<OutputFile>(path, cleanup_[place], error);
+    if (files_[place]->is_open()) return true;
+    files_[place].reset();
+    return false;
 }
 
 }  // namespace talwern
