@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
-"""talwern-replay --poster against a poster worked out here from the rules
-alone, pixel for pixel, in every build (the x87's, the software type's,
+"""talwern-replay --poster against a poster worked out here from the map,
+its stepping and its mapping alone, pixel for pixel, in every build (the x87's, the software type's,
 ARM's under its emulator, WebAssembly's under node): so every build draws
 the same poster.
 

@@ -20,10 +20,13 @@ constexpr int usage_exit_status = 2;
 // The program ran, but an output could not be written.
 constexpr int output_exit_status = 4;
 
-constexpr std::string_view usage =
+const std::string usage =
     "usage: talwern-replay [--keys FILE] [--screen FILE] [--text FILE] [--log FILE]\n"
     "                      [--console] [--no-graphics]\n"
-    "                      [--scale N] [--aspect] [--palette amber|green|white] [--crop plot]\n"
+    "                      [--scale N] [--aspect] [--crop plot]\n"
+    "                      [--palette " +
+    palette_names("|") +
+    "]\n"
     "                      [--poster WIDTHxHEIGHT FILE] [--shade linear|log]\n"
     "       talwern-replay --help | --version\n";
 
@@ -202,7 +205,7 @@ Framing framing_of(const CommandLine& line) {
 
 Palette palette_of(const std::string& name) {
     const std::optional<Palette> palette = palette_named(name);
-    if (!palette) throw bad_option("--palette " + name + ": give amber, green or white");
+    if (!palette) throw bad_option("--palette " + name + ": give " + palette_names(", ", " or "));
     return *palette;
 }
 
