@@ -179,8 +179,8 @@ std::optional<PosterSize> parse_poster_size(std::string_view text) {
 PosterCounts::PosterCounts(int width, int height)
     : width_(width),
       height_(height),
-      counts_(std::make_unique_for_overwrite<std::uint16_t[]>(static_cast<std::size_t>(width) *
-                                                              static_cast<std::size_t>(height))) {}
+      counts_(std::make_unique<std::uint16_t[]>(static_cast<std::size_t>(width) *
+                                                static_cast<std::size_t>(height))) {}
 
 std::uint16_t PosterCounts::most() const {
     const std::size_t all = static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_);
