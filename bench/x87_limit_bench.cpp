@@ -5,13 +5,12 @@
 // - against/SWEEP/CORES: the sweep through talwern-replay as a user runs
 //   it, its wall time less that of a run that only stops, against the
 //   limit's time for the sweep's fewest iterates (bench/fewest_iterates.hpp)
-//   on the same cores: the limit's loop run on each of them at once, a
-//   thread pinned to each, side by side with the sweep in every round. The
+//   on the same cores: the limit's loop run on all of them at once, side
+//   by side with the sweep in every round. The
 //   figures are the median of the rounds' ratios (the limit's seconds over
 //   the sweep's, so 1 is the limit itself) and the ratio of the fastest of
 //   each.
 #include <benchmark/benchmark.h>
-#include <pthread.h>
 #include <sched.h>
 
 #include <algorithm>
@@ -67,34 +66,34 @@ std::vector<int> allowed_cores() {
     return cores;
 }
 
-// The limit's loop on every allowed core at once, a thread pinned to each,
-// started together: seconds per iterate of them all, from the start to the
-// last one's end.
+// The limit's loop on every allowed core at once, a thread for each,
+// started together and dealing themselves its work in short pieces, as the
+// sweep's workers deal themselves columns: a core that another process
+// slows does less of it, rather than holding up the end. Seconds per
+// iterate of them all, from the start to the last one's end.
 double limit_seconds_per_iterate() {
-    const std::vector<int> cores = allowed_cores();
-    constexpr long steps = 1L << 22;
-    std::atomic<int> ready{0};
+    const auto cores = static_cast<long>(allowed_cores().size());
+    constexpr long piece = 1L << 16;
+    const long pieces = 64 * std::max(1L, cores);
+    std::atomic<long> dealt{0};
+    std::atomic<long> ready{0};
     std::atomic<bool> go{false};
     std::vector<std::thread> threads;
-    for (const int core : cores) {
-        threads.emplace_back([&, core] {
-            cpu_set_t one;
-            CPU_ZERO(&one);
-            CPU_SET(core, &one);
-            pthread_setaffinity_np(pthread_self(), sizeof one, &one);
+    for (long t = 0; t < cores; ++t) {
+        threads.emplace_back([&] {
             ready.fetch_add(1);
             while (!go.load()) {
             }
-            benchmark::DoNotOptimize(x87_lanes(lanes_on_cores, steps));
+            while (dealt.fetch_add(1) < pieces) benchmark::DoNotOptimize(x87_lanes(lanes_on_cores, piece));
         });
     }
-    while (ready.load() < static_cast<int>(cores.size())) {
+    while (ready.load() < cores) {
     }
     const double seconds = seconds_of([&] {
         go.store(true);
         for (std::thread& thread : threads) thread.join();
     });
-    return seconds / static_cast<double>(steps * lanes_on_cores * static_cast<long>(cores.size()));
+    return seconds / static_cast<double>(pieces * piece * lanes_on_cores);
 }
 
 struct SweepKind {
