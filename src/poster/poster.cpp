@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "host_common/picture/png.hpp"
+#include "host_common/picture/ramp.hpp"
 #include "parameters/plot_parameters.hpp"
 #include "plot/private/column_orbits.hpp"
 #include "plot/private/orbits_ahead.hpp"
@@ -179,12 +180,10 @@ std::optional<PosterSize> parse_poster_size(std::string_view text) {
 PosterCounts::PosterCounts(int width, int height)
     : width_(width),
       height_(height),
-      counts_(std::make_unique<std::uint16_t[]>(static_cast<std::size_t>(width) *
-                                                static_cast<std::size_t>(height))) {}
+      counts_(static_cast<std::size_t>(width) * static_cast<std::size_t>(height)) {}
 
 std::uint16_t PosterCounts::most() const {
-    const std::size_t all = static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_);
-    return all == 0 ? 0 : *std::max_element(counts_.get(), counts_.get() + all);
+    return counts_.empty() ? 0 : *std::max_element(counts_.begin(), counts_.end());
 }
 
 PosterCounts count_poster(const PromptParameters& view, PosterSize size, const PosterProgress& progress) {
@@ -196,9 +195,7 @@ PosterCounts count_poster(const PromptParameters& view, PosterSize size, const P
     PosterCounts counts(static_cast<int>(size.width), static_cast<int>(size.height));
 
     // The pass k of the walk is the column k from the left when c grows,
-    // else from the right. The columns no pass reaches stay dark. Each
-    // column is zeroed by the thread that counts it, so that its pages come
-    // to the core that uses them.
+    // else from the right. The columns no pass reaches stay dark.
     const auto total = static_cast<std::uint64_t>(size.width);
     const bool rising = p.c_step > 0;
     std::atomic<std::uint64_t> dealt{0};
@@ -207,7 +204,6 @@ PosterCounts count_poster(const PromptParameters& view, PosterSize size, const P
         const std::uint64_t k = dealt.fetch_add(1, std::memory_order_relaxed);
         if (k >= total) return false;
         std::uint16_t* column = counts.column(static_cast<int>(rising ? k : total - 1 - k));
-        std::fill(column, column + size.height, std::uint16_t{0});
         if (k < values.size()) count_column(values[k], iterates, rows, column);
         done.fetch_add(1, std::memory_order_relaxed);
         return true;
@@ -265,19 +261,12 @@ std::unique_ptr<std::uint8_t[]> shade_levels(std::uint16_t most, Shade shade) {
 }
 
 std::array<Rgb, 256> level_colours(PaletteColours colours) {
-    const auto channel = [](std::uint8_t dark, std::uint8_t lit, int level) {
-        // dark + (lit - dark) level / 255, rounded, halves away from dark.
-        const int range = lit - dark;
-        const int step = (2 * std::abs(range) * level + 255) / 510;
-        return static_cast<std::uint8_t>(dark + (range < 0 ? -step : step));
-    };
-    std::array<Rgb, 256> ramp;
+    std::array<Rgb, 256> colours_of{};
     for (int level = 0; level < 256; ++level) {
-        ramp[static_cast<std::size_t>(level)] = {channel(colours.dark.r, colours.lit.r, level),
-                                                 channel(colours.dark.g, colours.lit.g, level),
-                                                 channel(colours.dark.b, colours.lit.b, level)};
+        colours_of[static_cast<std::size_t>(level)] =
+            colour_at(colours, (level * full_brightness + 127) / 255);
     }
-    return ramp;
+    return colours_of;
 }
 
 std::string poster_png(const PosterCounts& counts, Shade shade, PaletteColours colours,

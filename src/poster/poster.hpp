@@ -38,7 +38,8 @@
 // (one point) to level 255 (as many points as the most on any pixel),
 // linear in the count or in its logarithm (which shows the thin chaotic
 // bands beside the bright fixed points). The picture is an indexed PNG
-// whose 256 colours step from the palette's dark colour to its lit one.
+// whose 256 colours step from the palette's dark colour to its lit one
+// along the ramp that the window and the page shade with.
 //
 // Every step is integer arithmetic or IEEE double and extended arithmetic
 // without contraction, so every build writes the same bytes.
@@ -51,6 +52,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "host/notices.hpp"
 #include "host_common/picture/palette.hpp"
@@ -99,8 +101,8 @@ public:
     [[nodiscard]] int width() const { return width_; }
     [[nodiscard]] int height() const { return height_; }
     [[nodiscard]] std::uint16_t at(int x, int y) const { return column(x)[y]; }
-    [[nodiscard]] std::uint16_t* column(int x) { return counts_.get() + offset(x); }
-    [[nodiscard]] const std::uint16_t* column(int x) const { return counts_.get() + offset(x); }
+    [[nodiscard]] std::uint16_t* column(int x) { return counts_.data() + offset(x); }
+    [[nodiscard]] const std::uint16_t* column(int x) const { return counts_.data() + offset(x); }
     // The largest count of any pixel.
     [[nodiscard]] std::uint16_t most() const;
 
@@ -110,7 +112,7 @@ private:
     }
     int width_;
     int height_;
-    std::unique_ptr<std::uint16_t[]> counts_;
+    std::vector<std::uint16_t> counts_;
 };
 
 enum class PosterStage : std::uint8_t { Columns, Rows };
@@ -135,7 +137,7 @@ using PosterProgress = std::function<void(PosterStage stage, std::uint64_t done,
 [[nodiscard]] double portable_log(double value);
 
 // The 256 colours of the levels: level 0 the dark colour, 255 the lit one,
-// the ones between in even steps, each channel rounded.
+// each level L the ramp's brightness 256 L / 255, rounded.
 [[nodiscard]] std::array<Rgb, 256> level_colours(PaletteColours colours);
 
 // The PNG file of the counts.

@@ -327,6 +327,14 @@ async function desktop(page) {
   assert.deepEqual(await shownColour(page, litPixel % width, Math.floor(litPixel / width), 348), [0x33, 0xFF, 0x33],
                    'a lit pixel in green');
   assert.equal(await page.evaluate(() => localStorage.getItem('talwern.palette')), 'green', 'the palette kept');
+  // The choice offers the program's own palettes, the afterglow among them.
+  assert.deepEqual(await page.evaluate(() => Array.from(document.getElementById('palette').options, o => o.value)),
+                   ['amber', 'green', 'white', 'afterglow'], 'the palettes offered');
+  const glowing = untilPainted(page);
+  await page.select('#palette', 'afterglow');
+  await glowing;
+  assert.deepEqual(await shownColour(page, litPixel % width, Math.floor(litPixel / width), 348), [0x99, 0xFF, 0x33],
+                   'a lit pixel in the afterglow');
   await page.select('#palette', 'amber');
   const png = await page.evaluate(() => new Promise(resolve => {
     Module.talwernPage.handOver = (bytes, kind) => resolve({kind, head: Array.from(bytes.slice(0, 24))});

@@ -77,6 +77,15 @@ TEST(Brightness, APixelLeftDarkFadesByTheClock) {
     EXPECT_FALSE(brightness.fading());
 }
 
+// The afterglow keeps 160/256 a step, rounded down: eleven steps to dark.
+TEST(Brightness, TheAfterglowsFade) {
+    const Brightness afterglow(palette_persistence(Palette::Afterglow));
+    const int by_hand[] = {256, 160, 100, 62, 38, 23, 14, 8, 5, 3, 1, 0, 0};
+    for (int steps = 0; steps < static_cast<int>(std::size(by_hand)); ++steps)
+        EXPECT_EQ(afterglow.faded(steps), by_hand[steps]) << steps;
+    EXPECT_EQ(palette_persistence(Palette::Afterglow).step_ms, 20);
+}
+
 // Levels of 0 and 256 alone give the plane's pixels back.
 TEST(Brightness, LevelsOfAPlane) {
     const Levels levels = levels_of(one_row("0110"));

@@ -246,13 +246,15 @@ TEST(Poster, LevelColoursStepFromDarkToLit) {
     const auto amber = level_colours(palette_colours(Palette::Amber));
     EXPECT_EQ(amber[0], (Rgb{0, 0, 0}));
     EXPECT_EQ(amber[255], (Rgb{0xFF, 0xB0, 0x00}));
-    EXPECT_EQ(amber[128], (Rgb{128, 88, 0}));  // 176 * 128 / 255 = 88.35
-    EXPECT_EQ(amber[1], (Rgb{1, 1, 0}));       // 176 / 255 = 0.69
+    // Level 128 is the ramp's 129 of 256: 255 * 129 / 256 = 128.5 - 1/512
+    // and 176 * 129 / 256 = 88.69, each rounded.
+    EXPECT_EQ(amber[128], (Rgb{128, 89, 0}));
+    EXPECT_EQ(amber[1], (Rgb{1, 1, 0}));  // the ramp's 1: 255 / 256, 176 / 256 = 0.69
     // A dark colour above the lit one steps down.
     const auto inverse = level_colours({{0, 0, 0}, {200, 200, 200}});
     EXPECT_EQ(inverse[0], (Rgb{200, 200, 200}));
     EXPECT_EQ(inverse[255], (Rgb{0, 0, 0}));
-    EXPECT_EQ(inverse[51], (Rgb{160, 160, 160}));
+    EXPECT_EQ(inverse[51], (Rgb{160, 160, 160}));  // the ramp's 51: 200 * 205 / 256 = 160.2
 }
 
 #ifdef TALWERN_TEST_WITH_LIBPNG

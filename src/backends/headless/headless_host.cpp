@@ -22,11 +22,17 @@ std::string end_line(const ProgramOutcome& outcome) {
 namespace {
 
 // The program's notices: the keys learn where the program waits for a key,
-// and the caller's listener hears them all.
+// the result keeps the prompt's last parameters, and the caller's listener
+// hears them all.
 class HeadlessNotices final : public ProgramNotices {
 public:
-    HeadlessNotices(ScriptedKeys& keys, ProgramNotices& listener) : keys_(keys), listener_(listener) {}
-    void waiting_at_prompt(const PromptParameters& view) override { listener_.waiting_at_prompt(view); }
+    HeadlessNotices(ScriptedKeys& keys, ProgramNotices& listener,
+                    std::optional<PromptParameters>& last_prompt)
+        : keys_(keys), listener_(listener), last_prompt_(last_prompt) {}
+    void waiting_at_prompt(const PromptParameters& view) override {
+        last_prompt_ = view;
+        listener_.waiting_at_prompt(view);
+    }
     void entered(Activity activity) override {
         if (activity == Activity::KeyPrompt) keys_.key_prompt_shown(true);
         listener_.entered(activity);
@@ -40,6 +46,7 @@ public:
 private:
     ScriptedKeys& keys_;
     ProgramNotices& listener_;
+    std::optional<PromptParameters>& last_prompt_;
 };
 
 }  // namespace
@@ -52,7 +59,8 @@ ReplayResult run_replay(ReplayOptions options, const std::function<void(std::str
     LoggedSound sound(log);
     ReplayStreams streams(options.console, output);
     HeadlessDisplay display(options.graphics, log);
-    HeadlessNotices notices(keys, listener);
+    ReplayResult result;
+    HeadlessNotices notices(keys, listener, result.last_prompt);
     Host host{keys, clock, sound, streams, display, notices, *options.helpers};
 
     // A stuck run leaves the program by an exception of ours, past its
@@ -62,7 +70,6 @@ ReplayResult run_replay(ReplayOptions options, const std::function<void(std::str
         if (screen != nullptr) display.capture(*screen);
     });
 
-    ReplayResult result;
     try {
         const ProgramOutcome outcome =
             run_talwern(host, [&](const Program& program) { screen = &program.screen(); });

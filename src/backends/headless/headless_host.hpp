@@ -88,6 +88,9 @@ struct ReplayResult {
     std::string stuck;                      // why a stuck run was stopped
     ScreenSnapshot screen;
     std::string log;
+    // The parameters the program last showed its prompt with; none when it
+    // never showed it.
+    std::optional<PromptParameters> last_prompt;
 };
 
 inline constexpr int stuck_exit_status = 3;

@@ -2,10 +2,12 @@
 
 #include <cctype>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <iostream>
 #include <map>
+#include <new>
 #include <vector>
 
 #include "backends/headless/output_file.hpp"
@@ -18,10 +20,14 @@ constexpr int usage_exit_status = 2;
 // The program ran, but an output could not be written.
 constexpr int output_exit_status = 4;
 
-constexpr std::string_view usage =
+const std::string usage =
     "usage: talwern-replay [--keys FILE] [--screen FILE] [--text FILE] [--log FILE]\n"
     "                      [--console] [--no-graphics]\n"
-    "                      [--scale N] [--aspect] [--palette amber|green|white] [--crop plot]\n"
+    "                      [--scale N] [--aspect] [--crop plot]\n"
+    "                      [--palette " +
+    palette_names("|") +
+    "]\n"
+    "                      [--poster WIDTHxHEIGHT FILE] [--shade linear|log]\n"
     "       talwern-replay --help | --version\n";
 
 constexpr std::string_view description =
@@ -30,7 +36,10 @@ constexpr std::string_view description =
     "--text the 25 rows of text cells, --log the event log.\n"
     "The picture options shape --screen: --scale N enlarges it N times (1 to 8),\n"
     "--aspect stretches it to the 4:3 shape of the monitor, --palette colours a\n"
-    "PNG (white by default), --crop plot keeps the plot and its labels only.\n";
+    "PNG (white by default), --crop plot keeps the plot and its labels only.\n"
+    "--poster draws the last view the prompt showed into a PNG of any size\n"
+    "(up to 1 GiB of work), each pixel as bright as the points on it; --shade log\n"
+    "shades by their logarithm, and --palette colours it too.\n";
 
 constexpr int largest_scale = 8;
 
@@ -52,11 +61,51 @@ std::string text_bytes(const ReplayResult& result, const ReplayRequest&) { retur
 
 std::string log_bytes(const ReplayResult& result, const ReplayRequest&) { return result.log; }
 
+// A poster that takes more than a second says how far it has come, a line
+// a second on standard error.
+class PosterProgressLines {
+public:
+    explicit PosterProgressLines(std::string name) : name_(std::move(name)) {}
+    void operator()(PosterStage stage, std::uint64_t done, std::uint64_t total) {
+        const auto now = std::chrono::steady_clock::now();
+        if (now < next_ || done == total) return;
+        next_ = now + std::chrono::seconds(1);
+        std::cerr << "talwern-replay: poster " << name_ << ": " << done << " of " << total
+                  << (stage == PosterStage::Columns ? " columns counted" : " rows packed") << "\n";
+    }
+
+private:
+    std::string name_;
+    std::chrono::steady_clock::time_point next_ = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+};
+
+// Its place in the table, whose file follows its size on the command line.
+constexpr std::size_t poster_place = 3;
+
+std::string poster_bytes(const ReplayResult& result, const ReplayRequest& request) {
+    if (!result.last_prompt)
+        throw OutputUnmade{"the program never showed its prompt, so there is no view to draw"};
+    PosterProgressLines lines(request.outputs[poster_place].value_or(""));
+    const PosterProgress progress = [&lines](PosterStage stage, std::uint64_t done, std::uint64_t total) {
+        lines(stage, done, total);
+    };
+    try {
+        const PosterCounts counts = count_poster(*result.last_prompt, request.poster_size, progress);
+        return poster_png(counts, request.shade, palette_colours(request.palette), progress);
+    } catch (const PosterError& error) {
+        throw OutputUnmade{std::string("no poster of this view: ") + error.what()};
+    } catch (const std::bad_alloc&) {
+        throw OutputUnmade{"not enough memory for the poster"};
+    }
+}
+
 constexpr ReplayOutput output_table[] = {
     {"--screen", screen_bytes},
     {"--text", text_bytes},
     {"--log", log_bytes},
+    {"--poster", poster_bytes},
 };
+static_assert(output_table[poster_place].option == "--poster");
 
 // The place of --screen in the table, whose picture options are checked
 // against its name.
@@ -71,7 +120,8 @@ struct CommandLine {
     bool no_graphics = false;
     bool help = false;
     bool version = false;
-    std::optional<std::string> scale, palette, crop;
+    std::optional<std::string> scale, palette, crop, shade;
+    std::optional<std::string> poster_size;
     bool aspect = false;
 };
 
@@ -80,7 +130,8 @@ CommandLine parse_command_line(std::span<const std::string_view> arguments) {
     std::map<std::string_view, std::optional<std::string>*> with_value{{"--keys", &line.keys},
                                                                        {"--scale", &line.scale},
                                                                        {"--palette", &line.palette},
-                                                                       {"--crop", &line.crop}};
+                                                                       {"--crop", &line.crop},
+                                                                       {"--shade", &line.shade}};
     for (std::size_t place = 0; place < std::size(output_table); ++place)
         with_value.emplace(output_table[place].option, &line.outputs[place]);
     const std::map<std::string_view, bool*> switches{{"--console", &line.console},
@@ -97,7 +148,15 @@ CommandLine parse_command_line(std::span<const std::string_view> arguments) {
             attached = option.substr(equals + 1);
             option = option.substr(0, equals);
         }
-        if (const auto found = with_value.find(option); found != with_value.end()) {
+        if (option == "--poster") {
+            // Its size, then its file.
+            if (line.poster_size) throw bad_option("--poster given twice");
+            const std::size_t needed = attached ? 1 : 2;
+            if (arguments.size() - 1 - i < needed)
+                throw bad_option("--poster needs a size and a file, as in --poster 4096x4096 poster.png");
+            line.poster_size = std::string(attached ? *attached : arguments[++i]);
+            line.outputs[poster_place] = std::string(arguments[++i]);
+        } else if (const auto found = with_value.find(option); found != with_value.end()) {
             if (found->second->has_value()) throw bad_option(std::string(option) + " given twice");
             if (!attached && i + 1 == arguments.size())
                 throw bad_option(std::string(option) + " needs a value");
@@ -144,31 +203,59 @@ Framing framing_of(const CommandLine& line) {
     return framing;
 }
 
+Palette palette_of(const std::string& name) {
+    const std::optional<Palette> palette = palette_named(name);
+    if (!palette) throw bad_option("--palette " + name + ": give " + palette_names(", ", " or "));
+    return *palette;
+}
+
+// The --poster picture's size and shade, checked before anything runs.
+void check_poster(const CommandLine& line, ReplayRequest& request) {
+    if (!line.poster_size) {
+        if (line.shade) throw bad_option("--shade shades the --poster picture; give --poster");
+        return;
+    }
+    const std::optional<PosterSize> size = parse_poster_size(*line.poster_size);
+    if (!size) {
+        throw bad_option("--poster " + *line.poster_size +
+                         ": give the size as WIDTHxHEIGHT in pixels, as in 4096x4096");
+    }
+    if (const std::optional<std::string> refused = poster_size_refused(*size)) throw UsageError{*refused};
+    request.poster_size = *size;
+    if (line.shade) {
+        const std::optional<Shade> shade = shade_named(*line.shade);
+        if (!shade) throw bad_option("--shade " + *line.shade + ": give linear or log");
+        request.shade = *shade;
+    }
+}
+
 ReplayRequest checked(CommandLine line) {
     ReplayRequest request;
     request.keys = std::move(line.keys);
     request.console = line.console;
     request.no_graphics = line.no_graphics;
     const std::optional<std::string>& screen = line.outputs[screen_place];
+    // The palette colours the poster as well as a PNG of the screen.
+    const bool poster = line.poster_size.has_value();
     if (!screen) {
-        if (line.scale || line.aspect || line.palette || line.crop) {
+        if (line.scale || line.aspect || (line.palette && !poster) || line.crop) {
             throw bad_option(
                 "--scale, --aspect, --palette and --crop shape the --screen picture; give --screen");
         }
+        if (line.palette) request.palette = palette_of(*line.palette);
     } else {
         const std::optional<PictureFormat> format = picture_format_of(*screen);
         if (!format) throw UsageError{"--screen " + *screen + ": unknown picture type; name it .png or .pbm"};
         request.screen_format = *format;
         request.framing = framing_of(line);
         if (line.palette) {
-            const std::optional<Palette> palette = palette_named(*line.palette);
-            if (!palette) throw bad_option("--palette " + *line.palette + ": give amber, green or white");
-            if (*format == PictureFormat::Pbm)
+            request.palette = palette_of(*line.palette);
+            if (*format == PictureFormat::Pbm && !poster)
                 throw UsageError{"--palette " + *line.palette +
                                  ": a PBM picture has no colours; name it .png"};
-            request.palette = *palette;
         }
     }
+    check_poster(line, request);
     request.outputs = std::move(line.outputs);
     return request;
 }
@@ -216,7 +303,11 @@ bool write_outputs(const ReplayResult& result, const ReplayRequest& request, Out
         OutputFile* const file = files.file(place);
         if (file == nullptr) continue;
         std::string error;
-        if (file->commit(output_table[place].bytes(result, request), error)) continue;
+        try {
+            if (file->commit(output_table[place].bytes(result, request), error)) continue;
+        } catch (const OutputUnmade& unmade) {
+            error = unmade.reason;
+        }
         std::cerr << "talwern-replay: cannot write " << file->path() << ": " << error << "\n";
         written = false;
     }

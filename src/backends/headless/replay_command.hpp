@@ -18,6 +18,7 @@
 
 #include "backends/headless/headless_host.hpp"
 #include "host_common/picture/picture.hpp"
+#include "poster/poster.hpp"
 
 namespace talwern {
 
@@ -43,6 +44,16 @@ struct ReplayRequest {
     PictureFormat screen_format = PictureFormat::Pbm;
     Framing framing;
     Palette palette = Palette::White;
+    // The --poster picture: its size and its shade; its colours are the
+    // palette's too.
+    PosterSize poster_size;
+    Shade shade = Shade::Linear;
+};
+
+// An output that cannot be made from this run (a poster of a view the
+// program never showed): the run's exit status is then 4 with the reason.
+struct OutputUnmade {
+    std::string reason;
 };
 
 // One output: the option that names its file, and what is written there.

@@ -17,12 +17,38 @@ std::string palettes_in_words() {
     return names;
 }
 
+// An option's line of the help: its name in the first 22 columns, what it
+// does after them, broken between words before the 80th.
+std::string option_line(std::string_view option, std::string_view what) {
+    constexpr std::size_t indent = 22, width = 80;
+    std::string text = "  " + std::string(option);
+    text.resize(indent, ' ');
+    std::size_t column = indent;
+    for (std::size_t at = 0; at < what.size();) {
+        const std::size_t end = std::min(what.find(' ', at), what.size());
+        const std::string_view word = what.substr(at, end - at);
+        if (column > indent && column + 1 + word.size() > width) {
+            text += "\n" + std::string(indent, ' ');
+            column = indent;
+        } else if (column > indent) {
+            text += ' ';
+            ++column;
+        }
+        text += word;
+        column += word.size();
+        at = end + 1;
+    }
+    return text + "\n";
+}
+
 const std::string& usage() {
-    static const std::string text = "usage: talwern [--fullscreen] [--scale integer|sharp] [--palette " +
-                                    palette_names("|") +
-                                    "]\n"
-                                    "               [--record FILE] [--play FILE]\n"
-                                    "       talwern --help | --version\n";
+    static const std::string text =
+        "usage: talwern [--fullscreen] [--scale integer|sharp]\n"
+        "               [--palette " +
+        palette_names("|") +
+        "]\n"
+        "               [--record FILE] [--play FILE]\n"
+        "       talwern --help | --version\n";
     return text;
 }
 
@@ -76,7 +102,8 @@ constexpr std::string_view pointing_text =
 
 std::string help_text() {
     std::string text = usage() + std::string(options_text_head) +
-                       "  --palette NAME      the phosphor: " + palettes_in_words() + "\n" +
+                       option_line("--palette NAME", "the phosphor: " + palettes_in_words() +
+                                                         " (whose lit pixels fade out slowly)") +
                        std::string(options_text_tail);
     text += "\nCommand words at the prompt, in any case; the words on a line do the same:\n";
     for (std::size_t row = 0; row < command_table.size(); ++row) {

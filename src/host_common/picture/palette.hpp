@@ -16,7 +16,7 @@
 
 namespace talwern {
 
-enum class Palette : std::uint8_t { Amber, Green, White };
+enum class Palette : std::uint8_t { Amber, Green, White, Afterglow };
 
 struct Rgb {
     std::uint8_t r = 0, g = 0, b = 0;
@@ -45,11 +45,17 @@ struct PaletteEntry {
     Persistence persistence;
 };
 
-// In the order a key that cycles them goes through them.
-inline constexpr std::array<PaletteEntry, 3> palettes{{
+// In the order a key that cycles them goes through them. The afterglow
+// is a long-persistence phosphor, yellow-green: a pixel left dark fades
+// over a little more than a fifth of a second (steps of the adapter's
+// 50 Hz frame, each keeping 160/256 of the brightness, eleven of them to
+// dark). Only a host's display shows the glow; every picture saved is lit
+// and dark in its colours.
+inline constexpr std::array<PaletteEntry, 4> palettes{{
     {Palette::Amber, "amber", {{0xFF, 0xB0, 0x00}, {0x00, 0x00, 0x00}}, {}},
     {Palette::Green, "green", {{0x33, 0xFF, 0x33}, {0x00, 0x00, 0x00}}, {}},
     {Palette::White, "white", {{0xFF, 0xFF, 0xFF}, {0x00, 0x00, 0x00}}, {}},
+    {Palette::Afterglow, "afterglow", {{0x99, 0xFF, 0x33}, {0x00, 0x00, 0x00}}, {20, 160}},
 }};
 
 [[nodiscard]] constexpr const PaletteEntry& palette_entry(Palette palette) {

@@ -241,15 +241,16 @@ std::string zlib_stream(std::span<const std::uint8_t> bytes) {
     return out;
 }
 
-std::string png_file(const Image& image) {
-    std::string file(png_signature);
+std::string png_header(int width, int height) {
     std::string header;
-    put_u32(header, static_cast<std::uint32_t>(image.width));
-    put_u32(header, static_cast<std::uint32_t>(image.height));
+    put_u32(header, static_cast<std::uint32_t>(width));
+    put_u32(header, static_cast<std::uint32_t>(height));
     header +=
         std::string{'\x08', '\x02', '\x00', '\x00', '\x00'};  // 8-bit RGB, deflate, no filter, no interlace
-    append_chunk(file, "IHDR", header);
+    return header;
+}
 
+std::vector<std::uint8_t> png_rows(const Image& image) {
     const auto row_bytes = static_cast<std::size_t>(image.width) * 3;
     std::vector<std::uint8_t> rows;
     rows.reserve((row_bytes + 1) * static_cast<std::size_t>(image.height));
@@ -259,7 +260,13 @@ std::string png_file(const Image& image) {
             image.rgb.begin() + static_cast<std::ptrdiff_t>(row_bytes * static_cast<std::size_t>(y));
         rows.insert(rows.end(), start, start + static_cast<std::ptrdiff_t>(row_bytes));
     }
-    append_chunk(file, "IDAT", zlib_stream(rows));
+    return rows;
+}
+
+std::string png_file(const Image& image) {
+    std::string file(png_signature);
+    append_chunk(file, "IHDR", png_header(image.width, image.height));
+    append_chunk(file, "IDAT", zlib_stream(png_rows(image)));
     append_chunk(file, "IEND", "");
     return file;
 }

@@ -12,6 +12,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "host_common/picture/picture.hpp"
 
@@ -31,6 +32,10 @@ namespace talwern {
 inline constexpr std::string_view png_signature{"\x89PNG\r\n\x1A\n", 8};
 // A chunk of a PNG file (its length, type, data and CRC) added to `file`.
 void append_chunk(std::string& file, std::string_view type, std::string_view data);
+// IHDR's data for 8-bit RGB of the size; the image's rows, each after its
+// filter byte (none), as the zlib stream of IDAT holds them.
+[[nodiscard]] std::string png_header(int width, int height);
+[[nodiscard]] std::vector<std::uint8_t> png_rows(const Image& image);
 
 // The check of two runs of bytes one after the other, from their own.
 [[nodiscard]] std::uint32_t adler32_combine(std::uint32_t first, std::uint32_t second,
