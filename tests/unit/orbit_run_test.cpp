@@ -5,6 +5,7 @@
 #include <array>
 #include <cmath>
 #include <functional>
+#include <iterator>
 #include <limits>
 #include <optional>
 #include <random>
@@ -269,9 +270,10 @@ TEST(OrbitRun, LongOrbitsStopAtTheirPoll) {
 
 // Helpers as a host without threads lends them, run here in the test's
 // own thread: each job is computed by the helpers' side of the program when
-// its result is taken, the newest job first, so that results come out of
-// the order they were posted in. One that fails after so many results
-// leaves the rest to the sweep itself.
+// its result is taken, the oldest and the newest job by turns, so that
+// results come out of the order they were posted in and the sweep has
+// taken columns before a helper fails. One that fails after so many
+// results leaves the rest to the sweep itself.
 class InProcessHelpers final : public SweepHelpers {
 public:
     explicit InProcessHelpers(std::size_t results_before_failing = std::numeric_limits<std::size_t>::max())
@@ -286,8 +288,9 @@ public:
     void post(std::span<const std::byte> job) override { posted_.emplace_back(job.begin(), job.end()); }
     bool take(std::vector<std::byte>& result) override {
         if (results_ == results_before_failing_ || posted_.empty()) return false;
-        result = jobs_->compute(posted_.back());
-        posted_.pop_back();
+        const auto job = results_ % 2 == 0 ? posted_.begin() : std::prev(posted_.end());
+        result = jobs_->compute(*job);
+        posted_.erase(job);
         ++results_;
         return true;
     }
@@ -310,7 +313,8 @@ TEST(OrbitRun, HelpersComputeWhatTheSweepTakes) {
     // 151 columns of 32767 iterates, worth helpers: stopped by a key in the
     // first column, in a chaotic one and at the last poll, and run whole;
     // with helpers that never fail and with helpers that fail at once or
-    // after a few results, the rest computed by the sweep itself.
+    // after a few results, once the sweep has taken the first job's columns
+    // or more, the rest computed by the sweep itself.
     const SweepRange range{.to = 32767};
     for (const std::size_t failing_after :
          {std::numeric_limits<std::size_t>::max(), std::size_t{0}, std::size_t{1}, std::size_t{3}}) {
