@@ -132,11 +132,11 @@ self.addEventListener('install', event => {
 
 self.addEventListener('activate', event => event.waitUntil(self.clients.claim()));
 
-// Every request for a file of the page's folder comes here: the page, its
-// files, and its build list, which is always the server's own.
+// Every request for a file under the page's folder comes here, but for its
+// build list, which is always the server's own.
 self.addEventListener('fetch', event => {
   if (event.request.method !== 'GET') return;
   const address = keptAddress(event.request.url);
-  if (!address.startsWith(scope) || address.slice(scope.length).includes('/') || address === buildList) return;
+  if (!address.startsWith(scope) || address === buildList) return;
   event.respondWith(respond(event));
 });

@@ -9,7 +9,7 @@ namespace talwern {
 
 namespace {
 
-PromptView view_of(const PlotParameters& p) {
+PromptParameters view_of(const PlotParameters& p) {
     return {p.xlow, p.xhigh, p.ylow, p.yhigh, p.npts, p.from, p.to};
 }
 

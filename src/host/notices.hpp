@@ -15,10 +15,10 @@ namespace talwern {
 enum class EndKind : std::uint8_t { Fault, Stop, Break, EndOfInput, StartFailure, HostClosed };
 
 // The seven parameters as the program holds them when it shows the prompt.
-struct PromptView {
+struct PromptParameters {
     double xlow = 0, xhigh = 0, ylow = 0, yhigh = 0;
     std::int16_t npts = 0, from = 0, to = 0;
-    friend bool operator==(const PromptView&, const PromptView&) = default;
+    friend bool operator==(const PromptParameters&, const PromptParameters&) = default;
 };
 
 // What the program can be busy with between two prompts, and the prompt
@@ -32,7 +32,7 @@ public:
     // The prompt "item to change:" is shown and the line editor waits for
     // the command word. The prompt is left (left(Activity::Prompt)) once the
     // word is read.
-    virtual void waiting_at_prompt(const PromptView& /*view*/) {}
+    virtual void waiting_at_prompt(const PromptParameters& /*view*/) {}
     virtual void entered(Activity /*activity*/) {}
     virtual void left(Activity /*activity*/) {}
     // The run has ended this way (fault_number 0 unless kind is Fault); the

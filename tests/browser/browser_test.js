@@ -177,27 +177,88 @@ const noticeText = page => page.evaluate(() => document.getElementById('notice')
 const statusText = page => page.evaluate(() => document.getElementById('status').textContent);
 const spokenText = page => page.evaluate(() => document.getElementById('spoken').textContent);
 
-// Until the program waits for a key and the canvas shows the screen it
-// waits with.
-async function untilWaitingForKey(page, timeout = 60000) {
+// Until `condition` holds in the page (given `arg`), or a failure that says
+// what was awaited and what the page's state was then. The condition is
+// looked at in every animation frame, or every `polling` milliseconds
+// where the page is in the background and has none.
+async function until(page, what, condition, arg = null, {timeout = 30000, polling = 'raf'} = {}) {
   try {
-    await page.waitForFunction(() => document.body.dataset.waiting === 'key' &&
-                                   document.body.dataset.shown === 'settled', {timeout});
+    await page.waitForFunction(condition, {timeout, polling}, arg);
   } catch (error) {
-    const state = await page.evaluate(() => JSON.stringify(document.body.dataset));
-    throw new Error(`the program never waited for a key (the page: ${state}); ${error.message}`);
+    const state = await page.evaluate(() => JSON.stringify(document.body.dataset)).catch(() => 'gone');
+    throw new Error(`timed out waiting for ${what} (the page: ${state}); ${error.message}`);
   }
 }
 
-// Until the program has ended and the canvas shows its last screen.
-async function untilEnded(page) {
-  await page.waitForFunction(() => document.body.dataset.program === 'ended' && document.body.dataset.shown === 'settled');
+// Until the program waits for a key and the canvas shows the screen it
+// waits with.
+function untilWaitingForKey(page, timeout = 60000) {
+  return until(page, 'the program to wait for a key with its screen shown',
+               () => document.body.dataset.waiting === 'key' && document.body.dataset.shown === 'settled', null,
+               {timeout});
 }
+
+// Until the program has ended and the canvas shows its last screen.
+function untilEnded(page) {
+  return until(page, 'the program to end with its last screen shown',
+               () => document.body.dataset.program === 'ended' && document.body.dataset.shown === 'settled');
+}
+
+const untilRunning = page => until(page, 'the program to run', () => document.body.dataset.program === 'running');
 
 // Until the canvas has been drawn anew.
 async function untilPainted(page) {
   const paints = await page.evaluate(() => Module.talwernPage.paints());
-  await page.waitForFunction(before => Module.talwernPage.paints() > before, {}, paints);
+  await until(page, 'the canvas to be drawn anew', before => Module.talwernPage.paints() > before, paints);
+}
+
+// Until the canvas has been placed for the box it is in now, and drawn so.
+function untilPlaced(page) {
+  return until(page, 'the canvas to be placed in its new box and drawn', () => {
+    const box = document.getElementById('screen-box');
+    const placed = Module.talwernPage.placed();
+    return placed.painted && placed.box === `${box.clientWidth}x${box.clientHeight}`;
+  });
+}
+
+// Until row `row` of the screen shows `text` from column `column` on.
+function untilRowShows(page, row, column, text) {
+  return until(page, `row ${row} to show «${text}» from column ${column}`,
+               ([row, column, text]) => (document.getElementById('mirror').textContent.split('\n')[row - 1] || '')
+                   .slice(column - 1).trim() === text, [row, column, text]);
+}
+
+// The key `key` (as KeyboardEvent.code and .key) typed by the page itself
+// once the next sweep has begun and the canvas has shown it twice: sent
+// from here, it could come only after a short sweep had ended on its own.
+// What the page showed as the sweep began is left in window.atSweep.
+function keyInSweep(page, code, key) {
+  return page.evaluate((code, key) => {
+    const told = Module.talwernPage.activity;
+    window.atSweep = null;
+    Module.talwernPage.activity = (name, entered) => {
+      told(name, entered);
+      if (name !== 'sweep' || !entered) return;
+      Module.talwernPage.activity = told;
+      window.atSweep = {
+        status: document.getElementById('status').textContent,
+        disabled: Array.from(document.querySelectorAll('#commands button[data-word]:disabled'),
+                             button => button.dataset.word),
+        navigation: ['back', 'forward', 'home'].filter(id => document.getElementById(id).disabled),
+        link: document.body.dataset.link,
+      };
+      const paints = Module.talwernPage.paints();
+      const typeWhenShown = () => {
+        if (Module.talwernPage.paints() < paints + 2) {
+          requestAnimationFrame(typeWhenShown);
+          return;
+        }
+        document.getElementById('typing').dispatchEvent(
+            new KeyboardEvent('keydown', {code, key, bubbles: true, cancelable: true}));
+      };
+      requestAnimationFrame(typeWhenShown);
+    };
+  }, code, key);
 }
 
 async function type(page, keys) {
@@ -235,7 +296,7 @@ function paste(page, text) {
 
 async function open(page, address = '/') {
   await page.goto(origin() + address);
-  await page.waitForFunction(() => document.body.dataset.program === 'running');
+  await untilRunning(page);
   await untilWaitingForKey(page);
 }
 
@@ -266,6 +327,14 @@ async function desktop(page) {
   assert.deepEqual(await shownColour(page, litPixel % width, Math.floor(litPixel / width), 348), [0x33, 0xFF, 0x33],
                    'a lit pixel in green');
   assert.equal(await page.evaluate(() => localStorage.getItem('talwern.palette')), 'green', 'the palette kept');
+  // The choice offers the program's own palettes, the afterglow among them.
+  assert.deepEqual(await page.evaluate(() => Array.from(document.getElementById('palette').options, o => o.value)),
+                   ['amber', 'green', 'white', 'afterglow'], 'the palettes offered');
+  const glowing = untilPainted(page);
+  await page.select('#palette', 'afterglow');
+  await glowing;
+  assert.deepEqual(await shownColour(page, litPixel % width, Math.floor(litPixel / width), 348), [0x99, 0xFF, 0x33],
+                   'a lit pixel in the afterglow');
   await page.select('#palette', 'amber');
   const png = await page.evaluate(() => new Promise(resolve => {
     Module.talwernPage.handOver = (bytes, kind) => resolve({kind, head: Array.from(bytes.slice(0, 24))});
@@ -313,8 +382,8 @@ async function desktop(page) {
   await page.keyboard.down('Control');
   await page.keyboard.press('KeyV', {commands: ['Paste']});
   await page.keyboard.up('Control');
+  await untilRowShows(page, 20, 40, 'Modifying Xlow');
   await untilWaitingForKey(page);
-  assert.equal((await rowOf(page, 20)).slice(39).trim(), 'Modifying Xlow', 'a command pasted by the browser');
   await type(page, '\n');
   await untilWaitingForKey(page);
   script += '{idle}xl\n{idle}\n';
@@ -353,32 +422,28 @@ async function desktop(page) {
   // Shift+Tab leaves the screen: the program gets nothing, and the page
   // says where typing goes now.
   await withKey(page, 'Shift', 'Tab');
-  assert.notEqual(await page.evaluate(() => document.activeElement.id), 'typing', 'the focus after Shift+Tab');
-  assert.equal(await page.evaluate(() => document.getElementById('focus-state').textContent), 'Click the screen to type.');
+  await until(page, 'the focus to leave the screen, the page saying how to type', () =>
+              document.activeElement.id !== 'typing' &&
+              document.getElementById('focus-state').textContent === 'Click the screen to type.');
   await page.focus('#typing');
 
   // A long sweep, stopped by a key: the 60 Hz tone, and the prompt again.
   // The command buttons work only at the prompt.
   await type(page, 'npts\n20000\nto\n32767\n');
   await untilWaitingForKey(page);
+  await keyInSweep(page, 'KeyX', 'x');
   await type(page, 'go\n');
-  await page.waitForFunction(() => document.body.dataset.activity === 'sweep');
-  assert.equal(await page.evaluate(() => document.querySelector('[data-word=go]').disabled), true,
-               'the go button during a sweep');
-  // On every core it takes about a tenth of a second: the key comes while it
-  // runs.
-  await new Promise(resolve => setTimeout(resolve, 20));
-  assert.notEqual(await page.evaluate(() => document.body.dataset.waiting), 'key', 'the long sweep ended early');
-  assert.equal(await statusText(page), 'Sweeping: any key stops it.');
-  await type(page, 'x');
-  await untilWaitingForKey(page, 10000);
+  await untilWaitingForKey(page);
+  const atSweep = await page.evaluate(() => window.atSweep);
+  assert.equal(atSweep.status, 'Sweeping: any key stops it.');
+  assert.ok(atSweep.disabled.includes('go'), 'the go button during a sweep');
   assert.equal(await page.evaluate(() => Module.talwernPage.toneLog.at(-1)), 1193182 / 19886, 'the 60 Hz tone');
   assert.equal(await page.evaluate(() => document.querySelector('[data-word=go]').disabled), false,
                'the go button at the prompt');
 
   // The help page in the text mode, and a key back to an empty plot.
   await type(page, 'clear\nhelp\n');
-  await page.waitForFunction(() => Module.talwernPage.shownRows() === 350);
+  await until(page, 'the help page in the text mode', () => Module.talwernPage.shownRows() === 350);
   await untilWaitingForKey(page);
   assert.match(await spokenText(page), /To adjust the parameters/, 'the help page, spoken');
   await type(page, ' ');
@@ -401,7 +466,7 @@ async function desktop(page) {
 
   // Any key runs it anew.
   await page.keyboard.press('KeyQ');
-  await page.waitForFunction(() => document.body.dataset.program === 'running');
+  await untilRunning(page);
   await untilWaitingForKey(page);
   await expectSameScreen(page, 'start', '{idle}', 'the start screen of the new run', {cursor: prompt});
 
@@ -409,11 +474,13 @@ async function desktop(page) {
   // shows all of it when the tab is in front again.
   await type(page, 'npts\n3000\n');
   await untilWaitingForKey(page);
-  await type(page, 'go\n');
   const other = await page.browserContext().newPage();
   await other.bringToFront();
-  assert.equal(await page.evaluate(() => document.visibilityState), 'hidden', 'the page in the background');
-  await page.waitForFunction(() => document.body.dataset.waiting === 'key', {timeout: 60000, polling: 100});
+  await until(page, 'the page to be in the background', () => document.visibilityState === 'hidden', null,
+              {polling: 100});
+  await type(page, 'go\n');
+  await until(page, 'the sweep in the background to end at the prompt', () =>
+              document.body.dataset.waiting === 'key', null, {timeout: 60000, polling: 100});
   await page.bringToFront();
   await other.close();
   await untilWaitingForKey(page);
@@ -523,7 +590,7 @@ async function phone(page) {
   await untilEnded(page);
   assert.match(await statusText(page), /^Ctrl-C ended the session \(\*Break\*\); the view is kept for the next session\. /);
   await page.tap('#typing');
-  await page.waitForFunction(() => document.body.dataset.program === 'running');
+  await untilRunning(page);
   await untilWaitingForKey(page);
   assert.deepEqual(await page.evaluate(() => Array.from(document.querySelectorAll('#commands output'))
       .map(output => output.textContent)), ['-1.5', '0.25', '-4', '1', '200', '50', '75'], 'the view kept');
@@ -532,7 +599,7 @@ async function phone(page) {
 
   // Held sideways the page still fits.
   await page.setViewport({width: 844, height: 390, isMobile: true, hasTouch: true, deviceScaleFactor: 3});
-  await untilPainted(page);
+  await untilPlaced(page);
   await expectFits(page, 'landscape');
   expectSamePicture(await canvasPicture(page, 348), replayPicture('restored', restored), 'landscape', prompt);
 
@@ -571,7 +638,7 @@ async function phone(page) {
 // The session as a link, which the Link button puts into the address.
 async function makeLink(page) {
   await page.click('#link');
-  await page.waitForFunction(() => location.hash.startsWith('#keys='));
+  await until(page, 'the link in the address', () => location.hash.startsWith('#keys='));
   return page.evaluate(() => location.hash);
 }
 
@@ -588,23 +655,21 @@ async function links(page) {
   await untilWaitingForKey(page);
   await type(page, 'to\n32767\n');
   await untilWaitingForKey(page);
+  await keyInSweep(page, 'KeyQ', 'q');
   await type(page, 'go\n');
-  await page.waitForFunction(() => document.body.dataset.activity === 'sweep');
-  // On every core the sweep takes about a tenth of a second.
-  await new Promise(resolve => setTimeout(resolve, 20));
-  await type(page, 'q');
-  await untilWaitingForKey(page, 10000);
+  await untilWaitingForKey(page);
   await type(page, 'xl\n');
   await untilWaitingForKey(page);
   const hash = await makeLink(page);
   const script = scriptOfLink(hash);
   assert.match(script.toString('latin1'), /^npts\n20000\nto\n32767\ngo\n\{polls \d+\}qxl\n$/,
-               'the session as a key script');
+               `the session as a key script: ${JSON.stringify(script.toString('latin1'))}`);
   await expectSameScreen(page, 'linked', script, 'the session made into a link', {cursor: {row: 22, column: 55}});
 
   // Opened, the link plays the session back to the same screen.
   await page.goto('about:blank');
   await open(page, '/' + hash);
+  await until(page, 'the link to be told done', () => document.body.dataset.link !== undefined);
   assert.equal(await page.evaluate(() => document.body.dataset.link), 'played');
   await expectSameScreen(page, 'linked', script, 'the link played', {cursor: {row: 22, column: 55}});
   assert.equal(await noticeText(page), 'The link has played.');
@@ -622,6 +687,39 @@ async function links(page) {
   await open(page, '/#keys=go%0A%7Bidle');
   assert.equal(await noticeText(page), 'The link is not a key script (byte 3: unclosed brace); the program starts without it.');
   await expectSameScreen(page, 'start', '{idle}', 'the start screen after a bad link', {cursor: prompt});
+
+  // A paste of 50,000 lines is typed as a link's keys are played: the page
+  // keeps its turns meanwhile. Its own timer, every 5 ms, finds the longest
+  // time it was kept waiting while the program took the pasted keys; held
+  // to the paste's whole time, it is a small part of it.
+  const lines = 'xl\n-1.5\nxl\n-1.25\n'.repeat(12500);
+  await page.evaluate(text => {
+    const ticks = window.pasteTicks = {longest: 0, start: performance.now(), end: null};
+    let last = ticks.start;
+    const timer = setInterval(() => {
+      const now = performance.now();
+      ticks.longest = Math.max(ticks.longest, now - last);
+      last = now;
+      if (document.body.dataset.waiting === 'key') {
+        ticks.end = now;
+        clearInterval(timer);
+      }
+    }, 5);
+    const data = new DataTransfer();
+    data.setData('text/plain', text);
+    document.getElementById('typing').dispatchEvent(new ClipboardEvent('paste', {clipboardData: data, bubbles: true,
+                                                                                 cancelable: true}));
+  }, lines);
+  await untilWaitingForKey(page);
+  await until(page, "the page's timer to see the paste's end", () => window.pasteTicks.end !== null);
+  const timed = await page.evaluate(() => window.pasteTicks);
+  const took = timed.end - timed.start;
+  console.log(`a paste of 50000 lines: typed in ${took.toFixed(0)} ms, the page kept waiting ${
+      timed.longest.toFixed(0)} ms at most`);
+  assert.ok(timed.longest < took / 4,
+            `the paste kept the page waiting ${timed.longest.toFixed(0)} ms of its ${took.toFixed(0)} ms`);
+  await expectSameScreen(page, 'pasted-lines', '{idle}' + lines + '{idle}', 'after a paste of 50,000 lines',
+                         {cursor: prompt});
 }
 
 // --- pointing, a fault, and starting again -----------------------------------------------------
@@ -677,10 +775,10 @@ async function pointing(page) {
   await page.mouse.move(from.x, from.y);
   await page.mouse.down();
   await page.mouse.move((from.x + to.x) / 2, (from.y + to.y) / 2);
-  assert.equal(await page.evaluate(() => document.getElementById('box').hidden), false, 'the box while dragging');
+  await until(page, 'the box to show while dragging', () => !document.getElementById('box').hidden);
   await page.mouse.move(to.x, to.y);
   await page.mouse.up();
-  assert.equal(await page.evaluate(() => document.getElementById('box').hidden), true, 'no box after the drag');
+  await until(page, 'the box to go when the drag ends', () => document.getElementById('box').hidden);
   await untilViewChanged(page, -2);
   const zoomed = await shownValues(page);
   expectEdge(zoomed.xlow, -2, 0.25, 140, 50, 500, 'xlow');
@@ -729,7 +827,7 @@ async function pointing(page) {
   assert.match(await statusText(page), /; the view is kept for the next session\. Any key or a tap on the screen starts it again\.$/);
   assert.equal(await page.evaluate(() => document.getElementById('fresh').hidden), false, 'Fresh start offered');
   await page.keyboard.press('KeyZ');
-  await page.waitForFunction(() => document.body.dataset.program === 'running');
+  await untilRunning(page);
   await untilViewChanged(page, -2);
   assert.deepEqual(await shownValues(page), zoomed, 'the view kept after the fault');
   const restored = scriptOfLink(await makeLink(page));
@@ -737,13 +835,13 @@ async function pointing(page) {
 
   // Fresh start: the program's own values.
   await type(page, 'xhigh\n1\ngo\n');
-  await page.waitForFunction(() => document.body.dataset.activity === 'key-prompt');
+  await until(page, 'the key prompt of the overflow', () => document.body.dataset.activity === 'key-prompt');
   await untilWaitingForKey(page);
   assert.match(await statusText(page), /^Overflow: an orbit escaped, as they do for c below -2 or above 0\.25; the view is kept/);
   await type(page, ' ');
   await untilEnded(page);
   await page.click('#fresh');
-  await page.waitForFunction(() => document.body.dataset.program === 'running');
+  await untilRunning(page);
   await untilWaitingForKey(page);
   await expectSameScreen(page, 'start', '{idle}', 'a fresh start', {cursor: prompt});
 }
@@ -779,11 +877,14 @@ async function scaling(page) {
                    'a lit pixel in white');
 
   // Fullscreen and back.
+  // The button's text changes when the browser tells the page that the
+  // fullscreen has changed, which comes after the element is set.
   await page.click('#fullscreen');
-  await page.waitForFunction(() => document.fullscreenElement !== null);
-  assert.equal(await page.evaluate(() => document.getElementById('fullscreen').textContent), 'Leave fullscreen');
+  await until(page, 'the page in fullscreen, its button offering to leave', () => document.fullscreenElement !== null &&
+              document.getElementById('fullscreen').textContent === 'Leave fullscreen');
   await page.click('#fullscreen');
-  await page.waitForFunction(() => document.fullscreenElement === null);
+  await until(page, 'the page out of fullscreen, its button offering it again', () => document.fullscreenElement === null &&
+              document.getElementById('fullscreen').textContent === 'Fullscreen');
 }
 
 // --- installed, and offline -------------------------------------------------------------------------
@@ -818,7 +919,7 @@ async function installed(page) {
   assert.equal(await page.evaluate(() => navigator.serviceWorker.controller !== null), true, 'the page under its worker');
   await server.cut();
   await page.reload();
-  await page.waitForFunction(() => document.body.dataset.program === 'running');
+  await untilRunning(page);
   await untilWaitingForKey(page);
   await expectSameScreen(page, 'start', '{idle}', 'the start screen offline', {cursor: prompt});
 }

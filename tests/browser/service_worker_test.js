@@ -29,7 +29,10 @@ function build(letter) {
   const dir = path.join(workDir, 'build-' + letter);
   fs.rmSync(dir, {recursive: true, force: true});
   fs.mkdirSync(dir);
-  for (const file of [...files, 'talwern-sw.js']) fs.copyFileSync(path.join(webDir, file), path.join(dir, file));
+  for (const file of [...files, 'talwern-sw.js']) {
+    fs.mkdirSync(path.dirname(path.join(dir, file)), {recursive: true});
+    fs.copyFileSync(path.join(webDir, file), path.join(dir, file));
+  }
   fs.appendFileSync(path.join(dir, 'talwern-page.js'), `\nself.pageBuild = '${letter}';\n`);
   fs.appendFileSync(path.join(dir, 'talwern.js'), `\nself.programBuild = '${letter}';\n`);
   childProcess.execFileSync('cmake', [`-DDIR=${dir}`, `-DFILES=${files.join('|')}`, '-P',

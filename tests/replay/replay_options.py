@@ -28,7 +28,8 @@ EMULATOR = sys.argv[4:]
 failures = []
 
 BLACK = (0, 0, 0)
-COLOURS = {"white": (255, 255, 255), "amber": (0xFF, 0xB0, 0x00), "green": (0x33, 0xFF, 0x33)}
+COLOURS = {"white": (255, 255, 255), "amber": (0xFF, 0xB0, 0x00), "green": (0x33, 0xFF, 0x33),
+           "afterglow": (0x99, 0xFF, 0x33)}
 
 
 # "0" and "1" to the bytes 0 and 1.
@@ -159,7 +160,7 @@ def check_options():
         (["--screen", path("r.png"), "--scale", "0"], "--scale 0: give a whole number from 1 to 8"),
         (["--screen", path("r.png"), "--scale", "9"], "--scale 9: give a whole number from 1 to 8"),
         (["--screen", path("r.png"), "--scale", "2x"], "--scale 2x: give a whole number from 1 to 8"),
-        (["--screen", path("r.png"), "--palette", "red"], "--palette red: give amber, green or white"),
+        (["--screen", path("r.png"), "--palette", "red"], "--palette red: give amber, green, white or afterglow"),
         (["--screen", path("r.png"), "--crop", "all"], '--crop all: the one crop is "plot"'),
         (["--screen", path("r.png"), "--aspect", "--aspect"], "--aspect given twice"),
         (["--aspect=yes"], "--aspect takes no value"),
@@ -167,7 +168,7 @@ def check_options():
         (["--log=" + path("a.log"), "--log", path("b.log")], "--log given twice"),
         (["--console", "--no-graphics", "--console"], "--console given twice"),
         (["--no-graphics", "--no-graphics"], "--no-graphics given twice"),
-        (["--screen=" + path("r.png"), "--palette=red"], "--palette red: give amber, green or white"),
+        (["--screen=" + path("r.png"), "--palette=red"], "--palette red: give amber, green, white or afterglow"),
         (["--scale", "2"], "--scale, --aspect, --palette and --crop shape the --screen picture; give --screen"),
     ]
     for arguments, message in refused:
@@ -224,6 +225,8 @@ def check_pictures(keys, what, plain_size):
         ([], plain_size, 1, False, False, "white"),
         (["--scale", "3", "--palette", "amber"], (2160, plain_size[1] * 3), 3, False, False, "amber"),
         (["--aspect", "--palette", "green"], (720, 540), 1, True, False, "green"),
+        # The afterglow's colour, and no glow: a picture is lit and dark.
+        (["--palette", "afterglow"], plain_size, 1, False, False, "afterglow"),
         (["--aspect", "--scale=2"], (1440, 1080), 2, True, False, "white"),
         (["--crop", "plot"], (630, 266), 1, False, True, "white"),
         # 266 of the plane's rows of the 540 (or 2 x 540) of the whole: 412.76 and 825.5.
@@ -234,7 +237,7 @@ def check_pictures(keys, what, plain_size):
     ]
     for number, (options, size, scale, aspect, crop, palette) in enumerate(cases):
         for kind in ["png", "PNG", "pbm"]:
-            if kind != "png" and number not in (1, 3, 4):
+            if kind != "png" and number not in (1, 4, 5):
                 continue
             if kind == "pbm" and palette != "white":
                 options = [o for o in options if o not in ("--palette", palette)]

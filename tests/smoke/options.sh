@@ -41,12 +41,12 @@ check_mistake() {
   [ "$status" -eq 2 ] || fail "$*: status $status, not 2"
   [ "$(head -n 1 err.txt)" = "$wanted" ] || fail "$*: first line '$(head -n 1 err.txt)', not '$wanted'"
   sed -n 2p err.txt | grep -q '^usage: talwern ' || fail "$*: no usage after the line"
-  [ "$(wc -l < err.txt)" -eq 4 ] || fail "$*: $(wc -l < err.txt) lines on standard error, not the line and the short usage"
+  [ "$(wc -l < err.txt)" -eq 5 ] || fail "$*: $(wc -l < err.txt) lines on standard error, not the line and the four of the short usage"
   [ -s out.txt ] && fail "$*: wrote on standard output: $(cat out.txt)"
 }
 check_mistake "talwern: unknown option '--bogus'" --bogus
 check_mistake "talwern: unknown scaling 'huge': integer or sharp" --scale huge
-check_mistake "talwern: unknown palette 'blue': amber, green or white" --palette=blue
+check_mistake "talwern: unknown palette 'blue': amber, green, white or afterglow" --palette=blue
 check_mistake "talwern: unexpected argument 'keys.txt'" keys.txt
 check_mistake "talwern: --palette given twice" --palette green --palette=white
 check_mistake "talwern: --help given twice" --help --help

@@ -2,8 +2,9 @@
 # The window's own keys, run under xvfb-run with a window manager (jwm),
 # which fullscreen needs: Alt-Enter fills the screen and gives the window
 # back, and --fullscreen starts filling it; Print Screen saves the screen as shown and its plane, and says so;
-# Scroll Lock turns the amber phosphor green and then white, as a screenshot
-# of the window and the next Print Screen both show. The session is
+# Scroll Lock turns the amber phosphor green, white and then the afterglow,
+# as a screenshot of the window and the next Print Screen show: the
+# afterglow's screenshot, like every other, is its colour and black alone. The session is
 # recorded, and the recording holds only the keys typed for the program:
 # none of the window's own reached it, and Alt+130 on the keypad gave é.
 #
@@ -69,6 +70,10 @@ shot 33ff33
 xdotool key Scroll_Lock
 sleep 0.5
 window_tint ffffff
+xdotool key Scroll_Lock
+sleep 0.5
+window_tint 99ff33
+shot 99ff33
 
 # Alt held with 1, 3, 0 on the keypad (the keys of End, PgDn and Ins while
 # NumLock is off) types é, code 130, which Backspace takes away again.
@@ -101,4 +106,4 @@ sleep 0.5
 kill "$started" "$holder" 2> /dev/null
 wait "$started" 2> /dev/null
 
-end_test "fullscreen and back, --fullscreen, two screenshots, three palettes, Alt+130, none of the window's keys to the program"
+end_test "fullscreen and back, --fullscreen, three screenshots, four palettes, Alt+130, none of the window's keys to the program"

@@ -59,8 +59,10 @@ ExpectedColumn follow_column(double c, const SweepGeometry& g) {
 
 // The columns computed in lanes as a worker computes them, each lane
 // taking the next column as soon as its own is done, and each held against
-// its orbit followed on its own.
-void expect_columns(const std::vector<double>& cs, const SweepGeometry& g, const std::string& what) {
+// its orbit followed on its own: with every kind of chains this processor
+// runs, whatever kind it would choose.
+void expect_columns_of(ChainKind kind, const std::vector<double>& cs, const SweepGeometry& g,
+                       const std::string& what) {
     std::vector<std::vector<NewPixel>> room(cs.size(),
                                             std::vector<NewPixel>(static_cast<std::size_t>(g.rows.span)));
     std::vector<ColumnOrbit> columns(cs.size());
@@ -68,11 +70,11 @@ void expect_columns(const std::vector<double>& cs, const SweepGeometry& g, const
         columns[i].c = cs[i];
         columns[i].new_pixels = room[i].data();
     }
-    const auto lanes = std::make_unique<OrbitLanes>(g);
-    std::array<ColumnOrbit*, OrbitLanes::lanes> finished{};
+    const auto lanes = std::make_unique<OrbitLanes>(g, kind);
+    std::array<ColumnOrbit*, OrbitLanes::most_lanes> finished{};
     std::size_t next = 0;
     for (;;) {
-        while (lanes->busy() < OrbitLanes::lanes && next < columns.size()) lanes->start(columns[next++]);
+        while (lanes->busy() < lanes->lanes() && next < columns.size()) lanes->start(columns[next++]);
         if (lanes->busy() == 0) break;
         lanes->run_block(finished);
     }
@@ -91,6 +93,15 @@ void expect_columns(const std::vector<double>& cs, const SweepGeometry& g, const
             EXPECT_EQ(got.last_y, expected.last_y) << where;
         }
     }
+}
+
+void expect_columns(const std::vector<double>& cs, const SweepGeometry& g, const std::string& what) {
+    const std::pair<ChainKind, const char*> kinds[] = {{ChainKind::x87_sse2, "x87 and SSE2"},
+                                                       {ChainKind::x87_avx2, "x87 and AVX2"},
+                                                       {ChainKind::x87_avx512, "x87 and AVX-512"},
+                                                       {ChainKind::pairs, "pairs of doubles"}};
+    for (const auto& [kind, name] : kinds)
+        if (runs_here(kind)) expect_columns_of(kind, cs, g, what + ", " + name);
 }
 
 // The start window's mappings: columns 50 + (c + 2) * 200, rows (4 - x) * 27.75.

@@ -34,7 +34,7 @@ class NoticeLog final : public ProgramNotices {
 public:
     std::vector<std::string> lines;
 
-    void waiting_at_prompt(const PromptView& v) override {
+    void waiting_at_prompt(const PromptParameters& v) override {
         lines.push_back("waiting at the prompt: " + shown(v.xlow) + " " + shown(v.xhigh) + " " +
                         shown(v.ylow) + " " + shown(v.yhigh) + " " + std::to_string(v.npts) + " " +
                         std::to_string(v.from) + " " + std::to_string(v.to));

@@ -48,25 +48,34 @@ struct PaletteCase {
     std::string_view name;
     Palette palette;
     Rgb lit;
+    bool glows;
 };
 constexpr PaletteCase palette_cases[] = {
-    {"amber", Palette::Amber, {0xFF, 0xB0, 0x00}},
-    {"green", Palette::Green, {0x33, 0xFF, 0x33}},
-    {"white", Palette::White, {0xFF, 0xFF, 0xFF}},
+    {"amber", Palette::Amber, {0xFF, 0xB0, 0x00}, false},
+    {"green", Palette::Green, {0x33, 0xFF, 0x33}, false},
+    {"white", Palette::White, {0xFF, 0xFF, 0xFF}, false},
+    {"afterglow", Palette::Afterglow, {0x99, 0xFF, 0x33}, true},
 };
 
 TEST(Palettes, NamesColoursAndTheCycle) {
-    for (const auto& [name, palette, lit] : palette_cases) {
+    ASSERT_EQ(std::size(palette_cases), palettes.size());
+    for (const auto& [name, palette, lit, glows] : palette_cases) {
         EXPECT_EQ(palette_named(name), palette) << name;
         EXPECT_EQ(palette_name(palette), name);
         EXPECT_EQ(palette_colours(palette).lit, lit) << name;
         EXPECT_EQ(palette_colours(palette).dark, (Rgb{0, 0, 0})) << name;
+        EXPECT_EQ(palette_persistence(palette).glows(), glows) << name;
+        // A picture of any palette is its two colours alone, never a glow.
+        const Image image = render(plane_from({"10"}), palette);
+        EXPECT_EQ(image.at(0, 0), lit) << name;
+        EXPECT_EQ(image.at(1, 0), (Rgb{0, 0, 0})) << name;
     }
     for (const std::string_view unknown : {"Amber", "red", "", "amber "})
         EXPECT_FALSE(palette_named(unknown).has_value()) << unknown;
     EXPECT_EQ(next_palette(Palette::Amber), Palette::Green);
     EXPECT_EQ(next_palette(Palette::Green), Palette::White);
-    EXPECT_EQ(next_palette(Palette::White), Palette::Amber);
+    EXPECT_EQ(next_palette(Palette::White), Palette::Afterglow);
+    EXPECT_EQ(next_palette(Palette::Afterglow), Palette::Amber);
     EXPECT_EQ(argb({0xFF, 0xB0, 0x00}), 0xFFFFB000u);
 }
 
@@ -224,6 +233,28 @@ TEST(Png, ZlibStreamsAndChecksumsAgreeWithZlib) {
         EXPECT_EQ(crc32(input), ::crc32(0, input.data(), static_cast<uInt>(input.size())));
         EXPECT_EQ(adler32(input), ::adler32(1, input.data(), static_cast<uInt>(input.size())));
     }
+}
+
+TEST(Png, AStreamMadeInPiecesIsTheirConcatenation) {
+    const std::vector<std::vector<std::uint8_t>> inputs = deflate_inputs();
+    ZlibWriter writer;
+    std::string stream;
+    std::vector<std::uint8_t> whole;
+    // The bytes taken now and then, as a writer of chunks takes them.
+    for (std::size_t i = 0; i < inputs.size(); ++i) {
+        writer.add(inputs[i]);
+        whole.insert(whole.end(), inputs[i].begin(), inputs[i].end());
+        if (i % 2 == 1) stream += writer.take();
+    }
+    writer.finish();
+    stream += writer.take();
+    EXPECT_EQ(writer.take(), "");
+    std::vector<std::uint8_t> back(whole.size() + 1);
+    uLongf size = back.size();
+    ASSERT_EQ(uncompress(back.data(), &size, reinterpret_cast<const Bytef*>(stream.data()), stream.size()),
+              Z_OK);
+    back.resize(size);
+    EXPECT_EQ(back, whole);
 }
 
 TEST(Png, LibpngReadsTheFileBack) {

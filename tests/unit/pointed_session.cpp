@@ -9,7 +9,7 @@ namespace {
 class Listener final : public ProgramNotices {
 public:
     Listener(Navigator& navigator, SessionRun& run) : navigator_(navigator), run_(run) {}
-    void waiting_at_prompt(const PromptView& view) override {
+    void waiting_at_prompt(const PromptParameters& view) override {
         run_.prompts.push_back(view);
         run_.events.emplace_back("prompt");
         navigator_.waiting_at_prompt(view);

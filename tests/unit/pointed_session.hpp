@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "backends/headless/headless_host.hpp"
-#include "host_common/pointing/navigator.hpp"
+#include "navigation/navigator.hpp"
 
 namespace talwern::testing {
 
@@ -40,8 +40,8 @@ inline Step typed_at_poll(std::uint64_t polls, std::string keys) { return {{}, p
 
 struct SessionRun {
     ProgramOutcome outcome;
-    std::vector<PromptView> prompts;  // at every prompt, in order
-    std::vector<std::string> typed;   // every piece of key script handed in
+    std::vector<PromptParameters> prompts;  // at every prompt, in order
+    std::vector<std::string> typed;         // every piece of key script handed in
     std::string log;
     ScreenSnapshot screen;
     std::string output;

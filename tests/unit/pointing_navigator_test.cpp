@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "host_common/pointing/navigator.hpp"
-#include "host_common/pointing/zoom.hpp"
+#include "navigation/navigator.hpp"
+#include "navigation/zoom.hpp"
 #include "pointed_session.hpp"
 
 namespace talwern {
@@ -27,8 +27,8 @@ void drag(Navigator& navigator, PixelBox box) {
 }
 
 // The parameters at the prompt that follows each sweep.
-std::vector<PromptView> after_sweeps(const SessionRun& run) {
-    std::vector<PromptView> views;
+std::vector<PromptParameters> after_sweeps(const SessionRun& run) {
+    std::vector<PromptParameters> views;
     std::size_t prompt = 0;
     bool swept = false;
     for (const std::string& event : run.events) {
@@ -112,12 +112,12 @@ TEST(Navigator, GesturesThatMustDoNothing) {
 
 TEST(Navigator, ABoxDuringASweepStopsItWithAKeyThatDoesNothingElse) {
     Navigator navigator;
-    const PromptView zoomed = zoom_to_box(start_view(), box_a).target;
+    const PromptParameters zoomed = zoom_to_box(start_parameters(), box_a).target;
     const SessionRun run =
         PointedSession(navigator).run("go\n", {at_poll(3000, [](Navigator& n) { drag(n, box_a); })});
     ASSERT_EQ(run.typed.size(), 2u);
     EXPECT_TRUE(run.typed[1].starts_with("{Esc}{idle}xlow\n")) << run.typed[1];
-    EXPECT_EQ(after_sweeps(run), (std::vector<PromptView>{start_view(), zoomed}));
+    EXPECT_EQ(after_sweeps(run), (std::vector<PromptParameters>{start_parameters(), zoomed}));
     const std::size_t stopped = run.log.find("tone 60 33");
     ASSERT_NE(stopped, std::string::npos) << run.log;
     EXPECT_NE(run.log.find("tone 70 33", stopped), std::string::npos) << "the new sweep ran to its end";
@@ -127,9 +127,9 @@ TEST(Navigator, ABoxDuringASweepStopsItWithAKeyThatDoesNothingElse) {
 // where Esc erases an empty line.
 TEST(Navigator, TheStoppingKeyAtThePromptChangesNothing) {
     Navigator navigator;
-    const KeyPlan plan = zoom_to_box(start_view(), box_a, PlanStart::Sweep);
+    const KeyPlan plan = zoom_to_box(start_parameters(), box_a, PlanStart::Sweep);
     const SessionRun run = PointedSession(navigator).run("go\n", {typed(plan.keys)});
-    EXPECT_EQ(after_sweeps(run), (std::vector<PromptView>{start_view(), plan.target}));
+    EXPECT_EQ(after_sweeps(run), (std::vector<PromptParameters>{start_parameters(), plan.target}));
 }
 
 TEST(Navigator, TwiceAsNearAroundThePointer) {
@@ -138,17 +138,39 @@ TEST(Navigator, TwiceAsNearAroundThePointer) {
     // right; x from 1.964 ... 2 on its top row (2 lies on the row's edge,
     // 55.5 rows down, a half rounded to the even 56) and -2.036 ... -2 on its
     // bottom one (-2 lies 166.5 rows down, so on row 166).
-    EXPECT_EQ(zoom_in_at(start_view(), {275, 111}).keys,
+    EXPECT_EQ(zoom_in_at(start_parameters(), {275, 111}).keys,
               "xlow\n-1.435\n{idle}xhigh\n-0.31\n{idle}ylow\n-2.02\n{idle}yhigh\n2\n{idle}go\n");
-    EXPECT_TRUE(zoom_in_at(start_view(), {30, 111}).empty()) << "left of the plot";
+    EXPECT_TRUE(zoom_in_at(start_parameters(), {30, 111}).empty()) << "left of the plot";
+}
+
+// Off the middle too, the world point under the pointer stays under it:
+// its column and row in the new view (the program's mapping of the
+// bounds onto columns 50 to 500 and rows 0 to 222) are the pointer's, to a
+// pixel, and each axis spans half as much.
+TEST(Navigator, TwiceAsNearKeepsThePointUnderThePointer) {
+    const PromptParameters old = start_parameters();
+    for (const PlanePoint point :
+         {PlanePoint{60, 10}, PlanePoint{480, 200}, PlanePoint{100, 180}, PlanePoint{420, 30}}) {
+        const double c = old.xlow + (point.x - 50) * (old.xhigh - old.xlow) / 450;
+        const double x = old.yhigh - point.y * (old.yhigh - old.ylow) / 222;
+        const PromptParameters near = zoom_in_at(old, point).target;
+        const double column = 50 + (c - near.xlow) * 450 / (near.xhigh - near.xlow);
+        const double row = (near.yhigh - x) * 222 / (near.yhigh - near.ylow);
+        EXPECT_NEAR(column, point.x, 1) << point.x << "," << point.y;
+        EXPECT_NEAR(row, point.y, 1) << point.x << "," << point.y;
+        EXPECT_NEAR((near.xhigh - near.xlow) / (old.xhigh - old.xlow), 0.5, 0.01)
+            << point.x << "," << point.y;
+        EXPECT_NEAR((near.yhigh - near.ylow) / (old.yhigh - old.ylow), 0.5, 0.01)
+            << point.x << "," << point.y;
+    }
 }
 
 TEST(Navigator, TwiceAsFarStopsCAtTheBoundedRange) {
     // Rows -111 and 333 of the start view are x = 8 and -8; columns -175
     // and 725 would be c = -2.875 and 1.375, past -2 and 0.25.
-    EXPECT_EQ(zoom_out(start_view()).keys, "ylow\n-8\n{idle}yhigh\n8\n{idle}go\n");
+    EXPECT_EQ(zoom_out(start_parameters()).keys, "ylow\n-8\n{idle}yhigh\n8\n{idle}go\n");
     // A view that reaches past them already is widened on its other side only.
-    const PromptView wide = with_bounds(start_view(), {-3, -1, -4, 4});
+    const PromptParameters wide = with_bounds(start_parameters(), {-3, -1, -4, 4});
     // Its xhigh comes on the column of c = 0 (-0.0022 ... 0.0022), where
     // the decimal nearest 0 that is not 0 goes.
     EXPECT_EQ(zoom_out(wide).keys, "xhigh\n-0.001\n{idle}ylow\n-8\n{idle}yhigh\n8\n{idle}go\n");
@@ -156,10 +178,10 @@ TEST(Navigator, TwiceAsFarStopsCAtTheBoundedRange) {
 
 TEST(Navigator, BackForwardHomeAndZoomOutWalkTheHistory) {
     Navigator navigator;
-    const PromptView start = start_view();
-    const PromptView a = zoom_to_box(start, box_a).target;
-    const PromptView b = zoom_to_box(a, {200, 100, 300, 150}).target;
-    const PromptView out = with_bounds(start, {-2, 0.25, -8, 8});
+    const PromptParameters start = start_parameters();
+    const PromptParameters a = zoom_to_box(start, box_a).target;
+    const PromptParameters b = zoom_to_box(a, {200, 100, 300, 150}).target;
+    const PromptParameters out = with_bounds(start, {-2, 0.25, -8, 8});
     const SessionRun run = PointedSession(navigator).run(
         "", {
                 at_prompt([](Navigator& n) { drag(n, box_a); }),
@@ -184,9 +206,9 @@ TEST(Navigator, BackForwardHomeAndZoomOutWalkTheHistory) {
                 }),
                 at_prompt([](Navigator& n) { n.go_back(); }),
             });
-    EXPECT_EQ(after_sweeps(run), (std::vector<PromptView>{a, b, a, start, a, start, out, start}));
+    EXPECT_EQ(after_sweeps(run), (std::vector<PromptParameters>{a, b, a, start, a, start, out, start}));
     EXPECT_EQ(navigator.history(),
-              (std::vector<PlotView>{bounds_of(start), bounds_of(a), bounds_of(start), bounds_of(out)}));
+              (std::vector<PlotBounds>{bounds_of(start), bounds_of(a), bounds_of(start), bounds_of(out)}));
     EXPECT_EQ(navigator.history_at(), 2u);
 }
 
@@ -196,7 +218,7 @@ TEST(Navigator, TheStepsOfAGestureAreNoViewsOfTheirOwn) {
     Navigator navigator;
     const SessionRun run = PointedSession(navigator).run(
         "", {typed("xhigh\n-1\n{idle}"), at_prompt([](Navigator& n) { drag(n, box_a); })});
-    const PromptView typed_view = with_bounds(start_view(), {-2, -1, -4, 4});
+    const PromptParameters typed_view = with_bounds(start_parameters(), {-2, -1, -4, 4});
     ASSERT_EQ(navigator.history().size(), 3u);
     EXPECT_EQ(navigator.history()[1], bounds_of(typed_view));
     EXPECT_EQ(navigator.history()[2], bounds_of(zoom_to_box(typed_view, box_a).target));
@@ -226,6 +248,9 @@ const EndCase end_cases[] = {
      "Overflow: ylow \"-1e39\" lies past the plot's single-precision range" + kept, true},
     {"npts rounds to 0", "npts\n0.4\n", EndKind::Fault, 11,
      "Division by zero: npts \"0.4\" rounds to 0" + kept, true},
+    // The message quotes what the program read, not the keys erased.
+    {"npts rounds to 0 after a Backspace", "npts\n0.7{Backspace}4\n", EndKind::Fault, 11,
+     "Division by zero: npts \"0.4\" rounds to 0" + kept, true},
     {"a type mark", "xlow\n1.5%\n", EndKind::Fault, 13,
      "Type mismatch: \"1.5%\": a % or & mark follows whole numbers only" + kept, true},
     {"the input ends", "", EndKind::Fault, 62, "Input past end of file: the piped input ran out" + kept,
@@ -245,7 +270,7 @@ TEST(Navigator, AfterEachEndTheNextSessionBeginsWithTheViewLastShown) {
         const SessionRun first = PointedSession(navigator).run("", std::move(steps));
 
         ASSERT_FALSE(first.prompts.empty()) << end.name;
-        const PromptView last = first.prompts.back();
+        const PromptParameters last = first.prompts.back();
         EXPECT_EQ(last.npts, 200) << end.name;
         EXPECT_EQ(first.outcome.kind, end.kind) << end.name;
         EXPECT_EQ(first.outcome.fault ? static_cast<int>(*first.outcome.fault) : 0, end.fault) << end.name;
@@ -254,8 +279,9 @@ TEST(Navigator, AfterEachEndTheNextSessionBeginsWithTheViewLastShown) {
         const KeyPlan restore = navigator.session_started();
         const SessionRun second = PointedSession(navigator).run(restore.keys, {});
         ASSERT_FALSE(second.prompts.empty()) << end.name;
-        EXPECT_EQ(second.prompts.front(), start_view()) << end.name << ": the program starts as ever";
-        EXPECT_EQ(second.prompts.back(), end.kept ? last : start_view()) << end.name << ": " << restore.keys;
+        EXPECT_EQ(second.prompts.front(), start_parameters()) << end.name << ": the program starts as ever";
+        EXPECT_EQ(second.prompts.back(), end.kept ? last : start_parameters())
+            << end.name << ": " << restore.keys;
         // The history outlives the session; a fresh one's start view is a
         // view of it too.
         EXPECT_EQ(navigator.history().size(), end.kept ? 2u : 3u) << end.name;

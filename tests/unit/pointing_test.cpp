@@ -12,9 +12,9 @@
 #include <string_view>
 #include <vector>
 
-#include "host_common/pointing/decimals.hpp"
-#include "host_common/pointing/navigator.hpp"
-#include "host_common/pointing/zoom.hpp"
+#include "navigation/decimals.hpp"
+#include "navigation/navigator.hpp"
+#include "navigation/zoom.hpp"
 #include "pointed_session.hpp"
 
 namespace talwern {
@@ -34,14 +34,14 @@ using testing::typed;
 // coordinate's offset from the window's edge times the scale rounded to the
 // nearest pixel, a half to the even one.
 
-int reference_column(const PlotView& view, double x) {
+int reference_column(const PlotBounds& view, double x) {
     const float a = static_cast<float>(view.xlow), b = static_cast<float>(view.xhigh);
     const long double low = std::min(a, b), high = std::max(a, b);
     const auto scale = static_cast<double>(450.0L / (high - low));
     return 50 + static_cast<int>(std::nearbyint((static_cast<float>(x) - low) * scale));
 }
 
-int reference_row(const PlotView& view, double y) {
+int reference_row(const PlotBounds& view, double y) {
     const float a = static_cast<float>(view.ylow), b = static_cast<float>(view.yhigh);
     const long double low = std::min(a, b), high = std::max(a, b);
     const auto scale = static_cast<double>(222.0L / (high - low));
@@ -96,11 +96,11 @@ bool a_shorter_decimal_lands(const std::string& text, const std::function<bool(d
 
 // --- a box to its bounds ----------------------------------------------------------
 
-PromptView view_of(PlotView bounds) { return with_bounds(start_view(), bounds); }
+PromptParameters view_of(PlotBounds bounds) { return with_bounds(start_parameters(), bounds); }
 
 struct BoxCase {
     std::string_view name;
-    PlotView view;
+    PlotBounds view;
     PixelBox box;
     PixelBox edges;  // the box cut to the plot
 };
@@ -121,7 +121,7 @@ TEST(ZoomToBox, TheNewBoundsLieOnTheBoxEdgesInTheShortestDecimals) {
     for (const auto& [name, view, box, edges] : box_cases) {
         const KeyPlan plan = zoom_to_box(view_of(view), box);
         ASSERT_FALSE(plan.empty()) << name << ": " << plan.refused;
-        const PlotView to = bounds_of(plan.target);
+        const PlotBounds to = bounds_of(plan.target);
         // Each axis keeps its way round.
         EXPECT_EQ(to.xlow < to.xhigh, view.xlow < view.xhigh) << name;
         EXPECT_EQ(to.ylow < to.yhigh, view.ylow < view.yhigh) << name;
@@ -146,7 +146,7 @@ TEST(ZoomToBox, TheNewBoundsLieOnTheBoxEdgesInTheShortestDecimals) {
 
 TEST(ZoomToBox, ThePixelOfZeroGivesTheNearestShortDecimalBesideIt) {
     // Row 111 of the start view holds x from about -0.018 to 0.018.
-    const KeyPlan plan = zoom_to_box(start_view(), {200, 111, 300, 180});
+    const KeyPlan plan = zoom_to_box(start_parameters(), {200, 111, 300, 180});
     EXPECT_NE(plan.keys.find("yhigh\n-0.01\n"), std::string::npos) << plan.keys;
 }
 
@@ -156,7 +156,8 @@ TEST(ZoomToBox, TheProgramTakesTheKeysAndSweepsTheNewView) {
     for (const auto& [name, view, box, edges] : box_cases) {
         Navigator navigator;
         const KeyPlan expected = zoom_to_box(view_of(view), box);
-        const KeyPlan setup = plan_view(start_view(), view_of(view), PlanStart::Prompt, false);
+        const KeyPlan setup =
+            plan_view(start_parameters(), view_of(view), PlanStart::Prompt, AfterEdits::Wait);
         const SessionRun run =
             PointedSession(navigator).run(setup.keys, {at_prompt([box = box](Navigator& n) {
                                               n.pressed(PointerButton::Left, {box.left, box.top});
@@ -178,7 +179,7 @@ TEST(ZoomToBox, TheProgramTakesTheKeysAndSweepsTheNewView) {
 
 struct ViewCase {
     std::string_view name;
-    PlotView from, to;
+    PlotBounds from, to;
 };
 
 const ViewCase view_cases[] = {
@@ -200,8 +201,9 @@ const ViewCase view_cases[] = {
 TEST(PlanView, EveryStepOnTheWayIsOneTheProgramDraws) {
     for (const auto& [name, from, to] : view_cases) {
         Navigator navigator;
-        const KeyPlan setup = plan_view(start_view(), view_of(from), PlanStart::Prompt, false);
-        const KeyPlan plan = plan_view(view_of(from), view_of(to), PlanStart::Prompt, false);
+        const KeyPlan setup =
+            plan_view(start_parameters(), view_of(from), PlanStart::Prompt, AfterEdits::Wait);
+        const KeyPlan plan = plan_view(view_of(from), view_of(to), PlanStart::Prompt, AfterEdits::Wait);
         ASSERT_FALSE(plan.empty()) << name << ": " << plan.refused;
         const SessionRun run = PointedSession(navigator).run(setup.keys, {typed(plan.keys)});
         ASSERT_FALSE(run.prompts.empty()) << name;
@@ -211,13 +213,14 @@ TEST(PlanView, EveryStepOnTheWayIsOneTheProgramDraws) {
 }
 
 TEST(PlanView, BoundsThatTradePlacesGoThroughAThirdValue) {
-    const KeyPlan plan = plan_view(view_of({1, 2, -4, 4}), view_of({2, 1, -4, 4}), PlanStart::Prompt, true);
+    const KeyPlan plan =
+        plan_view(view_of({1, 2, -4, 4}), view_of({2, 1, -4, 4}), PlanStart::Prompt, AfterEdits::Sweep);
     EXPECT_EQ(plan.keys, "xlow\n1.5\n{idle}xhigh\n1\n{idle}xlow\n2\n{idle}go\n");
 }
 
 TEST(PlanView, AValueAlreadyThereIsNotTypedAgain) {
-    const KeyPlan plan =
-        plan_view(view_of({-2, 0.25, -4, 4}), view_of({-2, 0.25, -8, 4}), PlanStart::Prompt, true);
+    const KeyPlan plan = plan_view(view_of({-2, 0.25, -4, 4}), view_of({-2, 0.25, -8, 4}), PlanStart::Prompt,
+                                   AfterEdits::Sweep);
     EXPECT_EQ(plan.keys, "ylow\n-8\n{idle}go\n");
 }
 

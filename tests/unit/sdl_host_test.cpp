@@ -365,12 +365,12 @@ TEST(SdlWindowDisplay, KeepsTheLastPictureWhenTheScreenGoes) {
     EXPECT_EQ(frame.height, Screen::height);
     EXPECT_TRUE(frame.pixel(100, 200));
 
-    const WindowDisplay::State attached = s.display.state();
+    const ScreenState attached = s.display.state();
     s.display.final_screen(*s.screen);
     s.screen->restore_start_mode();
     s.screen.reset();
     // Letting the screen go is a change of its own, and the last one.
-    const WindowDisplay::State detached = s.display.state();
+    const ScreenState detached = s.display.state();
     EXPECT_NE(detached, attached);
     EXPECT_FALSE(detached.cursor_blinks);
     const Plane after = s.display.frame(true);

@@ -22,7 +22,7 @@ TEST(WindowSettings, EachSettingAndEachMistake) {
         {"", WindowSettings{}, ""},
         {"# a comment\n\npalette = green\nscaling=sharp\n  fullscreen = yes  \nwindow = 800x600\n",
          WindowSettings{Palette::Green, Scaling::Sharp, true, WindowSize{800, 600}}, ""},
-        {"palette = blue\n", std::nullopt, "line 1: palette blue: amber, green or white"},
+        {"palette = blue\n", std::nullopt, "line 1: palette blue: amber, green, white or afterglow"},
         {"palette = white\nvolume = 3\n", std::nullopt, "line 2: no setting named volume"},
         {"fullscreen\n", std::nullopt, "line 1: no \"name = value\""},
         {"fullscreen = maybe\n", std::nullopt, "line 1: fullscreen maybe: yes or no"},

@@ -74,7 +74,10 @@ TEST(WindowOptions, EachOptionAndEachMistake) {
         {{"keys.txt"}, OptionsAction::Error, {}, "unexpected argument 'keys.txt'"},
         {{"--scale"}, OptionsAction::Error, {}, "--scale needs a value: integer or sharp"},
         {{"--scale", "big"}, OptionsAction::Error, {}, "unknown scaling 'big': integer or sharp"},
-        {{"--palette=blue"}, OptionsAction::Error, {}, "unknown palette 'blue': amber, green or white"},
+        {{"--palette=blue"},
+         OptionsAction::Error,
+         {},
+         "unknown palette 'blue': amber, green, white or afterglow"},
         {{"--record"}, OptionsAction::Error, {}, "--record needs a file name"},
         {{"--record="}, OptionsAction::Error, {}, "--record needs a file name"},
         {{"--play"}, OptionsAction::Error, {}, "--play needs a file name"},
@@ -587,7 +590,7 @@ TEST(WindowScaler, LinearScalingRoundsToTheNearestShade) {
     EXPECT_EQ(scaler.brightness(1, 2), 147);
 
     // A shade is the lit colour's share, rounded: half of 255 is 128.
-    const Shades white = shades_of(0xFFFFFFFF);
+    const Shades white = shades_of(palette_colours(Palette::White));
     EXPECT_EQ(white[128], 0xFF808080u);
     EXPECT_EQ(white[1], 0xFF010101u) << "255 / 256 rounds to 1";
     EXPECT_EQ(white[256], 0xFFFFFFFFu);

@@ -16,6 +16,7 @@
 #include "host_common/key_script/script.hpp"
 #include "host_common/key_script/scripted_keys.hpp"
 #include "host_common/key_script/virtual_clock.hpp"
+#include "host_common/session/session_relay.hpp"
 
 namespace talwern {
 
@@ -80,6 +81,10 @@ struct ReplayOptions {
     bool graphics = true;  // the display can give the graphics mode
     // Helpers for the sweep where the program can start no threads.
     SweepHelpers* helpers = &SweepHelpers::none();
+    // Hears the screen each time a sweep ends (run to its end or stopped by
+    // a key), on the program's thread: the frames of a movie of the run.
+    // See SessionOutputs::sweep_ended.
+    std::function<void(const Screen&)> sweep_ended;
 };
 
 struct ReplayResult {
@@ -88,6 +93,9 @@ struct ReplayResult {
     std::string stuck;                      // why a stuck run was stopped
     ScreenSnapshot screen;
     std::string log;
+    // The parameters the program last showed its prompt with; none when it
+    // never showed it.
+    std::optional<PromptParameters> last_prompt;
 };
 
 inline constexpr int stuck_exit_status = 3;

@@ -9,12 +9,50 @@ namespace talwern {
 
 namespace {
 
-constexpr std::string_view usage =
-    "usage: talwern [--fullscreen] [--scale integer|sharp] [--palette amber|green|white]\n"
-    "               [--record FILE] [--play FILE]\n"
-    "       talwern --help | --version\n";
+// The palettes' names as a sentence gives them, the default's marked.
+std::string palettes_in_words() {
+    std::string names = palette_names(", ", " or ");
+    const std::string_view first = palette_name(WindowOptions{}.palette);
+    if (names.starts_with(first)) names.insert(first.size(), " (the default)");
+    return names;
+}
 
-constexpr std::string_view options_text =
+// An option's line of the help: its name in the first 22 columns, what it
+// does after them, broken between words before the 80th.
+std::string option_line(std::string_view option, std::string_view what) {
+    constexpr std::size_t indent = 22, width = 80;
+    std::string text = "  " + std::string(option);
+    text.resize(indent, ' ');
+    std::size_t column = indent;
+    for (std::size_t at = 0; at < what.size();) {
+        const std::size_t end = std::min(what.find(' ', at), what.size());
+        const std::string_view word = what.substr(at, end - at);
+        if (column > indent && column + 1 + word.size() > width) {
+            text += "\n" + std::string(indent, ' ');
+            column = indent;
+        } else if (column > indent) {
+            text += ' ';
+            ++column;
+        }
+        text += word;
+        column += word.size();
+        at = end + 1;
+    }
+    return text + "\n";
+}
+
+const std::string& usage() {
+    static const std::string text =
+        "usage: talwern [--fullscreen] [--scale integer|sharp]\n"
+        "               [--palette " +
+        palette_names("|") +
+        "]\n"
+        "               [--record FILE] [--play FILE]\n"
+        "       talwern --help | --version\n";
+    return text;
+}
+
+constexpr std::string_view options_text_head =
     "\n"
     "Plots the bifurcation diagram of x -> x*x + c in a window. The options\n"
     "belong to the window; the program inside it takes none.\n"
@@ -22,8 +60,9 @@ constexpr std::string_view options_text =
     "  --fullscreen        start in fullscreen (Alt-Enter toggles it)\n"
     "  --scale integer     whole multiples of the screen's pixels where the window\n"
     "                      has room for them, sharp-bilinear otherwise (the default)\n"
-    "  --scale sharp       sharp-bilinear always, filling the 4:3 picture\n"
-    "  --palette NAME      the phosphor: amber (the default), green or white\n"
+    "  --scale sharp       sharp-bilinear always, filling the 4:3 picture\n";
+
+constexpr std::string_view options_text_tail =
     "  --record FILE       write the session as a talwern-replay key script\n"
     "  --play FILE         type a talwern-replay key script into the window, its\n"
     "                      pauses honoured, then hand the keyboard over\n"
@@ -62,7 +101,10 @@ constexpr std::string_view pointing_text =
     "with the view kept. See talwern(6).\n";
 
 std::string help_text() {
-    std::string text = std::string(usage) + std::string(options_text);
+    std::string text = usage() + std::string(options_text_head) +
+                       option_line("--palette NAME", "the phosphor: " + palettes_in_words() +
+                                                         " (whose lit pixels fade out slowly)") +
+                       std::string(options_text_tail);
     text += "\nCommand words at the prompt, in any case; the words on a line do the same:\n";
     for (std::size_t row = 0; row < command_table.size(); ++row) {
         std::string words;
@@ -102,7 +144,7 @@ ParsedOptions error(std::string message) {
 
 }  // namespace
 
-std::string_view window_usage() { return usage; }
+std::string_view window_usage() { return usage(); }
 
 std::string window_help() { return help_text(); }
 
@@ -143,10 +185,12 @@ ParsedOptions parse_window_options(std::span<const std::string_view> arguments, 
             continue;
         }
         if (const Valued palette = take_value("--palette", arguments, at); palette.matched) {
-            if (palette.missing) return error("--palette needs a value: amber, green or white");
+            if (palette.missing) return error("--palette needs a value: " + palette_names(", ", " or "));
             const std::optional<Palette> named = palette_named(palette.value);
-            if (!named)
-                return error("unknown palette '" + std::string(palette.value) + "': amber, green or white");
+            if (!named) {
+                return error("unknown palette '" + std::string(palette.value) +
+                             "': " + palette_names(", ", " or "));
+            }
             options.palette = *named;
             continue;
         }

@@ -11,13 +11,9 @@
 #include <string_view>
 
 #include "host_common/picture/palette.hpp"
+#include "host_common/picture/placement.hpp"
 
 namespace talwern {
-
-// How the picture fills the window: whole multiples of its pixels where
-// the window has room for them, else sharp-bilinear; or sharp-bilinear
-// always, which fills the window's 4:3 rectangle exactly.
-enum class Scaling : std::uint8_t { Integer, Sharp };
 
 struct WindowOptions {
     bool fullscreen = false;

@@ -202,11 +202,11 @@ void draw_box(const PixelBox& box, const PictureRect& target, int height, SDL_Su
 
 }  // namespace
 
-bool Presenter::present(const Plane& frame, Palette palette, Redraw redraw,
+bool Presenter::present(const Levels& frame, Palette palette, Redraw redraw,
                         const std::optional<PixelBox>& box) {
     // The surface goes with every change of the window's size; asking
     // for it again makes a new one.
-    if (frame.lit.empty()) return false;
+    if (frame.level.empty()) return false;
     SDL_Surface* surface = SDL_GetWindowSurface(window_);
     if (surface == nullptr || surface->format->BytesPerPixel != 4) return false;
     const SDL_PixelFormat& format = *surface->format;
@@ -219,8 +219,8 @@ bool Presenter::present(const Plane& frame, Palette palette, Redraw redraw,
         redraw = Redraw::Whole;
     }
     if (format.format != shown_format_ || palette != shown_palette_ || shades_[256] == 0) {
-        shades_ = shades_of(argb(palette_colours(palette).lit), format.Rmask, format.Gmask, format.Bmask,
-                            format.Amask);
+        shades_ =
+            shades_of(palette_colours(palette), {format.Rmask, format.Gmask, format.Bmask, format.Amask});
         shown_format_ = format.format;
         shown_palette_ = palette;
         redraw = Redraw::Whole;

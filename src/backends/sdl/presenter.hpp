@@ -20,7 +20,7 @@
 #include "backends/sdl/scaler.hpp"
 #include "backends/sdl/settings.hpp"
 #include "backends/sdl/window_display.hpp"
-#include "host_common/pointing/plot_view.hpp"
+#include "navigation/plot_bounds.hpp"
 
 namespace talwern {
 
@@ -51,7 +51,7 @@ public:
     // the frame keeps no trace of it. While a box is shown, and when it
     // goes, the window is drawn whole. Returns whether anything was
     // presented.
-    bool present(const Plane& frame, Palette palette, Redraw redraw, const std::optional<PixelBox>& box);
+    bool present(const Levels& frame, Palette palette, Redraw redraw, const std::optional<PixelBox>& box);
 
     // The pixel of the picture under a point of the window, as the picture
     // was last shown (it may lie outside the picture); none before a frame.

@@ -1,7 +1,6 @@
 #include "backends/sdl/scaler.hpp"
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
 
 namespace talwern {
@@ -43,21 +42,26 @@ void Scaler::configure(int output_width, int output_height, int height, Scaling 
     fresh_ = true;
 }
 
-OutputRect Scaler::take(const Plane& frame) {
+OutputRect Scaler::take(const Levels& frame) {
     const int rx = placement_.reduce_x, ry = placement_.reduce_y;
     int changed_x0 = reduced_width_, changed_x1 = -1, changed_y0 = reduced_height_, changed_y1 = -1;
-    std::vector<std::uint8_t> row(static_cast<std::size_t>(reduced_width_));
+    std::vector<std::uint16_t> row(static_cast<std::size_t>(reduced_width_));
     for (int y = 0; y < reduced_height_; ++y) {
         std::fill(row.begin(), row.end(), 0);
         for (int sy = y * ry; sy < std::min(height_, (y + 1) * ry); ++sy) {
-            const std::uint8_t* pixels = frame.lit.data() + static_cast<std::ptrdiff_t>(sy) * picture_width;
+            const std::uint16_t* pixels =
+                frame.level.data() + static_cast<std::ptrdiff_t>(sy) * picture_width;
             if (rx == 1) {
-                for (int x = 0; x < reduced_width_; ++x) row[static_cast<std::size_t>(x)] |= pixels[x];
+                for (int x = 0; x < reduced_width_; ++x)
+                    row[static_cast<std::size_t>(x)] = std::max(row[static_cast<std::size_t>(x)], pixels[x]);
             } else {
-                for (int x = 0; x < picture_width; ++x) row[static_cast<std::size_t>(x / rx)] |= pixels[x];
+                for (int x = 0; x < picture_width; ++x) {
+                    std::uint16_t& reduced = row[static_cast<std::size_t>(x / rx)];
+                    reduced = std::max(reduced, pixels[x]);
+                }
             }
         }
-        std::uint8_t* kept = reduced_.data() + static_cast<std::ptrdiff_t>(y) * reduced_width_;
+        std::uint16_t* kept = reduced_.data() + static_cast<std::ptrdiff_t>(y) * reduced_width_;
         if (std::equal(row.begin(), row.end(), kept)) continue;
         for (int x = 0; x < reduced_width_; ++x) {
             if (row[static_cast<std::size_t>(x)] == kept[x]) continue;
@@ -110,7 +114,8 @@ int Scaler::brightness(int x, int y) const {
         at(column.first, row.first) * (256 - column.weight) + at(column.second, row.first) * column.weight;
     const int bottom =
         at(column.first, row.second) * (256 - column.weight) + at(column.second, row.second) * column.weight;
-    return (top * (256 - row.weight) + bottom * row.weight + 128) >> 8;
+    // The levels are 256ths and so are the weights: three factors of 256.
+    return (top * (256 - row.weight) + bottom * row.weight + (1 << 15)) >> 16;
 }
 
 void Scaler::render(OutputRect rect, const Shades& shades, std::uint32_t* pixels, int pitch) const {
@@ -122,23 +127,6 @@ void Scaler::render(OutputRect rect, const Shades& shades, std::uint32_t* pixels
         std::uint32_t* out = pixels + static_cast<std::ptrdiff_t>(y) * pitch;
         for (int x = rect.x0; x < rect.x1; ++x) out[x] = shades[static_cast<std::size_t>(brightness(x, y))];
     }
-}
-
-Shades shades_of(std::uint32_t lit_argb, std::uint32_t rmask, std::uint32_t gmask, std::uint32_t bmask,
-                 std::uint32_t amask) {
-    const auto place = [](std::uint32_t value, std::uint32_t mask) {
-        return mask == 0 ? 0u : (value << std::countr_zero(mask)) & mask;
-    };
-    Shades shades{};
-    for (int level = 0; level <= 256; ++level) {
-        const auto scale = [&](int shift) {
-            return static_cast<std::uint32_t>(
-                (((lit_argb >> shift) & 0xFF) * static_cast<std::uint32_t>(level) + 128) >> 8);
-        };
-        shades[static_cast<std::size_t>(level)] =
-            place(scale(16), rmask) | place(scale(8), gmask) | place(scale(0), bmask) | place(0xFF, amask);
-    }
-    return shades;
 }
 
 }  // namespace talwern

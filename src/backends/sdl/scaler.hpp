@@ -1,11 +1,11 @@
 // src/backends/sdl/scaler.hpp
 //
 // The window's picture at the window's size, computed on the CPU as
-// place_picture lays it out: OR-reduced, enlarged by whole factors, then
-// linear. The picture is small and changes little from frame to frame
-// (a sweep adds a few columns, the cursor blinks in one cell), so only
-// the part of the window that shows a changed pixel is computed again and
-// handed to the display; a frame that changes nothing costs nothing.
+// place_picture lays it out: reduced (each block as bright as its
+// brightest pixel), enlarged by whole factors, then linear. The picture is small and changes little from
+// frame to frame (a sweep adds a few columns, the cursor blinks in one cell), so only the part of the window
+// that shows a changed pixel is computed again and handed to the display; a frame that changes nothing costs
+// nothing.
 //
 // Each output column and row samples the enlarged picture at its centre,
 // as a graphics card's linear filter does, between two neighbouring
@@ -16,12 +16,11 @@
 #include <cstdint>
 #include <vector>
 
-#include "backends/sdl/window_display.hpp"
+#include "host_common/picture/brightness.hpp"
+#include "host_common/picture/placement.hpp"
+#include "host_common/picture/ramp.hpp"
 
 namespace talwern {
-
-// Brightness from 0 (dark) to 256 (lit), as the 257 colours of a palette.
-using Shades = std::array<std::uint32_t, 257>;
 
 // A rectangle of the output, [x0, x1) x [y0, y1).
 struct OutputRect {
@@ -39,10 +38,11 @@ public:
     [[nodiscard]] int output_width() const { return output_width_; }
     [[nodiscard]] int output_height() const { return output_height_; }
 
-    // Takes the frame's pixels, OR-reduced, and returns the part of the
+    // Takes the frame's brightness, reduced, and returns the part of the
     // output that changed since the last frame taken (all of it after a
     // configure). Returns an empty rectangle when nothing changed.
-    OutputRect take(const Plane& frame);
+    OutputRect take(const Levels& frame);
+    OutputRect take(const Plane& frame) { return take(levels_of(frame)); }
 
     // Brightness of one output pixel, from 0 to 256; 0 on the border.
     [[nodiscard]] int brightness(int x, int y) const;
@@ -64,15 +64,9 @@ private:
     int output_width_ = 0, output_height_ = 0, height_ = 0;
     Placement placement_;
     int reduced_width_ = 0, reduced_height_ = 0;
-    std::vector<std::uint8_t> reduced_;
+    std::vector<std::uint16_t> reduced_;
     bool fresh_ = true;  // configured since the last take
     std::vector<Sample> columns_, rows_;
 };
-
-// The shades of a palette's lit colour over black, in the pixel format
-// given by its masks (ARGB8888 for the tests).
-[[nodiscard]] Shades shades_of(std::uint32_t lit_argb, std::uint32_t rmask = 0x00FF0000,
-                               std::uint32_t gmask = 0x0000FF00, std::uint32_t bmask = 0x000000FF,
-                               std::uint32_t amask = 0xFF000000);
 
 }  // namespace talwern

@@ -75,7 +75,7 @@ std::optional<WindowSettings> parse_settings(const std::string& text, std::strin
         if (equals == std::string::npos) return refuse("no \"name = value\"");
         if (name == "palette") {
             const std::optional<Palette> palette = palette_named(value);
-            if (!palette) return refuse("palette " + value + ": amber, green or white");
+            if (!palette) return refuse("palette " + value + ": " + palette_names(", ", " or "));
             settings.palette = *palette;
         } else if (name == "scaling") {
             if (value != "integer" && value != "sharp")

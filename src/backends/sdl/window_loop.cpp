@@ -16,15 +16,7 @@ namespace talwern {
 
 namespace {
 
-// The cursor of the monochrome adapter blinks every 16 frames of its 50 Hz.
-constexpr std::int64_t blink_phase_ns = 160'000'000;
-bool cursor_phase_on(const ProgramClock& clock) { return clock.elapsed_ns() / blink_phase_ns % 2 == 0; }
-
-// Milliseconds until the blink phase changes, rounded up.
-std::uint64_t ms_to_next_blink(const ProgramClock& clock) {
-    const std::int64_t left = blink_phase_ns - clock.elapsed_ns() % blink_phase_ns;
-    return static_cast<std::uint64_t>((left + 999'999) / 1'000'000);
-}
+std::int64_t elapsed_ms(const ProgramClock& clock) { return clock.elapsed_ns() / 1'000'000; }
 
 // The text of the event queued behind the one just taken, when that is a
 // text event.
@@ -39,7 +31,7 @@ std::optional<std::string> following_text() {
 // How often the window looks at the screen's change count: once a refresh
 // while things happen, and once in `idle_check_ms` after a second with no
 // event and no frame. A key wakes the window at once, and the cursor's
-// blink is waited for to the millisecond.
+// blink and a fade's steps are waited for to the millisecond.
 constexpr std::uint64_t idle_check_ms = 100;
 constexpr std::uint64_t quiet_after_ms = 1000;
 
@@ -81,7 +73,7 @@ void WindowLoop::run(const std::atomic<bool>& finished) {
         take_events();
         if (termination_requested()) close();
         if (keys_from_ == KeysFrom::Window) {
-            pointing_.type_planned_keys();
+            relay_.refresh();
             show_messages();
         }
         present_if_changed();
@@ -95,7 +87,8 @@ std::uint64_t WindowLoop::wait_ms() const {
     const std::uint64_t interval =
         now - last_activity_ticks_ < quiet_after_ms ? presenter_.frame_ms() : idle_check_ms;
     std::uint64_t timeout = next_frame > now ? next_frame - now : interval;
-    if (shown_.cursor_blinks) timeout = std::min(timeout, ms_to_next_blink(clock_));
+    if (const std::optional<std::int64_t> due = redraw_.wait_ms(elapsed_ms(clock_)))
+        timeout = std::min(timeout, static_cast<std::uint64_t>(*due));
     return std::max<std::uint64_t>(timeout, 1);
 }
 
@@ -126,7 +119,10 @@ void WindowLoop::on_window_event(const SDL_WindowEvent& event) {
     switch (event.event) {
         case SDL_WINDOWEVENT_CLOSE: close(); break;
         case SDL_WINDOWEVENT_EXPOSED:
-        case SDL_WINDOWEVENT_SIZE_CHANGED: stale_ = true; break;
+        case SDL_WINDOWEVENT_SIZE_CHANGED:
+            stale_ = true;
+            redraw_.stale();
+            break;
         default: break;
     }
 }
@@ -160,8 +156,7 @@ void WindowLoop::on_window_key(WindowKey key) {
     switch (key) {
         case WindowKey::Fullscreen: presenter_.toggle_fullscreen(); break;
         case WindowKey::Palette:
-            palette_ = next_palette(palette_);
-            palette_changed_ = true;
+            show_palette(next_palette(palette_));
             show(std::string("palette: ") + std::string(palette_name(palette_)));
             break;
         case WindowKey::Screenshot:
@@ -171,17 +166,17 @@ void WindowLoop::on_window_key(WindowKey key) {
             if (keys_from_ != KeysFrom::Window) break;
             // On the key prompt of an end: the next session starts afresh,
             // and a key ends this one as the prompt asks.
-            if (pointing_.start_fresh_at_key_prompt()) {
+            if (relay_.start_fresh_at_key_prompt()) {
                 keys_.push({' ', 57});
                 show("the next session starts with the start values");
             } else {
-                pointing_.go_home();
+                relay_.go_home();
             }
             break;
         case WindowKey::Back:
         case WindowKey::Forward:
             if (keys_from_ == KeysFrom::Window)
-                pointing_.pressed(key == WindowKey::Back ? PointerButton::Back : PointerButton::Forward, {});
+                relay_.pressed(key == WindowKey::Back ? PointerButton::Back : PointerButton::Forward, {});
             break;
         case WindowKey::None: break;
     }
@@ -192,15 +187,15 @@ void WindowLoop::on_mouse_button(const SDL_MouseButtonEvent& event) {
     const std::optional<PlanePoint> point = presenter_.picture_point(event.x, event.y);
     if (keys_from_ != KeysFrom::Window || !button || !point) return;
     if (event.type == SDL_MOUSEBUTTONDOWN) {
-        pointing_.pressed(*button, *point);
+        relay_.pressed(*button, *point);
     } else {
-        pointing_.released(*button, *point);
+        relay_.released(*button, *point);
     }
 }
 
 void WindowLoop::on_mouse_motion(const SDL_MouseMotionEvent& event) {
     const std::optional<PlanePoint> point = presenter_.picture_point(event.x, event.y);
-    if (keys_from_ == KeysFrom::Window && point) pointing_.moved(*point);
+    if (keys_from_ == KeysFrom::Window && point) relay_.moved(*point);
 }
 
 void WindowLoop::on_mouse_wheel(const SDL_MouseWheelEvent& event) {
@@ -208,7 +203,7 @@ void WindowLoop::on_mouse_wheel(const SDL_MouseWheelEvent& event) {
     SDL_GetMouseState(&x, &y);
     const std::optional<PlanePoint> point = presenter_.picture_point(x, y);
     const int notches = event.direction == SDL_MOUSEWHEEL_FLIPPED ? -event.y : event.y;
-    if (keys_from_ == KeysFrom::Window && point) pointing_.wheel(notches, *point);
+    if (keys_from_ == KeysFrom::Window && point) relay_.wheel(notches, *point);
 }
 
 void WindowLoop::show(const std::string& message) {
@@ -222,14 +217,14 @@ void WindowLoop::say(const std::string& message) {
 }
 
 void WindowLoop::show_messages() {
-    if (std::optional<std::string> message = pointing_.take_message()) show(*message);
+    if (std::optional<std::string> message = outputs_.take_message()) show(*message);
     if (keys_.take_given_up()) {
         say("the rest of the script is dropped: its {polls N} held the keys while the program waited for "
             "one");
     }
     // The line of an end stands while the end's screen does, and a while
     // into the next session.
-    const bool over = pointing_.session_over();
+    const bool over = relay_.session_over();
     if (session_over_ && !over) message_until_ticks_ = SDL_GetTicks64() + message_ms;
     session_over_ = over;
     if (message_until_ticks_ != 0 && !over && SDL_GetTicks64() >= message_until_ticks_) {
@@ -245,23 +240,28 @@ void WindowLoop::close() {
     presenter_.hide();
 }
 
+void WindowLoop::show_palette(Palette palette) {
+    palette_ = palette;
+    brightness_.set_persistence(palette_persistence(palette));
+    redraw_.set_persistence(palette_persistence(palette));
+}
+
 void WindowLoop::present_if_changed() {
     if (closing_ || SDL_GetTicks64() < last_frame_ticks_ + presenter_.frame_ms()) return;
-    const WindowDisplay::State state = display_.state();
-    const bool phase = cursor_phase_on(clock_);
-    const std::optional<PixelBox> box = pointing_.box();
-    if (!stale_ && !palette_changed_ && state == shown_ && (!state.cursor_blinks || phase == shown_phase_) &&
-        box == shown_box_)
-        return;
-    frame_ = display_.frame(phase);
+    const ScreenState state = display_.state();
+    const std::int64_t now = elapsed_ms(clock_);
+    const std::optional<PixelBox> box = outputs_.box();
+    if (!redraw_.due(state, now) && box == shown_box_) return;
+    frame_ = display_.frame(cursor_on_at(now));
     shown_box_ = box;
-    if (presenter_.present(frame_, palette_, stale_ ? Redraw::Whole : Redraw::Changes, box)) {
+    const Levels& shown = brightness_.take(frame_, now);
+    if (presenter_.present(shown, palette_, stale_ ? Redraw::Whole : Redraw::Changes, box)) {
         last_frame_ticks_ = SDL_GetTicks64();
         if (state != shown_) last_activity_ticks_ = last_frame_ticks_;
     }
     shown_ = state;
-    shown_phase_ = phase;
-    stale_ = palette_changed_ = false;
+    redraw_.drawn(state, now, brightness_.fading());
+    stale_ = false;
 }
 
 }  // namespace talwern

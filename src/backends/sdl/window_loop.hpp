@@ -2,9 +2,9 @@
 //
 // The window's side of the run, on the main thread: SDL's events become
 // the program's keys, the window's own keys or the close, and a frame is
-// shown when the picture has changed since the last one (or the cursor's
-// blink phase has, or the window needs it), at most one a refresh. In
-// between the thread sleeps in SDL's wait for events.
+// shown when the redraw policy says one is due (the picture changed, the
+// cursor blinked, a fading pixel dimmed, or the window needs it), at most
+// one a refresh. In between the thread sleeps in SDL's wait for events.
 //
 // Each kind of event has a handler of its own; on_event only says which.
 #pragma once
@@ -18,7 +18,9 @@
 #include "backends/sdl/presenter.hpp"
 #include "backends/sdl/program_clock.hpp"
 #include "backends/sdl/window_display.hpp"
-#include "backends/sdl/window_pointing.hpp"
+#include "backends/sdl/window_session.hpp"
+#include "host_common/picture/brightness.hpp"
+#include "host_common/picture/redraw.hpp"
 
 namespace talwern {
 
@@ -40,14 +42,16 @@ enum class WindowKey : std::uint8_t { None, Fullscreen, Palette, Screenshot, Hom
 class WindowLoop {
 public:
     WindowLoop(Presenter& presenter, WindowDisplay& display, KeyQueue& keys, KeysFrom keys_from,
-               const ProgramClock& clock, Palette palette, WindowPointing& pointing)
+               const ProgramClock& clock, Palette palette, SessionRelay& relay, WindowOutputs& outputs)
         : presenter_(presenter),
           display_(display),
           keys_(keys),
           keys_from_(keys_from),
           clock_(clock),
-          palette_(palette),
-          pointing_(pointing) {}
+          relay_(relay),
+          outputs_(outputs) {
+        show_palette(palette);
+    }
 
     // Until the program has finished.
     void run(const std::atomic<bool>& finished);
@@ -77,6 +81,8 @@ private:
     void close();
     // A frame, where one is due and the picture differs from the one shown.
     void present_if_changed();
+    // The phosphor shown from the next frame on, with its persistence.
+    void show_palette(Palette palette);
     [[nodiscard]] std::uint64_t wait_ms() const;
 
     Presenter& presenter_;
@@ -84,19 +90,20 @@ private:
     KeyQueue& keys_;
     const KeysFrom keys_from_;
     const ProgramClock& clock_;
-    Palette palette_;
+    Palette palette_ = Palette::Amber;
     KeyTranslator translator_;
-    WindowPointing& pointing_;
+    SessionRelay& relay_;
+    WindowOutputs& outputs_;
     std::uint64_t message_until_ticks_ = 0;  // 0: the title holds no message
     bool session_over_ = false;
     std::optional<PixelBox> shown_box_;
 
     bool closing_ = false;
     bool stale_ = true;  // the window needs all of the picture again
-    bool palette_changed_ = false;
+    RedrawPolicy redraw_;
+    Brightness brightness_;
     Plane frame_;  // the frame last shown, for a screenshot
-    WindowDisplay::State shown_{};
-    bool shown_phase_ = false;
+    ScreenState shown_{};
     std::uint64_t last_frame_ticks_ = 0;
     std::uint64_t last_activity_ticks_ = 0;
 };

@@ -56,7 +56,7 @@ void SessionRecorder::closed(std::uint64_t empty_polls) {
     pause_written_ = true;
 }
 
-void SessionRecorder::waiting_at_prompt(const PromptView&) { line_bound_ = 0; }
+void SessionRecorder::waiting_at_prompt(const PromptParameters&) { line_bound_ = 0; }
 
 void SessionRecorder::entered(Activity activity) {
     if (activity == Activity::ValueEditor) line_bound_ = 0;

@@ -65,7 +65,7 @@ public:
     void discarded() override { discarded_ = true; }
     void closed(std::uint64_t empty_polls) override;
 
-    void waiting_at_prompt(const PromptView& view) override;
+    void waiting_at_prompt(const PromptParameters& view) override;
     void entered(Activity activity) override;
     void left(Activity activity) override;
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <utility>
 #include <vector>
 
 namespace talwern {
@@ -97,10 +98,11 @@ std::uint32_t hash3(const std::uint8_t* p) {
     return (v * 2654435761u) >> (32 - hash_bits);
 }
 
-// One final block of fixed-Huffman codes; each position takes the longest
-// match among the last few that began with the same three bytes.
-void deflate(std::span<const std::uint8_t> data, BitWriter& out) {
-    out.bits(1, 1);  // the final block
+// One block of fixed-Huffman codes, the last of its stream or not; each
+// position takes the longest match among the last few that began with the
+// same three bytes.
+void deflate(std::span<const std::uint8_t> data, BitWriter& out, bool final = true) {
+    out.bits(final ? 1 : 0, 1);
     out.bits(1, 2);  // fixed Huffman codes
     const auto n = static_cast<long long>(data.size());
     std::vector<long long> head(std::size_t{1} << hash_bits, -1);
@@ -143,7 +145,8 @@ void deflate(std::span<const std::uint8_t> data, BitWriter& out) {
         }
     }
     literal_length_symbol(out, 256);  // end of block
-    out.flush();
+    // The next block follows at the next bit; the stream's end, at a byte.
+    if (final) out.flush();
 }
 
 void put_u32(std::string& out, std::uint32_t value) {
@@ -154,14 +157,45 @@ std::span<const std::uint8_t> as_bytes(const std::string& text) {
     return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
 }
 
-void chunk(std::string& file, std::string_view type, const std::string& data) {
+}  // namespace
+
+void append_chunk(std::string& file, std::string_view type, std::string_view data) {
     put_u32(file, static_cast<std::uint32_t>(data.size()));
-    const std::string typed = std::string(type) + data;
-    file += typed;
-    put_u32(file, crc32(as_bytes(typed)));
+    const std::size_t typed_at = file.size();
+    file += type;
+    file += data;
+    put_u32(file, crc32(as_bytes(file).subspan(typed_at)));
 }
 
-}  // namespace
+ZlibWriter::Packed ZlibWriter::pack(std::span<const std::uint8_t> piece) {
+    Packed packed;
+    BitWriter bits(packed.bytes);
+    deflate(piece, bits, false);
+    // An empty stored block brings the stream to a byte boundary, so that
+    // the next piece's bytes can be made apart from these.
+    bits.bits(0, 3);
+    bits.flush();
+    packed.bytes += std::string_view("\x00\x00\xFF\xFF", 4);
+    packed.adler = adler32(piece);
+    packed.length = piece.size();
+    return packed;
+}
+
+// Deflate with a 32 KiB window; the check bits make the header a multiple of 31.
+ZlibWriter::ZlibWriter() : out_("\x78\x01") {}
+
+void ZlibWriter::add(const Packed& packed) {
+    out_ += packed.bytes;
+    adler_ = adler32_combine(adler_, packed.adler, packed.length);
+}
+
+void ZlibWriter::finish() {
+    BitWriter bits(out_);
+    deflate({}, bits, true);
+    put_u32(out_, adler_);
+}
+
+std::string ZlibWriter::take() { return std::exchange(out_, std::string()); }
 
 std::uint32_t crc32(std::span<const std::uint8_t> bytes, std::uint32_t crc) {
     crc = ~crc;
@@ -169,9 +203,9 @@ std::uint32_t crc32(std::span<const std::uint8_t> bytes, std::uint32_t crc) {
     return ~crc;
 }
 
-std::uint32_t adler32(std::span<const std::uint8_t> bytes) {
+std::uint32_t adler32(std::span<const std::uint8_t> bytes, std::uint32_t adler) {
     constexpr std::uint32_t modulus = 65521;
-    std::uint32_t a = 1, b = 0;
+    std::uint32_t a = adler & 0xFFFF, b = adler >> 16;
     // 5552 bytes is the most that can be summed before b could pass 2^32.
     for (std::size_t start = 0; start < bytes.size(); start += 5552) {
         const std::size_t end = std::min(bytes.size(), start + 5552);
@@ -185,6 +219,17 @@ std::uint32_t adler32(std::span<const std::uint8_t> bytes) {
     return b << 16 | a;
 }
 
+std::uint32_t adler32_combine(std::uint32_t first, std::uint32_t second, std::size_t second_length) {
+    // The sums over both: a = a1 + a2 - 1, and b = b1 + b2 + n2 (a1 - 1),
+    // since each of the second's n2 running sums of a also holds a1 - 1.
+    constexpr std::uint64_t modulus = 65521;
+    const std::uint64_t a1 = first & 0xFFFF, b1 = first >> 16;
+    const std::uint64_t a2 = second & 0xFFFF, b2 = second >> 16;
+    const std::uint64_t a = (a1 + a2 + modulus - 1) % modulus;
+    const std::uint64_t b = (b1 + b2 + (second_length % modulus) * ((a1 + modulus - 1) % modulus)) % modulus;
+    return static_cast<std::uint32_t>(b << 16 | a);
+}
+
 std::string zlib_stream(std::span<const std::uint8_t> bytes) {
     std::string out;
     // Deflate with a 32 KiB window; the check bits make the header a multiple of 31.
@@ -196,15 +241,16 @@ std::string zlib_stream(std::span<const std::uint8_t> bytes) {
     return out;
 }
 
-std::string png_file(const Image& image) {
-    std::string file = "\x89PNG\r\n\x1A\n";
+std::string png_header(int width, int height) {
     std::string header;
-    put_u32(header, static_cast<std::uint32_t>(image.width));
-    put_u32(header, static_cast<std::uint32_t>(image.height));
+    put_u32(header, static_cast<std::uint32_t>(width));
+    put_u32(header, static_cast<std::uint32_t>(height));
     header +=
         std::string{'\x08', '\x02', '\x00', '\x00', '\x00'};  // 8-bit RGB, deflate, no filter, no interlace
-    chunk(file, "IHDR", header);
+    return header;
+}
 
+std::vector<std::uint8_t> png_rows(const Image& image) {
     const auto row_bytes = static_cast<std::size_t>(image.width) * 3;
     std::vector<std::uint8_t> rows;
     rows.reserve((row_bytes + 1) * static_cast<std::size_t>(image.height));
@@ -214,8 +260,14 @@ std::string png_file(const Image& image) {
             image.rgb.begin() + static_cast<std::ptrdiff_t>(row_bytes * static_cast<std::size_t>(y));
         rows.insert(rows.end(), start, start + static_cast<std::ptrdiff_t>(row_bytes));
     }
-    chunk(file, "IDAT", zlib_stream(rows));
-    chunk(file, "IEND", "");
+    return rows;
+}
+
+std::string png_file(const Image& image) {
+    std::string file(png_signature);
+    append_chunk(file, "IHDR", png_header(image.width, image.height));
+    append_chunk(file, "IDAT", zlib_stream(png_rows(image)));
+    append_chunk(file, "IEND", "");
     return file;
 }
 

@@ -99,10 +99,10 @@ std::vector<std::byte> ColumnJobs::compute(std::span<const std::byte> job) {
 
     // The lanes take the columns in order, each the next as soon as its own
     // is done.
-    std::array<ColumnOrbit*, OrbitLanes::lanes> finished{};
+    std::array<ColumnOrbit*, OrbitLanes::most_lanes> finished{};
     std::uint32_t next = 0;
     for (;;) {
-        while (lanes_.busy() < OrbitLanes::lanes && next < count) lanes_.start(columns[next++]);
+        while (lanes_.busy() < lanes_.lanes() && next < count) lanes_.start(columns[next++]);
         if (lanes_.busy() == 0) break;
         lanes_.run_block(finished);
     }

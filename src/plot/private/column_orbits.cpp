@@ -13,7 +13,7 @@
 #if defined(__x86_64__) && defined(__SSE2__) && !TALWERN_SOFT_EXTENDED && \
     (defined(__GNUC__) || defined(__clang__))
 #define TALWERN_X87_CHAINS 1
-#include <emmintrin.h>
+#include <immintrin.h>
 #else
 #define TALWERN_X87_CHAINS 0
 #include "services/numbers/square_add_pairs.hpp"
@@ -26,12 +26,154 @@ namespace {
 constexpr double infinity = std::numeric_limits<double>::infinity();
 
 #if TALWERN_X87_CHAINS
+using Rows = std::array<double, OrbitLanes::most_lanes>;
+constexpr std::int32_t block = OrbitLanes::block_iterates;
+
 // next = next_iterate(x, c): x*x + c in the x87's extended format (the
 // program never leaves its default precision and rounding), stored to
 // double.
-inline void x87_iterate(double& next, const double& x, const double& c) {
+[[gnu::always_inline]] inline void x87_iterate(double& next, const double& x, const double& c) {
     asm("fldl %1\n\tfmul %%st(0), %%st\n\tfaddl %2\n\tfstpl %0" : "=m"(next) : "m"(x), "m"(c) : "st");
 }
+
+// One block of the chains, one iterate of each lane after the other, and
+// the search for repeats and extremes in the same pass: it has no branch
+// and waits for nothing, so it fills the time each chain waits for its own
+// previous iterate. The pass takes in the row two back, whose stores are
+// done: a vector load that spans the stores of several lanes waits for
+// them all. Each of the three below is this pass in one width of vector;
+// the found repeats are a bit each lane.
+template <std::size_t lanes>
+[[gnu::always_inline]] inline void x87_row(Rows* values, const double* c, std::int32_t i) {
+#pragma GCC unroll 16
+    for (std::size_t k = 0; k < lanes; ++k) x87_iterate(values[i][k], values[i - 1][k], c[k]);
+}
+
+std::uint32_t chains_sse2(Rows* values, const double* c, const double* saved, BlockExtremes& extremes) {
+    constexpr std::size_t pairs = 6;
+    __m128d repeated[pairs];
+    __m128d least[pairs];
+    __m128d most[pairs];
+    for (std::size_t p = 0; p < pairs; ++p) {
+        repeated[p] = _mm_setzero_pd();
+        least[p] = _mm_set1_pd(infinity);
+        most[p] = _mm_set1_pd(-infinity);
+    }
+    for (std::int32_t i = 1; i <= block + 2; ++i) {
+        if (i <= block) x87_row<2 * pairs>(values, c, i);
+        if (i < 3) continue;
+#pragma GCC unroll 8
+        for (std::size_t p = 0; p < pairs; ++p) {
+            const __m128d value = _mm_load_pd(&values[i - 2][2 * p]);
+            repeated[p] = _mm_or_pd(repeated[p], _mm_cmpeq_pd(value, _mm_load_pd(&saved[2 * p])));
+            least[p] = _mm_min_pd(least[p], value);
+            most[p] = _mm_max_pd(most[p], value);
+        }
+    }
+    std::uint32_t found = 0;
+    for (std::size_t p = 0; p < pairs; ++p) {
+        _mm_storeu_pd(&extremes.low[2 * p], least[p]);
+        _mm_storeu_pd(&extremes.high[2 * p], most[p]);
+        found |= static_cast<std::uint32_t>(_mm_movemask_pd(repeated[p])) << (2 * p);
+    }
+    return found;
+}
+
+[[gnu::target("avx2")]] std::uint32_t chains_avx2(Rows* values, const double* c, const double* saved,
+                                                  BlockExtremes& extremes) {
+    constexpr std::size_t quads = 4;
+    __m256d repeated[quads];
+    __m256d least[quads];
+    __m256d most[quads];
+    __m256d saved_of[quads];
+    for (std::size_t p = 0; p < quads; ++p) {
+        repeated[p] = _mm256_setzero_pd();
+        least[p] = _mm256_set1_pd(infinity);
+        most[p] = _mm256_set1_pd(-infinity);
+        saved_of[p] = _mm256_load_pd(&saved[4 * p]);
+    }
+    for (std::int32_t i = 1; i <= block + 2; ++i) {
+        if (i <= block) x87_row<4 * quads>(values, c, i);
+        if (i < 3) continue;
+#pragma GCC unroll 4
+        for (std::size_t p = 0; p < quads; ++p) {
+            const __m256d value = _mm256_load_pd(&values[i - 2][4 * p]);
+            repeated[p] = _mm256_or_pd(repeated[p], _mm256_cmp_pd(value, saved_of[p], _CMP_EQ_OQ));
+            least[p] = _mm256_min_pd(least[p], value);
+            most[p] = _mm256_max_pd(most[p], value);
+        }
+    }
+    std::uint32_t found = 0;
+    for (std::size_t p = 0; p < quads; ++p) {
+        _mm256_storeu_pd(&extremes.low[4 * p], least[p]);
+        _mm256_storeu_pd(&extremes.high[4 * p], most[p]);
+        found |= static_cast<std::uint32_t>(_mm256_movemask_pd(repeated[p])) << (4 * p);
+    }
+    return found;
+}
+
+// (GCC 12's own min and max of 512-bit vectors start from a register it
+// leaves undefined on purpose, and warn of it.)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wuninitialized"
+#if !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
+[[gnu::target("avx512f")]] std::uint32_t chains_avx512(Rows* values, const double* c, const double* saved,
+                                                       BlockExtremes& extremes) {
+    // Its registers hold the extremes of the odd rows and of the even ones
+    // apart, which the block's test by parity needs.
+    constexpr std::size_t octets = 2;
+    __mmask8 repeated[octets];
+    __m512d least[2][octets];
+    __m512d most[2][octets];
+    __m512d saved_of[octets];
+    for (std::size_t p = 0; p < octets; ++p) {
+        repeated[p] = 0;
+        for (std::size_t parity = 0; parity < 2; ++parity) {
+            least[parity][p] = _mm512_set1_pd(infinity);
+            most[parity][p] = _mm512_set1_pd(-infinity);
+        }
+        saved_of[p] = _mm512_load_pd(&saved[8 * p]);
+    }
+    // Rows 1 ... block, each taken in two rows after its iterates: an odd
+    // row, then an even one.
+    x87_row<8 * octets>(values, c, 1);
+    x87_row<8 * octets>(values, c, 2);
+    for (std::int32_t i = 3; i <= block + 2; i += 2) {
+        if (i <= block) x87_row<8 * octets>(values, c, i);
+#pragma GCC unroll 2
+        for (std::size_t p = 0; p < octets; ++p) {
+            const __m512d value = _mm512_load_pd(&values[i - 2][8 * p]);
+            repeated[p] =
+                static_cast<__mmask8>(repeated[p] | _mm512_cmp_pd_mask(value, saved_of[p], _CMP_EQ_OQ));
+            least[1][p] = _mm512_min_pd(least[1][p], value);
+            most[1][p] = _mm512_max_pd(most[1][p], value);
+        }
+        if (i + 1 <= block) x87_row<8 * octets>(values, c, i + 1);
+#pragma GCC unroll 2
+        for (std::size_t p = 0; p < octets; ++p) {
+            const __m512d value = _mm512_load_pd(&values[i - 1][8 * p]);
+            repeated[p] =
+                static_cast<__mmask8>(repeated[p] | _mm512_cmp_pd_mask(value, saved_of[p], _CMP_EQ_OQ));
+            least[0][p] = _mm512_min_pd(least[0][p], value);
+            most[0][p] = _mm512_max_pd(most[0][p], value);
+        }
+    }
+    std::uint32_t found = 0;
+    for (std::size_t p = 0; p < octets; ++p) {
+        for (std::size_t parity = 0; parity < 2; ++parity) {
+            _mm512_storeu_pd(&extremes.low_by_parity[parity][8 * p], least[parity][p]);
+            _mm512_storeu_pd(&extremes.high_by_parity[parity][8 * p], most[parity][p]);
+        }
+        _mm512_storeu_pd(&extremes.low[8 * p], _mm512_min_pd(least[0][p], least[1][p]));
+        _mm512_storeu_pd(&extremes.high[8 * p], _mm512_max_pd(most[0][p], most[1][p]));
+        found |= static_cast<std::uint32_t>(repeated[p]) << (8 * p);
+    }
+    extremes.by_parity = true;
+    return found;
+}
+#pragma GCC diagnostic pop
 #endif
 
 // The iterate `steps` after one of value x.
@@ -54,7 +196,39 @@ bool rows_lit(double low, double high, const Screen::AxisMapping& rows, const Ro
 
 }  // namespace
 
-OrbitLanes::OrbitLanes(const SweepGeometry& geometry) : geometry_(geometry) {}
+ChainKind chain_kind() {
+#if TALWERN_X87_CHAINS
+    static const ChainKind kind = [] {
+        for (const ChainKind best : {ChainKind::x87_avx512, ChainKind::x87_avx2})
+            if (runs_here(best)) return best;
+        return ChainKind::x87_sse2;
+    }();
+    return kind;
+#else
+    return ChainKind::pairs;
+#endif
+}
+
+bool runs_here(ChainKind kind) {
+#if TALWERN_X87_CHAINS
+    switch (kind) {
+        case ChainKind::x87_avx512: return __builtin_cpu_supports("avx512f") != 0;
+        case ChainKind::x87_avx2: return __builtin_cpu_supports("avx2") != 0;
+        case ChainKind::x87_sse2: return true;
+        case ChainKind::pairs: return false;
+    }
+    return false;
+#else
+    return kind == ChainKind::pairs;
+#endif
+}
+
+std::size_t lanes_of(ChainKind kind) {
+    return kind == ChainKind::x87_avx512 || kind == ChainKind::x87_avx2 ? 16 : 12;
+}
+
+OrbitLanes::OrbitLanes(const SweepGeometry& geometry, ChainKind kind)
+    : geometry_(geometry), kind_(runs_here(kind) ? kind : chain_kind()), lanes_(lanes_of(kind_)) {}
 
 bool OrbitLanes::start(ColumnOrbit& column) {
     column.new_pixel_count = 0;
@@ -82,56 +256,18 @@ bool OrbitLanes::start(ColumnOrbit& column) {
     return true;
 }
 
-std::uint32_t OrbitLanes::run_chains(std::array<double, lanes>& low, std::array<double, lanes>& high) {
-    // The chains, one iterate of each lane after the other, and the search
-    // for repeats and extremes in the same pass: it has no branch and waits
-    // for nothing, so it fills the time each chain waits for its own
-    // previous iterate.
+std::uint32_t OrbitLanes::run_chains(BlockExtremes& extremes) {
+    extremes.by_parity = false;
 #if TALWERN_X87_CHAINS
-    constexpr std::size_t pairs = lanes / 2;
-    // (A std::array of them would lose the vector type's alignment.)
-    __m128d repeated[pairs];
-    __m128d least[pairs];
-    __m128d most[pairs];
-    for (std::size_t p = 0; p < pairs; ++p) {
-        repeated[p] = _mm_setzero_pd();
-        least[p] = _mm_set1_pd(infinity);
-        most[p] = _mm_set1_pd(-infinity);
+    switch (kind_) {
+        case ChainKind::x87_avx512: return chains_avx512(values_.data(), c_.data(), saved_.data(), extremes);
+        case ChainKind::x87_avx2: return chains_avx2(values_.data(), c_.data(), saved_.data(), extremes);
+        default: return chains_sse2(values_.data(), c_.data(), saved_.data(), extremes);
     }
-    const auto chains = [&](std::int32_t i) {
-#pragma GCC unroll 16
-        for (std::size_t k = 0; k < lanes; ++k) x87_iterate(values_[i][k], values_[i - 1][k], c_[k]);
-    };
-    // Two lanes at a time: a load that spans two stores waits until both
-    // are done, so the pass takes in the row two back.
-    const auto take_row = [&](std::int32_t i) {
-#pragma GCC unroll 8
-        for (std::size_t p = 0; p < pairs; ++p) {
-            const __m128d value = _mm_load_pd(&values_[i][2 * p]);
-            repeated[p] = _mm_or_pd(repeated[p], _mm_cmpeq_pd(value, _mm_load_pd(&saved_[2 * p])));
-            least[p] = _mm_min_pd(least[p], value);
-            most[p] = _mm_max_pd(most[p], value);
-        }
-    };
-    chains(1);
-    chains(2);
-    for (std::int32_t i = 3; i <= block_iterates; ++i) {
-        chains(i);
-        take_row(i - 2);
-    }
-    take_row(block_iterates - 1);
-    take_row(block_iterates);
-    std::uint32_t found = 0;
-    for (std::size_t p = 0; p < pairs; ++p) {
-        _mm_storeu_pd(&low[2 * p], least[p]);
-        _mm_storeu_pd(&high[2 * p], most[p]);
-        found |= static_cast<std::uint32_t>(_mm_movemask_pd(repeated[p])) << (2 * p);
-    }
-    return found;
 #else
     // Two lanes at a time in the double unit, the few iterates it cannot
     // vouch for computed exactly, one lane at a time.
-    constexpr std::size_t pairs = lanes / 2;
+    constexpr std::size_t pairs = 6;
     const auto pair_of = [](const double* two) {
         DoublePair pair;
         std::memcpy(&pair, two, sizeof pair);
@@ -165,7 +301,7 @@ std::uint32_t OrbitLanes::run_chains(std::array<double, lanes>& low, std::array<
             any |= unsure[p];
         }
         if ((any[0] | any[1]) != 0) [[unlikely]] {
-            for (std::size_t k = 0; k < lanes; ++k)
+            for (std::size_t k = 0; k < 2 * pairs; ++k)
                 if (unsure[k / 2][k % 2] != 0) x[k / 2][k % 2] = square_add(values_[i - 1][k], c_[k]);
         }
         for (std::size_t p = 0; p < pairs; ++p) {
@@ -178,8 +314,8 @@ std::uint32_t OrbitLanes::run_chains(std::array<double, lanes>& low, std::array<
     std::uint32_t found = 0;
     for (std::size_t p = 0; p < pairs; ++p) {
         for (std::size_t j = 0; j < 2; ++j) {
-            low[2 * p + j] = least[p][j];
-            high[2 * p + j] = most[p][j];
+            extremes.low[2 * p + j] = least[p][j];
+            extremes.high[2 * p + j] = most[p][j];
             found |= static_cast<std::uint32_t>(repeated[p][j] != 0) << (2 * p + j);
         }
     }
@@ -187,14 +323,12 @@ std::uint32_t OrbitLanes::run_chains(std::array<double, lanes>& low, std::array<
 #endif
 }
 
-std::size_t OrbitLanes::run_block(std::array<ColumnOrbit*, lanes>& finished) {
-    std::array<double, lanes> low;
-    std::array<double, lanes> high;
-    const std::uint32_t repeated = run_chains(low, high);
+std::size_t OrbitLanes::run_block(std::array<ColumnOrbit*, most_lanes>& finished) {
+    BlockExtremes extremes;
+    const std::uint32_t repeated = run_chains(extremes);
     std::size_t count = 0;
-    for (std::size_t k = 0; k < lanes; ++k) {
-        if (lane_[k].column == nullptr || take_block(k, ((repeated >> k) & 1) != 0, low[k], high[k]))
-            continue;
+    for (std::size_t k = 0; k < lanes_; ++k) {
+        if (lane_[k].column == nullptr || take_block(k, ((repeated >> k) & 1) != 0, extremes)) continue;
         finished[count++] = lane_[k].column;
         lane_[k].column = nullptr;
         // A lane without a column iterates c = 0, whose orbit stays 0.
@@ -205,7 +339,9 @@ std::size_t OrbitLanes::run_block(std::array<ColumnOrbit*, lanes>& finished) {
     return count;
 }
 
-bool OrbitLanes::take_block(std::size_t k, bool repeated, double low, double high) {
+bool OrbitLanes::take_block(std::size_t k, bool repeated, const BlockExtremes& extremes) {
+    const double low = extremes.low[k];
+    const double high = extremes.high[k];
     Lane& lane = lane_[k];
     ColumnOrbit& column = *lane.column;
     const Iterates& iterates = geometry_.iterates;
@@ -243,7 +379,13 @@ bool OrbitLanes::take_block(std::size_t k, bool repeated, double low, double hig
     const std::int32_t first_plotted = std::max(0, iterates.unplotted - lane.done) + 1;
     if (first_plotted <= count && !lands_on_lit_rows(lane, low, high)) {
         bool by_parity = false;
-        if (first_plotted < count) {
+        if (extremes.by_parity && first_plotted == 1) {
+            // The pass's own extremes by parity, which may take in iterates
+            // past the column's last, as the block's do.
+            by_parity =
+                lands_on_lit_rows(lane, extremes.low_by_parity[1][k], extremes.high_by_parity[1][k]) &&
+                lands_on_lit_rows(lane, extremes.low_by_parity[0][k], extremes.high_by_parity[0][k]);
+        } else if (first_plotted < count) {
             double low0 = values_[first_plotted][k];
             double low1 = values_[first_plotted + 1][k];
             double high0 = low0;

@@ -112,17 +112,47 @@ private:
     std::array<std::uint64_t, (Screen::height + 63) / 64> bits_{};
 };
 
+// How the lanes' chains run. Where the x87 computes them, its iterates
+// come one after the other from the same unit whatever the lanes, and
+// what sets their number is the vector unit that checks each block's rows
+// beside them: with 512-bit registers the check of sixteen lanes costs the
+// chains nothing, with 256-bit ones it costs a little, and with SSE2 alone
+// its registers run out past twelve lanes, where more lanes only slow it.
+// Elsewhere the chains run in the double unit, two lanes a vector.
+enum class ChainKind : std::uint8_t { x87_sse2, x87_avx2, x87_avx512, pairs };
+
+// The kind this processor runs best, found once from its features.
+[[nodiscard]] ChainKind chain_kind();
+// Whether this processor can run the kind at all.
+[[nodiscard]] bool runs_here(ChainKind kind);
+// The lanes of a kind.
+[[nodiscard]] std::size_t lanes_of(ChainKind kind);
+
+// Each lane's smallest and largest value of a block; where the chains
+// found them for its odd and its even rows apart too, those ([1] the odd).
+struct BlockExtremes {
+    static constexpr std::size_t most_lanes = 16;
+    std::array<double, most_lanes> low;
+    std::array<double, most_lanes> high;
+    bool by_parity = false;
+    std::array<std::array<double, most_lanes>, 2> low_by_parity;
+    std::array<std::array<double, most_lanes>, 2> high_by_parity;
+};
+
 // Orbits computed side by side, a lane each: as many independent chains of
 // x = x*x + c as keep the floating-point unit busy while each waits for its
 // own previous iterate. The lanes run a block of iterates at a time; a lane
 // whose column is done takes the next one before the next block.
 class OrbitLanes {
 public:
-    static constexpr std::size_t lanes = 12;
+    static constexpr std::size_t most_lanes = BlockExtremes::most_lanes;
     static constexpr std::int32_t block_iterates = 128;
 
-    explicit OrbitLanes(const SweepGeometry& geometry);
+    // With the processor's own kind of chains, or another it runs.
+    explicit OrbitLanes(const SweepGeometry& geometry, ChainKind kind = chain_kind());
 
+    // How many lanes there are.
+    [[nodiscard]] std::size_t lanes() const { return lanes_; }
     // How many lanes have a column.
     [[nodiscard]] std::size_t busy() const { return busy_; }
 
@@ -133,7 +163,7 @@ public:
 
     // One block of iterates on every lane. The columns that it finishes go
     // to `finished`; how many they are.
-    std::size_t run_block(std::array<ColumnOrbit*, lanes>& finished);
+    std::size_t run_block(std::array<ColumnOrbit*, most_lanes>& finished);
 
 private:
     // One lane's column on its way.
@@ -157,11 +187,11 @@ private:
 
     // The chains' block, the repeats found in it (a bit each lane) and
     // each lane's smallest and largest value.
-    std::uint32_t run_chains(std::array<double, lanes>& low, std::array<double, lanes>& high);
+    std::uint32_t run_chains(BlockExtremes& extremes);
     // Takes in the lane's block: looks where the repeat is, lights the
     // plotted points' new pixels, moves the lane on. False when the
     // column is finished.
-    bool take_block(std::size_t k, bool repeated, double low, double high);
+    bool take_block(std::size_t k, bool repeated, const BlockExtremes& extremes);
     // Whether the values from `low` to `high` land on lit rows: between the
     // ends of a run found before, or found so now and kept.
     bool lands_on_lit_rows(Lane& lane, double low, double high) const;
@@ -171,14 +201,16 @@ private:
     void finish_column(std::size_t k, double x);
 
     const SweepGeometry geometry_;
+    const ChainKind kind_;
+    const std::size_t lanes_;
     std::size_t busy_ = 0;
-    std::array<Lane, lanes> lane_;
+    std::array<Lane, most_lanes> lane_;
     // The chains: row 0 holds each lane's current value, rows 1 ... block
     // the block's iterates; the lanes of a row side by side.
-    alignas(64) std::array<std::array<double, lanes>, block_iterates + 1> values_{};
-    alignas(64) std::array<double, lanes> c_{};
+    alignas(64) std::array<std::array<double, most_lanes>, block_iterates + 1> values_{};
+    alignas(64) std::array<double, most_lanes> c_{};
     // Each lane's saved value.
-    alignas(64) std::array<double, lanes> saved_{};
+    alignas(64) std::array<double, most_lanes> saved_{};
     // A lane's points rounded to single, and their rows.
     std::array<float, block_iterates> points_{};
     std::array<std::uint16_t, block_iterates> rows_{};

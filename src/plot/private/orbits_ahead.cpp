@@ -68,7 +68,7 @@ unsigned sweep_work(const PlotParameters& p) {
     // work for.
     constexpr double iterates_per_worker = 1 << 18;
     const double columns = columns_at_most(p);
-    const double by_columns = std::ceil(columns / static_cast<double>(OrbitLanes::lanes));
+    const double by_columns = std::ceil(columns / static_cast<double>(lanes_of(chain_kind())));
     const double by_iterates = std::ceil(columns * std::max<double>(p.to, 0) / iterates_per_worker);
     return static_cast<unsigned>(std::clamp(std::min(by_columns, by_iterates), 1.0, 1e6));
 }
@@ -90,7 +90,8 @@ OrbitsAhead::OrbitsAhead(const Screen& screen, const PlotParameters& p, unsigned
         if (!std::isfinite(next)) break;
         values.move_to(next);
     }
-    const auto lanes_full = (values_.size() + OrbitLanes::lanes - 1) / OrbitLanes::lanes;
+    const std::size_t lanes = lanes_of(chain_kind());
+    const auto lanes_full = (values_.size() + lanes - 1) / lanes;
     workers = static_cast<unsigned>(std::min<std::size_t>(workers, lanes_full));
     // Each wait of the sweep's is for a group of columns that keeps every
     // lane busy; the ring holds many groups, and the workers that find it
@@ -104,13 +105,13 @@ OrbitsAhead::OrbitsAhead(const Screen& screen, const PlotParameters& p, unsigned
         const unsigned helping = helpers.begin(setup_bytes(geometry_), most_helpers);
         if (helping > 0) {
             helpers_ = &helpers;
-            job_columns_ = std::clamp<std::size_t>(values_.size() / (4 * std::size_t{helping}),
-                                                   2 * OrbitLanes::lanes, 4 * OrbitLanes::lanes);
+            job_columns_ =
+                std::clamp<std::size_t>(values_.size() / (4 * std::size_t{helping}), 2 * lanes, 4 * lanes);
         }
     }
-    std::size_t ring = 2 * OrbitLanes::lanes;
+    std::size_t ring = 2 * lanes;
     if (workers > 0 || helpers_ != nullptr) {
-        group_ = std::max<std::uint64_t>(32, std::uint64_t{OrbitLanes::lanes} * workers);
+        group_ = std::max<std::uint64_t>(32, std::uint64_t{lanes} * workers);
         ring = std::clamp<std::size_t>(values_.size(), 1, std::max<std::size_t>(8192, 8 * group_));
         wake_every_ = std::max<std::size_t>(ring / 8, 1);
     }
@@ -138,7 +139,7 @@ OrbitsAhead::~OrbitsAhead() {
 }
 
 void OrbitsAhead::fill(Computing& computing) {
-    while (computing.lanes.busy() < OrbitLanes::lanes) {
+    while (computing.lanes.busy() < computing.lanes.lanes()) {
         if (!computing.pending) {
             const std::uint64_t sequence = dealt_.fetch_add(1, std::memory_order_relaxed);
             if (sequence >= values_.size()) return;

@@ -73,7 +73,7 @@ private:
         explicit Computing(const SweepGeometry& geometry) : lanes(geometry) {}
         OrbitLanes lanes;
         std::optional<std::uint64_t> pending;
-        std::array<ColumnOrbit*, OrbitLanes::lanes> finished{};
+        std::array<ColumnOrbit*, OrbitLanes::most_lanes> finished{};
     };
 
     Slot& slot_of(std::uint64_t sequence) { return slots_[sequence % slots_.size()]; }

@@ -1,0 +1,178 @@
+#include "navigation/navigator.hpp"
+
+#include <algorithm>
+
+#include "navigation/zoom.hpp"
+
+namespace talwern {
+
+namespace {
+
+// The ends after which the next session takes up the view where this one
+// left it: the ones a user did not choose.
+bool keeps_the_view(EndKind kind) { return kind == EndKind::Fault || kind == EndKind::Break; }
+
+}  // namespace
+
+void Navigator::waiting_at_prompt(const PromptParameters& view) {
+    watch_.waiting_at_prompt(view);
+    activity_ = Activity::Prompt;
+    at_prompt_ = view;
+    next_start_ = view;
+    if (!pending_) {
+        record(bounds_of(view));
+    } else if (view == pending_->plan.target) {
+        // The steps on the way there are no views of their own.
+        if (pending_->goal == Goal::Back || pending_->goal == Goal::Forward) {
+            at_ = pending_->history_index;
+        } else {
+            record(bounds_of(view));
+        }
+    }
+}
+
+void Navigator::entered(Activity activity) {
+    watch_.entered(activity);
+    activity_ = activity;
+}
+
+void Navigator::left(Activity activity) {
+    watch_.left(activity);
+    activity_.reset();
+}
+
+void Navigator::ended(EndKind kind, int fault_number) {
+    ended_ = true;
+    activity_.reset();
+    pending_.reset();
+    drag_ = Drag::None;
+    std::string line = watch_.explain(kind, fault_number);
+    if (!keeps_the_view(kind)) {
+        next_start_.reset();
+    } else if (next_start_ && *next_start_ != start_parameters()) {
+        line += "; the view is kept for the next session";
+    }
+    if (!line.empty()) message_ = std::move(line);
+}
+
+void Navigator::key_taken(PcKey key) { watch_.key_taken(key); }
+
+KeyPlan Navigator::session_started() {
+    watch_ = SessionWatch{};
+    activity_.reset();
+    ended_ = false;
+    at_prompt_.reset();
+    pending_.reset();
+    drag_ = Drag::None;
+    if (!next_start_) return {};
+    KeyPlan plan = plan_view(start_parameters(), *next_start_, PlanStart::Prompt, AfterEdits::Wait);
+    if (plan.empty()) return plan;
+    // Typed once the program shows its prompt, where the user sees it.
+    plan.keys.insert(0, "{idle}");
+    pending_ = Pending{plan, Goal::Restore, at_, true};
+    return plan;
+}
+
+void Navigator::record(const PlotBounds& view) {
+    if (!history_.empty() && history_[at_] == view) return;
+    if (!history_.empty())
+        history_.erase(history_.begin() + static_cast<std::ptrdiff_t>(at_) + 1, history_.end());
+    history_.push_back(view);
+    at_ = history_.size() - 1;
+}
+
+bool Navigator::pointing_acts() const {
+    return !ended_ && !pending_ && at_prompt_ &&
+           (activity_ == Activity::Prompt || activity_ == Activity::Sweep);
+}
+
+PlanStart Navigator::plan_start() const {
+    if (activity_ == Activity::Sweep) return PlanStart::Sweep;
+    return watch_.prompt_line_touched() ? PlanStart::PromptWithKeys : PlanStart::Prompt;
+}
+
+void Navigator::issue(KeyPlan plan, Goal goal, std::size_t history_index, std::string_view what) {
+    if (!plan.refused.empty()) {
+        message_ = std::string(what) + ": " + plan.refused;
+        return;
+    }
+    if (plan.empty()) return;
+    pending_ = Pending{std::move(plan), goal, history_index, false};
+}
+
+void Navigator::pressed(PointerButton button, PlanePoint point) {
+    switch (button) {
+        case PointerButton::Left:
+            if (!pointing_acts() || !plot_box.contains(point)) return;
+            drag_ = Drag::Pressed;
+            drag_from_ = drag_to_ = point;
+            break;
+        case PointerButton::Right:
+        case PointerButton::Back: go_back(); break;
+        case PointerButton::Forward: go_forward(); break;
+        case PointerButton::Middle: break;
+    }
+}
+
+void Navigator::moved(PlanePoint point) {
+    if (drag_ == Drag::None) return;
+    drag_to_ = point;
+    if (point != drag_from_) drag_ = Drag::Dragging;
+}
+
+void Navigator::released(PointerButton button, PlanePoint point) {
+    if (button != PointerButton::Left || drag_ == Drag::None) return;
+    const bool dragged = drag_ == Drag::Dragging || point != drag_from_;
+    drag_ = Drag::None;
+    if (!dragged || !pointing_acts()) return;
+    issue(zoom_to_box(*at_prompt_, box_between(drag_from_, point), plan_start()), Goal::NewView, 0,
+          "No zoom");
+}
+
+void Navigator::wheel(int notches, PlanePoint point) {
+    if (notches == 0 || !pointing_acts()) return;
+    issue(notches > 0 ? zoom_in_at(*at_prompt_, point, plan_start()) : zoom_out(*at_prompt_, plan_start()),
+          Goal::NewView, 0, "No zoom");
+}
+
+void Navigator::move_in_history(std::size_t index, Goal goal) {
+    issue(plan_view(*at_prompt_, with_bounds(*at_prompt_, history_[index]), plan_start(), AfterEdits::Sweep),
+          goal, index, "Cannot go there");
+}
+
+void Navigator::go_back() {
+    if (can_go_back()) move_in_history(at_ - 1, Goal::Back);
+}
+
+void Navigator::go_forward() {
+    if (can_go_forward()) move_in_history(at_ + 1, Goal::Forward);
+}
+
+void Navigator::go_home() {
+    if (!pointing_acts()) return;
+    const PlotBounds home = bounds_of(start_parameters());
+    if (bounds_of(*at_prompt_) == home) return;
+    issue(plan_view(*at_prompt_, with_bounds(*at_prompt_, home), plan_start(), AfterEdits::Sweep),
+          Goal::NewView, 0, "Cannot go home");
+}
+
+std::optional<PixelBox> Navigator::box() const {
+    if (drag_ != Drag::Dragging) return std::nullopt;
+    const PixelBox dragged = box_between(drag_from_, drag_to_);
+    return PixelBox{std::max(dragged.left, plot_box.left), std::max(dragged.top, plot_box.top),
+                    std::min(dragged.right, plot_box.right), std::min(dragged.bottom, plot_box.bottom)};
+}
+
+std::optional<KeyPlan> Navigator::take_keys() {
+    if (!pending_ || pending_->handed_out) return std::nullopt;
+    pending_->handed_out = true;
+    return pending_->plan;
+}
+
+std::optional<std::string> Navigator::take_message() {
+    std::optional<std::string> message = std::move(message_);
+    message_.reset();
+    return message;
+}
+
+}  // namespace talwern

@@ -1,0 +1,111 @@
+// src/navigation/navigator.hpp
+//
+// The one navigation core that every backend uses: it hears the program's
+// notices and the keys the program takes, keeps the history of views and
+// the state of a box being dragged, and turns pointer gestures into the
+// keys a user would type (zoom_to_box and the rest). A backend hands it
+// pointer events, types the keys it gives out through the program's own
+// key path (so a recording holds them), and draws what it says: the box,
+// a message, whether back and forward can be used.
+//
+// Pointing acts at the prompt and during a sweep only, and not while the
+// keys of an earlier gesture are still being typed.
+//
+// The history of views and the view kept for the next session outlive a
+// session: when one ends by a fault or a break, the next begins with the
+// parameters the program last showed at its prompt, typed in by the host.
+// Nothing here locks; a backend whose notices and pointer events come on
+// two threads hands them in under one lock of its own.
+#pragma once
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "host/key_source.hpp"
+#include "host/notices.hpp"
+#include "navigation/end_reason.hpp"
+#include "navigation/key_plan.hpp"
+#include "navigation/plot_bounds.hpp"
+
+namespace talwern {
+
+enum class PointerButton : std::uint8_t { Left, Right, Middle, Back, Forward };
+
+class Navigator {
+public:
+    // --- the program, in the order it tells it ----------------------------
+    void waiting_at_prompt(const PromptParameters& view);
+    void entered(Activity activity);
+    void left(Activity activity);
+    void ended(EndKind kind, int fault_number);
+    void key_taken(PcKey key);
+
+    // --- sessions -----------------------------------------------------------
+    // A session begins: the keys that bring back the kept view, from the
+    // program's start values (nothing to type when there is none).
+    KeyPlan session_started();
+    // The next session starts with the program's own start values.
+    void start_fresh() { next_start_.reset(); }
+    [[nodiscard]] const std::optional<PromptParameters>& next_start() const { return next_start_; }
+
+    // --- pointing -------------------------------------------------------------
+    void pressed(PointerButton button, PlanePoint point);
+    void moved(PlanePoint point);
+    void released(PointerButton button, PlanePoint point);
+    // Wheel notches or a pinch: above 0 nearer (at the point), below 0 farther.
+    void wheel(int notches, PlanePoint point);
+    void go_back();
+    void go_forward();
+    void go_home();
+
+    // --- what the backend shows and types ------------------------------------
+    [[nodiscard]] bool pointing_acts() const;
+    // Whether the session has ended and no other has started.
+    [[nodiscard]] bool session_over() const { return ended_; }
+    [[nodiscard]] bool can_go_back() const { return pointing_acts() && at_ > 0; }
+    [[nodiscard]] bool can_go_forward() const { return pointing_acts() && at_ + 1 < history_.size(); }
+    // The box to draw over the picture while one is dragged, cut to the plot.
+    [[nodiscard]] std::optional<PixelBox> box() const;
+    // The keys of the latest gesture, once; the backend then tells when the
+    // program has taken the last of them (or the session ended first).
+    std::optional<KeyPlan> take_keys();
+    void keys_typed() { pending_.reset(); }
+    // A line to show for a while, once.
+    std::optional<std::string> take_message();
+
+    // The parameters at this session's last prompt; none before the first.
+    [[nodiscard]] const std::optional<PromptParameters>& last_prompt() const { return at_prompt_; }
+
+    [[nodiscard]] const std::vector<PlotBounds>& history() const { return history_; }
+    [[nodiscard]] std::size_t history_at() const { return at_; }
+
+private:
+    enum class Goal : std::uint8_t { NewView, Back, Forward, Restore };
+    struct Pending {
+        KeyPlan plan;
+        Goal goal;
+        std::size_t history_index;
+        bool handed_out;
+    };
+    enum class Drag : std::uint8_t { None, Pressed, Dragging };
+
+    void record(const PlotBounds& view);
+    void move_in_history(std::size_t index, Goal goal);
+    void issue(KeyPlan plan, Goal goal, std::size_t history_index, std::string_view what);
+    [[nodiscard]] PlanStart plan_start() const;
+
+    SessionWatch watch_;
+    std::optional<Activity> activity_;  // none between the activities, and before the first prompt
+    bool ended_ = false;
+    std::optional<PromptParameters> at_prompt_;
+    std::optional<PromptParameters> next_start_;
+    std::vector<PlotBounds> history_;
+    std::size_t at_ = 0;
+    std::optional<Pending> pending_;
+    Drag drag_ = Drag::None;
+    PlanePoint drag_from_{}, drag_to_{};
+    std::optional<std::string> message_;
+};
+
+}  // namespace talwern

@@ -1,0 +1,113 @@
+#include "navigation/zoom.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+#include "navigation/hidden_redraw.hpp"
+
+namespace talwern {
+
+namespace {
+
+constexpr int smallest_box = 3;
+constexpr int plot_columns = plot_box.right - plot_box.left;  // 450: the window's span W
+constexpr int plot_rows = plot_box.bottom - plot_box.top;     // 222: its span H
+
+// The decimals that round to the singles of the span: from halfway to the
+// single below the lowest to halfway to the one above the highest.
+struct Reach {
+    double low, high, centre;
+};
+
+Reach reach_of(SingleSpan span) {
+    const double lowest = span.lowest, highest = span.highest;
+    const double below = std::nextafter(span.lowest, -INFINITY),
+                 above = std::nextafter(span.highest, INFINITY);
+    return {std::isfinite(below) ? lowest + (below - lowest) / 2 : lowest,
+            std::isfinite(above) ? highest + (above - highest) / 2 : highest,
+            lowest + (highest - lowest) / 2};
+}
+
+enum class Axis : bool { Columns, Rows };
+
+// The shortest answer whose single lands on the pixel.
+std::optional<Answer> answer_on(const HiddenRedraw& redraw, Axis axis, int pixel) {
+    const std::optional<SingleSpan> span =
+        axis == Axis::Columns ? redraw.singles_on_column(pixel) : redraw.singles_on_row(pixel);
+    if (!span) return std::nullopt;
+    const Reach reach = reach_of(*span);
+    return shortest_answer(reach.low, reach.high, reach.centre, [&](double value) {
+        const auto single = static_cast<float>(value);
+        if (!std::isfinite(single)) return false;
+        return (axis == Axis::Columns ? redraw.column(single) : redraw.row(single)) == pixel;
+    });
+}
+
+// The new bounds of one axis.
+struct AxisEnds {
+    Answer low, high;  // the smaller and the larger value
+};
+
+// Whether c may widen past the range where orbits stay bounded.
+enum class CRange : std::uint8_t { AsDragged, StopAtBounded };
+
+// The keys for the view whose bounds lie on these pixels of the plot as
+// drawn now. The axes keep the way round they have: a view with xlow above
+// xhigh keeps it so, and its sweep runs the same way.
+KeyPlan plan_for_pixels(const PromptParameters& view, PixelBox pixels, PlanStart start, CRange c_range) {
+    KeyPlan refused;
+    refused.target = view;
+    HiddenRedraw redraw;
+    if (!redraw.draw(view)) {
+        refused.refused = "the plot as it stands cannot be drawn again";
+        return refused;
+    }
+    const std::optional<Answer> left = answer_on(redraw, Axis::Columns, pixels.left);
+    const std::optional<Answer> right = answer_on(redraw, Axis::Columns, pixels.right);
+    const std::optional<Answer> top = answer_on(redraw, Axis::Rows, pixels.top);
+    const std::optional<Answer> bottom = answer_on(redraw, Axis::Rows, pixels.bottom);
+    if (!left || !right || !top || !bottom) {
+        refused.refused =
+            "the bounds are single-precision numbers, and none of them lies on an edge of that box";
+        return refused;
+    }
+    AxisEnds c{*left, *right}, x{*bottom, *top};
+    if (c_range == CRange::StopAtBounded) {
+        const double lowest = std::min({view.xlow, view.xhigh, bounded_c_low});
+        const double highest = std::max({view.xlow, view.xhigh, bounded_c_high});
+        if (c.low.value < lowest) c.low = *exact_answer(lowest);
+        if (c.high.value > highest) c.high = *exact_answer(highest);
+    }
+    Edits edits;
+    const bool c_rises = view.xlow <= view.xhigh, x_rises = view.ylow <= view.yhigh;
+    edits[static_cast<std::size_t>(Parameter::Xlow)] = c_rises ? c.low : c.high;
+    edits[static_cast<std::size_t>(Parameter::Xhigh)] = c_rises ? c.high : c.low;
+    edits[static_cast<std::size_t>(Parameter::Ylow)] = x_rises ? x.low : x.high;
+    edits[static_cast<std::size_t>(Parameter::Yhigh)] = x_rises ? x.high : x.low;
+    return plan_edits(view, edits, start, AfterEdits::Sweep);
+}
+
+}  // namespace
+
+KeyPlan zoom_to_box(const PromptParameters& view, PixelBox box, PlanStart start) {
+    const PixelBox cut{std::max(box.left, plot_box.left), std::max(box.top, plot_box.top),
+                       std::min(box.right, plot_box.right), std::min(box.bottom, plot_box.bottom)};
+    if (cut.width() < smallest_box || cut.height() < smallest_box) return KeyPlan{{}, view, {}};
+    return plan_for_pixels(view, cut, start, CRange::AsDragged);
+}
+
+KeyPlan zoom_in_at(const PromptParameters& view, PlanePoint point, PlanStart start) {
+    if (!plot_box.contains(point)) return KeyPlan{{}, view, {}};
+    const int left = point.x - (point.x - plot_box.left) / 2;
+    const int top = point.y - (point.y - plot_box.top) / 2;
+    return plan_for_pixels(view, {left, top, left + plot_columns / 2, top + plot_rows / 2}, start,
+                           CRange::AsDragged);
+}
+
+KeyPlan zoom_out(const PromptParameters& view, PlanStart start) {
+    const PixelBox twice{plot_box.left - plot_columns / 2, plot_box.top - plot_rows / 2,
+                         plot_box.right + plot_columns / 2, plot_box.bottom + plot_rows / 2};
+    return plan_for_pixels(view, twice, start, CRange::StopAtBounded);
+}
+
+}  // namespace talwern
