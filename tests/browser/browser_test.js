@@ -1071,10 +1071,8 @@ async function installed(page) {
 
   // The page's files, which the service worker keeps, are small: the page,
   // its program, and its sweep's helpers (their worker and module).
-  const files = await page.evaluate(() => fetch('talwern-sw.js').then(response => response.text()));
-  const pageFiles = JSON.parse(files.match(/const pageFiles = (\[[^\]]*\])/)[1].replace(/'/g, '"'));
-  const bytes = pageFiles.filter(file => file !== './')
-      .reduce((sum, file) => sum + fs.statSync(path.join(webDir, file)).size, 0);
+  const pageFiles = Object.keys(JSON.parse(fs.readFileSync(path.join(webDir, 'talwern-build.json'), 'utf8')).files);
+  const bytes = pageFiles.reduce((sum, file) => sum + fs.statSync(path.join(webDir, file)).size, 0);
   assert.ok(bytes < 512 * 1024, `the page's files take ${bytes} bytes`);
 
   // With the server gone the page starts all the same.
