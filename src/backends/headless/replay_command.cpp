@@ -238,10 +238,12 @@ ReplayRequest checked(CommandLine line) {
     // The palette colours the poster as well as a PNG of the screen.
     const bool poster = line.poster_size.has_value();
     if (!screen) {
-        if (line.scale || line.aspect || (line.palette && !poster) || line.crop) {
+        if (line.scale || line.aspect || line.crop) {
             throw bad_option(
                 "--scale, --aspect, --palette and --crop shape the --screen picture; give --screen");
         }
+        if (line.palette && !poster)
+            throw bad_option("--palette colours the --screen and --poster pictures; give one of them");
         if (line.palette) request.palette = palette_of(*line.palette);
     } else {
         const std::optional<PictureFormat> format = picture_format_of(*screen);
