@@ -513,7 +513,7 @@ async function desktop(page) {
   await untilEnded(page);
   expectSamePicture(await canvasPicture(page, 348), replayPicture('stop', script + 'stop\n', ['--console']),
                     '«stop»');
-  assert.equal(await statusText(page), 'The stop command ended the session. Any key or a tap on the screen starts it again.');
+  assert.equal(await statusText(page), 'The stop command ended the program normally. Any key or a tap on the screen starts it again.');
 
   // Any key runs it anew.
   await page.keyboard.press('KeyQ');
@@ -684,10 +684,16 @@ async function phone(page) {
 
 // --- links ---------------------------------------------------------------------------------
 
-// The session as a link, which the Link button puts into the address.
+// The session as a link, one choice away from the Link button's short
+// view link, which puts it into the address.
 async function makeLink(page) {
+  await page.evaluate(() => delete document.body.dataset.linkKind);
   await page.click('#link');
-  await until(page, 'the link in the address', () => location.hash.startsWith('#keys='));
+  await until(page, 'the link of the Link button', () => document.body.dataset.linkKind !== undefined);
+  await page.evaluate(() => delete document.body.dataset.linkKind);
+  await page.click('#link-session');
+  await until(page, 'the session link in the address',
+              () => document.body.dataset.linkKind === 'session' && location.hash.startsWith('#keys='));
   return page.evaluate(() => location.hash);
 }
 
@@ -999,7 +1005,7 @@ async function pointing(page) {
   await type(page, 'xhigh\n1\ngo\n');
   await until(page, 'the key prompt of the overflow', () => document.body.dataset.activity === 'key-prompt');
   await untilWaitingForKey(page);
-  assert.match(await statusText(page), /^Overflow: an orbit escaped, as they do for c below -2 or above 0\.25; the view is kept/);
+  assert.match(await statusText(page), /^Overflow: an orbit escaped, as they do for c below -2 or above 0\.25; the last view whose sweep ended well is kept/);
   await type(page, ' ');
   await untilEnded(page);
   await page.click('#fresh');

@@ -90,5 +90,5 @@ export function startTools() {
     button.addEventListener('mousedown', event => event.preventDefault());
   paletteChoice.addEventListener('change', choosePalette);
   byId('save').addEventListener('click', program.savePng);
-  byId('link').addEventListener('click', program.makeLink);
+  byId('link').addEventListener('click', program.makeViewLink);
 }
