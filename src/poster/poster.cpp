@@ -21,6 +21,14 @@ namespace talwern {
 
 namespace {
 
+// Whether the host has threads: the browser's page has none, and no pool
+// of them is built into it.
+#if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
+constexpr bool threads_available = false;
+#else
+constexpr bool threads_available = true;
+#endif
+
 // A poster's columns are the sweep's steps, which npts counts.
 constexpr std::int64_t widest = INT16_MAX;
 
@@ -305,9 +313,9 @@ void PosterJob::count_rest(const PosterProgress& progress) {
     // The caller counts beside the workers, and tells how far they all are.
     const unsigned workers = sweep_workers(w.p);
     WorkerPool& pool = WorkerPool::shared();
-    if (workers > 1) pool.start(workers - 1, [&] { count_all(false); });
+    if (threads_available && workers > 1) pool.start(workers - 1, [&] { count_all(false); });
     count_all(true);
-    if (workers > 1) pool.wait();
+    if (threads_available && workers > 1) pool.wait();
     if (progress) progress(PosterStage::Columns, w.total, w.total);
 }
 
@@ -434,7 +442,7 @@ std::string poster_png(const PosterCounts& counts, Shade shade, PaletteColours c
     std::vector<std::uint16_t> own_across;
     for (; first < bands; first += static_cast<int>(workers)) {
         dealt.store(0, std::memory_order_relaxed);
-        if (workers > 1) {
+        if (threads_available && workers > 1) {
             pool.start(workers - 1, [&] {
                 std::vector<std::uint8_t> band;
                 std::vector<std::uint16_t> across;
@@ -444,7 +452,7 @@ std::string poster_png(const PosterCounts& counts, Shade shade, PaletteColours c
         }
         while (pack_next(own_band, own_across)) {
         }
-        if (workers > 1) pool.wait();
+        if (threads_available && workers > 1) pool.wait();
         const int packed = std::min(static_cast<int>(workers), bands - first);
         // A chunk a band, so that the file is the same however many
         // threads packed it.
