@@ -22,13 +22,18 @@ std::string end_line(const ProgramOutcome& outcome) {
 namespace {
 
 // The program's notices: the keys learn where the program waits for a key,
-// the result keeps the prompt's last parameters, and the caller's listener
-// hears them all.
+// the result keeps the prompt's last parameters, the screen goes to
+// `sweep_over` as each sweep ends, and the caller's listener hears them all.
 class HeadlessNotices final : public ProgramNotices {
 public:
     HeadlessNotices(ScriptedKeys& keys, ProgramNotices& listener,
-                    std::optional<PromptParameters>& last_prompt)
-        : keys_(keys), listener_(listener), last_prompt_(last_prompt) {}
+                    std::optional<PromptParameters>& last_prompt,
+                    const std::function<void(const Screen&)>& sweep_over, const Screen* const& screen)
+        : keys_(keys),
+          listener_(listener),
+          last_prompt_(last_prompt),
+          sweep_over_(sweep_over),
+          screen_(screen) {}
     void waiting_at_prompt(const PromptParameters& view) override {
         last_prompt_ = view;
         listener_.waiting_at_prompt(view);
@@ -39,6 +44,7 @@ public:
     }
     void left(Activity activity) override {
         if (activity == Activity::KeyPrompt) keys_.key_prompt_shown(false);
+        if (activity == Activity::Sweep && sweep_over_ && screen_ != nullptr) sweep_over_(*screen_);
         listener_.left(activity);
     }
     void ended(EndKind kind, int fault_number) override { listener_.ended(kind, fault_number); }
@@ -47,6 +53,8 @@ private:
     ScriptedKeys& keys_;
     ProgramNotices& listener_;
     std::optional<PromptParameters>& last_prompt_;
+    const std::function<void(const Screen&)>& sweep_over_;
+    const Screen* const& screen_;
 };
 
 }  // namespace
@@ -60,12 +68,12 @@ ReplayResult run_replay(ReplayOptions options, const std::function<void(std::str
     ReplayStreams streams(options.console, output);
     HeadlessDisplay display(options.graphics, log);
     ReplayResult result;
-    HeadlessNotices notices(keys, listener, result.last_prompt);
+    const Screen* screen = nullptr;
+    HeadlessNotices notices(keys, listener, result.last_prompt, options.sweep_over, screen);
     Host host{keys, clock, sound, streams, display, notices, *options.helpers};
 
     // A stuck run leaves the program by an exception of ours, past its
     // tail, so the screen is copied before the program is gone.
-    const Screen* screen = nullptr;
     keys.on_stuck([&] {
         if (screen != nullptr) display.capture(*screen);
     });

@@ -16,6 +16,7 @@
 #include "host_common/key_script/script.hpp"
 #include "host_common/key_script/scripted_keys.hpp"
 #include "host_common/key_script/virtual_clock.hpp"
+#include "host_common/picture/movie.hpp"
 
 namespace talwern {
 
@@ -80,6 +81,9 @@ struct ReplayOptions {
     bool graphics = true;  // the display can give the graphics mode
     // Helpers for the sweep where the program can start no threads.
     SweepHelpers* helpers = &SweepHelpers::none();
+    // Shown the screen each time a sweep ends or is stopped, as it stands
+    // then (talwern-replay's movie).
+    std::function<void(const Screen&)> sweep_over;
 };
 
 struct ReplayResult {
@@ -91,6 +95,8 @@ struct ReplayResult {
     // The parameters the program last showed its prompt with; none when it
     // never showed it.
     std::optional<PromptParameters> last_prompt;
+    // The movie's frames, made as the sweeps ended (talwern-replay's).
+    Movie movie;
 };
 
 inline constexpr int stuck_exit_status = 3;
