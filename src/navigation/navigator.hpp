@@ -74,6 +74,9 @@ public:
     // A line to show for a while, once.
     std::optional<std::string> take_message();
 
+    // The parameters at this session's last prompt; none before the first.
+    [[nodiscard]] const std::optional<PromptParameters>& last_prompt() const { return at_prompt_; }
+
     [[nodiscard]] const std::vector<PlotBounds>& history() const { return history_; }
     [[nodiscard]] std::size_t history_at() const { return at_; }
 

@@ -143,6 +143,28 @@ TEST(Navigator, TwiceAsNearAroundThePointer) {
     EXPECT_TRUE(zoom_in_at(start_parameters(), {30, 111}).empty()) << "left of the plot";
 }
 
+// Off the middle too, the world point under the pointer stays under it:
+// its column and row in the new view (the program's mapping of the
+// bounds onto columns 50 to 500 and rows 0 to 222) are the pointer's, to a
+// pixel, and each axis spans half as much.
+TEST(Navigator, TwiceAsNearKeepsThePointUnderThePointer) {
+    const PromptParameters old = start_parameters();
+    for (const PlanePoint point :
+         {PlanePoint{60, 10}, PlanePoint{480, 200}, PlanePoint{100, 180}, PlanePoint{420, 30}}) {
+        const double c = old.xlow + (point.x - 50) * (old.xhigh - old.xlow) / 450;
+        const double x = old.yhigh - point.y * (old.yhigh - old.ylow) / 222;
+        const PromptParameters near = zoom_in_at(old, point).target;
+        const double column = 50 + (c - near.xlow) * 450 / (near.xhigh - near.xlow);
+        const double row = (near.yhigh - x) * 222 / (near.yhigh - near.ylow);
+        EXPECT_NEAR(column, point.x, 1) << point.x << "," << point.y;
+        EXPECT_NEAR(row, point.y, 1) << point.x << "," << point.y;
+        EXPECT_NEAR((near.xhigh - near.xlow) / (old.xhigh - old.xlow), 0.5, 0.01)
+            << point.x << "," << point.y;
+        EXPECT_NEAR((near.yhigh - near.ylow) / (old.yhigh - old.ylow), 0.5, 0.01)
+            << point.x << "," << point.y;
+    }
+}
+
 TEST(Navigator, TwiceAsFarStopsCAtTheBoundedRange) {
     // Rows -111 and 333 of the start view are x = 8 and -8; columns -175
     // and 725 would be c = -2.875 and 1.375, past -2 and 0.25.
@@ -225,6 +247,9 @@ const EndCase end_cases[] = {
     {"a bound past the single range", "ylow\n-1e39\n", EndKind::Fault, 6,
      "Overflow: ylow \"-1e39\" lies past the plot's single-precision range" + kept, true},
     {"npts rounds to 0", "npts\n0.4\n", EndKind::Fault, 11,
+     "Division by zero: npts \"0.4\" rounds to 0" + kept, true},
+    // The message quotes what the program read, not the keys erased.
+    {"npts rounds to 0 after a Backspace", "npts\n0.7{Backspace}4\n", EndKind::Fault, 11,
      "Division by zero: npts \"0.4\" rounds to 0" + kept, true},
     {"a type mark", "xlow\n1.5%\n", EndKind::Fault, 13,
      "Type mismatch: \"1.5%\": a % or & mark follows whole numbers only" + kept, true},

@@ -21,40 +21,20 @@ std::string end_line(const ProgramOutcome& outcome) {
 
 namespace {
 
-// The program's notices: the keys learn where the program waits for a key,
-// the result keeps the prompt's last parameters, the screen goes to
-// `sweep_over` as each sweep ends, and the caller's listener hears them all.
-class HeadlessNotices final : public ProgramNotices {
+// What the session relay asks of a run without a window: the keys learn
+// where the program waits for a key, and a sweep's end goes to the caller.
+class HeadlessOutputs final : public SessionOutputs {
 public:
-    HeadlessNotices(ScriptedKeys& keys, ProgramNotices& listener,
-                    std::optional<PromptParameters>& last_prompt,
-                    const std::function<void(const Screen&)>& sweep_over, const Screen* const& screen)
-        : keys_(keys),
-          listener_(listener),
-          last_prompt_(last_prompt),
-          sweep_over_(sweep_over),
-          screen_(screen) {}
-    void waiting_at_prompt(const PromptParameters& view) override {
-        last_prompt_ = view;
-        listener_.waiting_at_prompt(view);
+    HeadlessOutputs(ScriptedKeys& keys, const std::function<void(const Screen&)>& sweep_ended)
+        : keys_(keys), sweep_ended_(sweep_ended) {}
+    void key_prompt_shown(bool shown) override { keys_.key_prompt_shown(shown); }
+    void sweep_ended(const Screen& screen) override {
+        if (sweep_ended_) sweep_ended_(screen);
     }
-    void entered(Activity activity) override {
-        if (activity == Activity::KeyPrompt) keys_.key_prompt_shown(true);
-        listener_.entered(activity);
-    }
-    void left(Activity activity) override {
-        if (activity == Activity::KeyPrompt) keys_.key_prompt_shown(false);
-        if (activity == Activity::Sweep && sweep_over_ && screen_ != nullptr) sweep_over_(*screen_);
-        listener_.left(activity);
-    }
-    void ended(EndKind kind, int fault_number) override { listener_.ended(kind, fault_number); }
 
 private:
     ScriptedKeys& keys_;
-    ProgramNotices& listener_;
-    std::optional<PromptParameters>& last_prompt_;
-    const std::function<void(const Screen&)>& sweep_over_;
-    const Screen* const& screen_;
+    const std::function<void(const Screen&)>& sweep_ended_;
 };
 
 }  // namespace
@@ -67,20 +47,23 @@ ReplayResult run_replay(ReplayOptions options, const std::function<void(std::str
     LoggedSound sound(log);
     ReplayStreams streams(options.console, output);
     HeadlessDisplay display(options.graphics, log);
-    ReplayResult result;
-    const Screen* screen = nullptr;
-    HeadlessNotices notices(keys, listener, result.last_prompt, options.sweep_over, screen);
-    Host host{keys, clock, sound, streams, display, notices, *options.helpers};
+    HeadlessOutputs outputs(keys, options.sweep_ended);
+    SessionRelay relay(outputs, listener);
+    Host host{keys, clock, sound, streams, display, relay, *options.helpers};
 
     // A stuck run leaves the program by an exception of ours, past its
     // tail, so the screen is copied before the program is gone.
+    const Screen* screen = nullptr;
     keys.on_stuck([&] {
         if (screen != nullptr) display.capture(*screen);
     });
 
+    ReplayResult result;
     try {
-        const ProgramOutcome outcome =
-            run_talwern(host, [&](const Program& program) { screen = &program.screen(); });
+        const ProgramOutcome outcome = run_talwern(host, [&](const Program& program) {
+            screen = &program.screen();
+            relay.attach(screen);
+        });
         result.exit_status = outcome.exit_status;
         result.outcome = outcome;
         log.add("end " + end_line(outcome));
@@ -89,6 +72,7 @@ ReplayResult run_replay(ReplayOptions options, const std::function<void(std::str
         result.stuck = stuck.what();
         log.add("end stuck");
     }
+    result.last_prompt = relay.last_prompt();
     result.screen = display.last_screen();
     result.log = log.text();
     return result;

@@ -17,6 +17,7 @@
 #include "host_common/key_script/scripted_keys.hpp"
 #include "host_common/key_script/virtual_clock.hpp"
 #include "host_common/picture/movie.hpp"
+#include "host_common/session/session_relay.hpp"
 
 namespace talwern {
 
@@ -81,9 +82,10 @@ struct ReplayOptions {
     bool graphics = true;  // the display can give the graphics mode
     // Helpers for the sweep where the program can start no threads.
     SweepHelpers* helpers = &SweepHelpers::none();
-    // Shown the screen each time a sweep ends or is stopped, as it stands
-    // then (talwern-replay's movie).
-    std::function<void(const Screen&)> sweep_over;
+    // Hears the screen each time a sweep ends (run to its end or stopped by
+    // a key), on the program's thread: the frames of a movie of the run.
+    // See SessionOutputs::sweep_ended.
+    std::function<void(const Screen&)> sweep_ended;
 };
 
 struct ReplayResult {

@@ -387,7 +387,7 @@ int run_replay_command(std::span<const std::string_view> arguments, const Replay
         options.graphics = !request.no_graphics;
         options.helpers = launch.helpers;
         if (request.outputs[movie_place]) {
-            options.sweep_over = [&movie, &request](const Screen& screen) {
+            options.sweep_ended = [&movie, &request](const Screen& screen) {
                 movie.add(render(plane_of(screen), request.palette, request.framing));
             };
         }

@@ -19,7 +19,7 @@
 #include "backends/sdl/program_clock.hpp"
 #include "backends/sdl/window_display.hpp"
 #include "backends/sdl/window_loop.hpp"
-#include "backends/sdl/window_pointing.hpp"
+#include "backends/sdl/window_session.hpp"
 #include "core/program.hpp"
 #include "host_common/key_script/script.hpp"
 #include "host_common/key_script/session_recorder.hpp"
@@ -157,12 +157,13 @@ int run_program(const WindowOptions& options, const WindowSettings& remembered) 
                                                                : stream_kind(STDOUT_FILENO);
     ProcessStreams streams(window_keys ? StreamKind::Console : input, output);
     WindowDisplay display(window);
-    // The pointing core hears the program and its key reads, and passes
-    // them on to the recording.
-    WindowPointing pointing(keys, clock);
-    pointing.record_to(recorder ? &*recorder : nullptr);
-    keys.record_to(&pointing);
-    Host host{keys, clock, sound, streams, display, pointing};
+    // The session relay hears the program and its key reads, and passes
+    // them on to the recording and the navigation core.
+    WindowOutputs outputs(keys, clock);
+    SessionRelay relay(outputs);
+    relay.record_to(recorder ? &*recorder : nullptr);
+    keys.record_to(&relay);
+    Host host{keys, clock, sound, streams, display, relay};
 
     std::optional<InputReader> reader;
     if (input == StreamKind::Redirected && !window_keys) reader.emplace(STDIN_FILENO, keys);
@@ -170,7 +171,7 @@ int run_program(const WindowOptions& options, const WindowSettings& remembered) 
     const bool console = streams.input_is_console() && streams.output_is_console();
     const auto sessions = [&] {
         for (int session = 1;; ++session) {
-            if (window_keys) pointing.session_started();
+            if (window_keys) relay.session_started();
             if (session == 1 && played) keys.play(std::move(*played), clock);
             const ProgramOutcome outcome =
                 run_talwern(host, [&](const Program& started) { display.attach(started.screen()); });
@@ -181,13 +182,13 @@ int run_program(const WindowOptions& options, const WindowSettings& remembered) 
             if (!window_keys || !console || outcome.kind != EndKind::Fault) return outcome.exit_status;
             if (recorder && !open_recording(recording_path(options.record_path, session + 1), recorder))
                 return outcome.exit_status;
-            pointing.record_to(recorder ? &*recorder : nullptr);
+            relay.record_to(recorder ? &*recorder : nullptr);
         }
     };
     ProgramThread program(sessions);
     if (window) {
         WindowLoop loop(presenter, display, keys, window_keys ? KeysFrom::Window : KeysFrom::Input, clock,
-                        options.palette, pointing);
+                        options.palette, relay, outputs);
         loop.run(program.finished());
         remember(presenter, options, loop.palette());
     } else {

@@ -73,7 +73,7 @@ void WindowLoop::run(const std::atomic<bool>& finished) {
         take_events();
         if (termination_requested()) close();
         if (keys_from_ == KeysFrom::Window) {
-            pointing_.type_planned_keys();
+            relay_.refresh();
             show_messages();
         }
         present_if_changed();
@@ -166,17 +166,17 @@ void WindowLoop::on_window_key(WindowKey key) {
             if (keys_from_ != KeysFrom::Window) break;
             // On the key prompt of an end: the next session starts afresh,
             // and a key ends this one as the prompt asks.
-            if (pointing_.start_fresh_at_key_prompt()) {
+            if (relay_.start_fresh_at_key_prompt()) {
                 keys_.push({' ', 57});
                 show("the next session starts with the start values");
             } else {
-                pointing_.go_home();
+                relay_.go_home();
             }
             break;
         case WindowKey::Back:
         case WindowKey::Forward:
             if (keys_from_ == KeysFrom::Window)
-                pointing_.pressed(key == WindowKey::Back ? PointerButton::Back : PointerButton::Forward, {});
+                relay_.pressed(key == WindowKey::Back ? PointerButton::Back : PointerButton::Forward, {});
             break;
         case WindowKey::None: break;
     }
@@ -187,15 +187,15 @@ void WindowLoop::on_mouse_button(const SDL_MouseButtonEvent& event) {
     const std::optional<PlanePoint> point = presenter_.picture_point(event.x, event.y);
     if (keys_from_ != KeysFrom::Window || !button || !point) return;
     if (event.type == SDL_MOUSEBUTTONDOWN) {
-        pointing_.pressed(*button, *point);
+        relay_.pressed(*button, *point);
     } else {
-        pointing_.released(*button, *point);
+        relay_.released(*button, *point);
     }
 }
 
 void WindowLoop::on_mouse_motion(const SDL_MouseMotionEvent& event) {
     const std::optional<PlanePoint> point = presenter_.picture_point(event.x, event.y);
-    if (keys_from_ == KeysFrom::Window && point) pointing_.moved(*point);
+    if (keys_from_ == KeysFrom::Window && point) relay_.moved(*point);
 }
 
 void WindowLoop::on_mouse_wheel(const SDL_MouseWheelEvent& event) {
@@ -203,7 +203,7 @@ void WindowLoop::on_mouse_wheel(const SDL_MouseWheelEvent& event) {
     SDL_GetMouseState(&x, &y);
     const std::optional<PlanePoint> point = presenter_.picture_point(x, y);
     const int notches = event.direction == SDL_MOUSEWHEEL_FLIPPED ? -event.y : event.y;
-    if (keys_from_ == KeysFrom::Window && point) pointing_.wheel(notches, *point);
+    if (keys_from_ == KeysFrom::Window && point) relay_.wheel(notches, *point);
 }
 
 void WindowLoop::show(const std::string& message) {
@@ -217,14 +217,14 @@ void WindowLoop::say(const std::string& message) {
 }
 
 void WindowLoop::show_messages() {
-    if (std::optional<std::string> message = pointing_.take_message()) show(*message);
+    if (std::optional<std::string> message = outputs_.take_message()) show(*message);
     if (keys_.take_given_up()) {
         say("the rest of the script is dropped: its {polls N} held the keys while the program waited for "
             "one");
     }
     // The line of an end stands while the end's screen does, and a while
     // into the next session.
-    const bool over = pointing_.session_over();
+    const bool over = relay_.session_over();
     if (session_over_ && !over) message_until_ticks_ = SDL_GetTicks64() + message_ms;
     session_over_ = over;
     if (message_until_ticks_ != 0 && !over && SDL_GetTicks64() >= message_until_ticks_) {
@@ -250,7 +250,7 @@ void WindowLoop::present_if_changed() {
     if (closing_ || SDL_GetTicks64() < last_frame_ticks_ + presenter_.frame_ms()) return;
     const ScreenState state = display_.state();
     const std::int64_t now = elapsed_ms(clock_);
-    const std::optional<PixelBox> box = pointing_.box();
+    const std::optional<PixelBox> box = outputs_.box();
     if (!redraw_.due(state, now) && box == shown_box_) return;
     frame_ = display_.frame(cursor_on_at(now));
     shown_box_ = box;

@@ -18,7 +18,7 @@
 #include "backends/sdl/presenter.hpp"
 #include "backends/sdl/program_clock.hpp"
 #include "backends/sdl/window_display.hpp"
-#include "backends/sdl/window_pointing.hpp"
+#include "backends/sdl/window_session.hpp"
 #include "host_common/picture/brightness.hpp"
 #include "host_common/picture/redraw.hpp"
 
@@ -42,13 +42,14 @@ enum class WindowKey : std::uint8_t { None, Fullscreen, Palette, Screenshot, Hom
 class WindowLoop {
 public:
     WindowLoop(Presenter& presenter, WindowDisplay& display, KeyQueue& keys, KeysFrom keys_from,
-               const ProgramClock& clock, Palette palette, WindowPointing& pointing)
+               const ProgramClock& clock, Palette palette, SessionRelay& relay, WindowOutputs& outputs)
         : presenter_(presenter),
           display_(display),
           keys_(keys),
           keys_from_(keys_from),
           clock_(clock),
-          pointing_(pointing) {
+          relay_(relay),
+          outputs_(outputs) {
         show_palette(palette);
     }
 
@@ -91,7 +92,8 @@ private:
     const ProgramClock& clock_;
     Palette palette_ = Palette::Amber;
     KeyTranslator translator_;
-    WindowPointing& pointing_;
+    SessionRelay& relay_;
+    WindowOutputs& outputs_;
     std::uint64_t message_until_ticks_ = 0;  // 0: the title holds no message
     bool session_over_ = false;
     std::optional<PixelBox> shown_box_;

@@ -100,8 +100,9 @@ void show_box(const std::optional<PixelBox>& box) {
     }
 }
 
-void navigation(bool pointing_acts, bool can_go_back, bool can_go_forward, bool view_kept) {
-    js_navigation(pointing_acts ? 1 : 0, can_go_back ? 1 : 0, can_go_forward ? 1 : 0, view_kept ? 1 : 0);
+void navigation(const NavigationState& state) {
+    js_navigation(state.pointing_acts ? 1 : 0, state.can_go_back ? 1 : 0, state.can_go_forward ? 1 : 0,
+                  state.next_start_kept ? 1 : 0);
 }
 
 void passing_line(std::string_view line) { js_passing_line(line.data(), size_of(line)); }

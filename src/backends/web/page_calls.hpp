@@ -1,18 +1,51 @@
 // src/backends/web/page_calls.hpp
 //
-// What the host asks of the page's script (web/talwern-page.js), one
-// function a call. The waits among them return to the page through
-// emscripten's Asyncify: the program's stack is put aside while the page
-// runs, and brought back when the wait is over.
+// What the host asks of the page's script (the modules of web/page/), one
+// function a call, and the numbers the page's calls into the
+// host (web_host.cpp's talwern_* functions) carry. The waits among them
+// return to the page through emscripten's Asyncify: the program's stack is
+// put aside while the page runs, and brought back when the wait is over.
+//
+// The enums below are the page's side of a contract: the page's script
+// passes their values as plain numbers. They are meant to be exported to
+// the script from here (generated at build time), not mirrored by hand:
+// change a value only together with the script that sends it.
 #pragma once
 #include <cstdint>
 #include <optional>
 #include <string_view>
 
 #include "host/notices.hpp"
-#include "navigation/plot_bounds.hpp"
+#include "host_common/session/session_relay.hpp"
+#include "navigation/navigator.hpp"
 
 namespace talwern::page_calls {
+
+// --- the numbers of the page's calls in -----------------------------------------
+
+// talwern_pointer's `kind`.
+enum class PointerEvent : std::int8_t { Pressed = 0, Moved = 1, Released = 2, Wheel = 3 };
+
+// talwern_pointer's `button`, PointerButton's own order: left (or one
+// finger), right, middle, back, forward.
+static_assert(static_cast<int>(PointerButton::Left) == 0 && static_cast<int>(PointerButton::Right) == 1 &&
+              static_cast<int>(PointerButton::Middle) == 2 && static_cast<int>(PointerButton::Back) == 3 &&
+              static_cast<int>(PointerButton::Forward) == 4);
+
+// talwern_key_down's `flags`, one bit each.
+enum KeyFlag : int {
+    key_shift = 1,
+    key_ctrl = 2,
+    key_alt = 4,
+    key_alt_graph = 8,
+    key_num_lock = 16,
+    key_right_alt_held = 32,  // the right Alt key alone is held
+};
+
+// talwern_navigate's `where`: the page's back, home and forward buttons.
+enum class Navigate : std::int8_t { Back = -1, Home = 0, Forward = 1 };
+
+// --- the host's calls out --------------------------------------------------------
 
 // Gives the page its turn: frames, input, timers. Returns in the page's next task.
 void yield();
@@ -54,9 +87,9 @@ void link_done(std::string_view why);
 
 // What the navigation core says to show: the box being dragged (none: no
 // box), whether pointing acts now and back and forward can be used, whether
-// the next run brings back a kept view, and a line for a while.
+// the next run brings back kept parameters, and a line for a while.
 void show_box(const std::optional<PixelBox>& box);
-void navigation(bool pointing_acts, bool can_go_back, bool can_go_forward, bool view_kept);
+void navigation(const NavigationState& state);
 void passing_line(std::string_view line);
 
 }  // namespace talwern::page_calls

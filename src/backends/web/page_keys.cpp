@@ -57,7 +57,6 @@ void PageKeys::start_run(std::optional<KeyScript> link) {
     script_.reset();
     clock_.go_real();
     typed_.clear();
-    recorder_ = TextRecorder{};
     empty_polls_ = 0;
     polls_wait_ = key_prompt_ = false;
     turn_start_ms_ = now_ms();
@@ -99,7 +98,7 @@ KeyRead PageKeys::take_key(Wait wait) { return script_ ? take_played(wait) : tak
 
 KeyRead PageKeys::take_typed(Wait wait) {
     if (wait == Wait::Yes || polls_wait_) {
-        if (typed_.empty() && wait == Wait::Yes) recorder_.waiting(empty_polls_);
+        if (typed_.empty() && wait == Wait::Yes) reads_.waiting(empty_polls_);
         if (typed_.empty() && !script_) {
             while (typed_.empty() && !script_) page_calls::wait_for_key(0);
             turn_start_ms_ = now_ms();
@@ -132,7 +131,7 @@ KeyRead PageKeys::take_played(Wait wait) {
     }
     if (!script_) return take_typed(wait);  // a key typed meanwhile ended the playing
     try {
-        if (wait == Wait::Yes && !script_->key_waiting()) recorder_.waiting(empty_polls_);
+        if (wait == Wait::Yes && !script_->key_waiting()) reads_.waiting(empty_polls_);
         const KeyRead read = script_->take_key(wait);
         if (read.status == KeyStatus::Key) {
             // The script's last key: what follows is the user's.
@@ -151,8 +150,7 @@ KeyRead PageKeys::take_played(Wait wait) {
 }
 
 KeyRead PageKeys::taken(PcKey key, Wait wait) {
-    recorder_.key_taken(key, wait, empty_polls_);
-    navigator_.key_taken(key);
+    reads_.key_taken(key, wait, empty_polls_);
     empty_polls_ = 0;
     return {KeyStatus::Key, key};
 }
@@ -176,12 +174,12 @@ std::uint64_t PageKeys::take_empty_polls(std::uint64_t count) {
 
 bool PageKeys::key_waiting() {
     const bool waiting = script_ ? script_->key_waiting() : !typed_.empty();
-    if (!waiting) recorder_.found_none_waiting();
+    if (!waiting) reads_.found_none_waiting();
     return waiting;
 }
 
 void PageKeys::discard_keys() {
-    recorder_.discarded();
+    reads_.discarded();
     if (script_) script_->discard_keys();
     typed_.clear();
 }
@@ -192,7 +190,6 @@ void PageKeys::stop_playing(std::string_view why) {
         clock_.go_real();
         page_calls::link_done(why);
     } else {
-        navigator_.keys_typed();
         host_keys_typed_();
     }
 }

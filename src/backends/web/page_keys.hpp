@@ -18,9 +18,9 @@
 // program takes them. A key the user types meanwhile ends the playing and
 // counts as typed.
 //
-// Every key the program takes is written down as key-script text, in which
-// the page hands the session over as a link, and told to the navigation
-// core.
+// Every read is told to the session relay, which writes the keys down as
+// key-script text (in which the page hands the session over as a link) and
+// tells the navigation core.
 #pragma once
 #include <cstdint>
 #include <deque>
@@ -37,7 +37,6 @@
 #include "host_common/key_script/scripted_keys.hpp"
 #include "host_common/key_script/session_recorder.hpp"
 #include "host_common/key_script/virtual_clock.hpp"
-#include "navigation/navigator.hpp"
 
 namespace talwern {
 
@@ -79,10 +78,10 @@ private:
 
 class PageKeys final : public KeySource {
 public:
-    // `host_keys_typed` hears when the last of the host's keys has been
-    // taken, or the rest of them dropped.
-    PageKeys(PageClock& clock, Navigator& navigator, std::function<void()> host_keys_typed)
-        : clock_(clock), navigator_(navigator), host_keys_typed_(std::move(host_keys_typed)) {}
+    // `reads` hears every read; `host_keys_typed` hears when the last of
+    // the host's keys has been taken, or the rest of them dropped.
+    PageKeys(PageClock& clock, KeyRecorder& reads, std::function<void()> host_keys_typed)
+        : clock_(clock), reads_(reads), host_keys_typed_(std::move(host_keys_typed)) {}
 
     KeyRead take_key(Wait wait) override;
     std::uint64_t take_empty_polls(std::uint64_t count) override;
@@ -92,8 +91,8 @@ public:
     bool key_waiting() override;
     void discard_keys() override;
 
-    // A new run: nothing typed, nothing recorded, and `link` (when there is
-    // one) playing on the virtual clock.
+    // A new run: nothing typed, and `link` (when there is one) playing on
+    // the virtual clock.
     void start_run(std::optional<KeyScript> link);
     // Keys that the host types for the user, a gesture's edits or a kept
     // view, played as the user would type them; a key the user types
@@ -105,9 +104,6 @@ public:
 
     // Where the program waits for a key, for the script's pauses.
     void key_prompt_shown(bool shown);
-    // The recorder hears the program's notices too: where a line starts.
-    [[nodiscard]] ProgramNotices& recorder_notices() { return recorder_; }
-    [[nodiscard]] const std::string& recording() const { return recorder_.text(); }
 
 private:
     // Checking the time costs a call out to the page; a sweep polls tens of
@@ -133,7 +129,7 @@ private:
     void give_turn();
 
     PageClock& clock_;
-    Navigator& navigator_;
+    KeyRecorder& reads_;
     std::function<void()> host_keys_typed_;
     std::optional<ScriptedKeys> script_;
     Played played_ = Played::Link;
@@ -141,7 +137,6 @@ private:
     // count the program's time.
     VirtualClock host_keys_clock_;
     std::deque<PcKey> typed_;
-    TextRecorder recorder_;
     std::uint64_t empty_polls_ = 0;  // since the last key taken, for the recorder
     std::uint32_t polls_between_checks_ = fewest_polls_between_checks;
     std::uint32_t polls_until_check_ = fewest_polls_between_checks;

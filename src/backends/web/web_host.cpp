@@ -17,8 +17,8 @@
 #include "host_common/pc_keys/dom_keys.hpp"
 #include "host_common/picture/picture.hpp"
 #include "host_common/picture/png.hpp"
+#include "host_common/session/session_relay.hpp"
 #include "host_common/web_workers/web_workers.hpp"
-#include "navigation/navigator.hpp"
 #include "services/tones/tone_player.hpp"
 
 namespace talwern {
@@ -60,27 +60,40 @@ public:
     void write_output(std::string_view) override {}
 };
 
-// The program's notices, for everyone on the page who follows them: the
-// keys (where the program waits), the recorder, the navigation core, and
-// the page's buttons and status line.
-class PageNotices final : public ProgramNotices {
+// What the session relay asks of the page: the keys it types go to the
+// page's keyboard buffer, the rest to the page's script.
+class PageOutputs final : public SessionOutputs {
 public:
-    void waiting_at_prompt(const PromptParameters& view) override;
-    void entered(Activity activity) override;
-    void left(Activity activity) override;
-    void ended(EndKind kind, int fault_number) override;
+    void key_prompt_shown(bool shown) override;
+    void type_keys(KeyScript keys) override;
+    [[nodiscard]] bool still_typing() const override;
+    void show_box(const std::optional<PixelBox>& box) override { page_calls::show_box(box); }
+    void show_message(std::string_view line) override { page_calls::passing_line(line); }
+    void navigation_changed(const NavigationState& state) override { page_calls::navigation(state); }
+    // The page's status line shows why the run ended and whether the
+    // parameters are kept.
+    void session_ended(EndKind, std::string_view why) override { page_calls::ended(why); }
 };
 
-void follow_navigator();
+// The notices the page's script follows itself: its buttons and status.
+class PageNotices final : public ProgramNotices {
+public:
+    void waiting_at_prompt(const PromptParameters& parameters) override { page_calls::at_prompt(parameters); }
+    void entered(Activity activity) override { page_calls::activity(activity, true); }
+    void left(Activity activity) override { page_calls::activity(activity, false); }
+};
 
 struct Page {
     PageClock clock;
-    Navigator navigator;
-    PageKeys keys{clock, navigator, follow_navigator};
+    PageOutputs outputs;
+    PageNotices notices;
+    SessionRelay relay{outputs, notices};
+    TextRecorder recording;
+    // The relay hears when the keys it typed have been taken.
+    PageKeys keys{clock, relay, [this] { relay.refresh(); }};
     PageSound sound{clock};
     PageStreams streams;
     PageDisplay display;
-    PageNotices notices;
     DomKeyTranslator translator;
     WebWorkers helpers{page_calls::wait_for_helper};
     std::optional<KeyScript> link;  // to play at the start of the next run
@@ -91,59 +104,9 @@ Page& page() {
     return the_page;
 }
 
-// What the navigation core has to type and to show, after anything that
-// may have changed it: a notice, a pointer event. Its keys go through the
-// program's own key path, so the recording holds them.
-void follow_navigator() {
-    Page& p = page();
-    if (const auto plan = p.navigator.take_keys()) {
-        if (p.keys.playing()) {
-            p.navigator.keys_typed();
-        } else {
-            p.keys.play(parse_key_script(plan->keys));
-        }
-    }
-    if (const auto line = p.navigator.take_message()) page_calls::passing_line(*line);
-    page_calls::show_box(p.navigator.box());
-    page_calls::navigation(p.navigator.pointing_acts() && !p.keys.playing(), p.navigator.can_go_back(),
-                           p.navigator.can_go_forward(), p.navigator.next_start().has_value());
-}
-
-void PageNotices::waiting_at_prompt(const PromptParameters& view) {
-    Page& p = page();
-    p.keys.recorder_notices().waiting_at_prompt(view);
-    p.navigator.waiting_at_prompt(view);
-    page_calls::at_prompt(view);
-    follow_navigator();
-}
-
-void PageNotices::entered(Activity activity) {
-    Page& p = page();
-    if (activity == Activity::KeyPrompt) p.keys.key_prompt_shown(true);
-    p.keys.recorder_notices().entered(activity);
-    p.navigator.entered(activity);
-    page_calls::activity(activity, true);
-    follow_navigator();
-}
-
-void PageNotices::left(Activity activity) {
-    Page& p = page();
-    if (activity == Activity::KeyPrompt) p.keys.key_prompt_shown(false);
-    p.keys.recorder_notices().left(activity);
-    p.navigator.left(activity);
-    page_calls::activity(activity, false);
-    follow_navigator();
-}
-
-// The navigation core says why the run ended, in one line, and whether the
-// view is kept: the page's status line shows it.
-void PageNotices::ended(EndKind kind, int fault_number) {
-    Page& p = page();
-    p.keys.recorder_notices().ended(kind, fault_number);
-    p.navigator.ended(kind, fault_number);
-    page_calls::ended(p.navigator.take_message().value_or(""));
-    follow_navigator();
-}
+void PageOutputs::key_prompt_shown(bool shown) { page().keys.key_prompt_shown(shown); }
+void PageOutputs::type_keys(KeyScript keys) { page().keys.play(std::move(keys)); }
+bool PageOutputs::still_typing() const { return page().keys.playing(); }
 
 void push_keys(const std::vector<PcKey>& keys) { page().keys.push(keys); }
 
@@ -151,19 +114,21 @@ void push_keys(const std::vector<PcKey>& keys) { page().keys.push(keys); }
 
 void run_web_page() {
     Page& p = page();
-    Host host{p.keys, p.clock, p.sound, p.streams, p.display, p.notices, p.helpers};
+    Host host{p.keys, p.clock, p.sound, p.streams, p.display, p.relay, p.helpers};
+    p.relay.record_to(&p.recording);
     for (;;) {
         // A link replays a session from the program's start; otherwise the
-        // run begins where the last one left the view, typed in by the host.
-        if (p.link) p.navigator.start_fresh();
-        const KeyPlan restore = p.navigator.session_started();
+        // run begins where the last one left the parameters, typed in by
+        // the host.
+        if (p.link) p.relay.start_fresh();
+        p.recording = TextRecorder{};
         p.keys.start_run(std::move(p.link));
         p.link.reset();
-        if (!restore.empty()) p.keys.play(parse_key_script(restore.keys));
+        p.relay.session_started();
         page_calls::run_started();
         run_talwern(host, [&](const Program& started) { p.display.attach(started.screen()); });
         page_calls::run_over();
-        follow_navigator();
+        p.relay.refresh();
         page_calls::wait_for_restart();
     }
 }
@@ -175,9 +140,8 @@ void run_web_page() {
 extern "C" {
 
 // A keydown (or its repeat) of the page, or a key of its key strip, which
-// the page hands over as the same physical key would come. `flags`: 1
-// Shift, 2 Ctrl, 4 Alt, 8 AltGraph, 16 NumLock, 32 the right Alt key alone
-// held. Returns 1 when the press is the program's, so that the page keeps
+// the page hands over as the same physical key would come, its modifiers
+// in `flags` (page_calls::KeyFlag). Returns 1 when the press is the program's, so that the page keeps
 // it from the browser.
 EMSCRIPTEN_KEEPALIVE int talwern_key_down(const char* code, const char* key, const char* layout_key,
                                           int flags) {
@@ -185,12 +149,12 @@ EMSCRIPTEN_KEEPALIVE int talwern_key_down(const char* code, const char* key, con
     const DomKeyDown event{.code = code,
                            .key = key,
                            .layout_key = layout_key,
-                           .shift = (flags & 1) != 0,
-                           .ctrl = (flags & 2) != 0,
-                           .alt = (flags & 4) != 0,
-                           .alt_graph = (flags & 8) != 0,
-                           .num_lock = (flags & 16) != 0,
-                           .right_alt_held = (flags & 32) != 0};
+                           .shift = (flags & page_calls::key_shift) != 0,
+                           .ctrl = (flags & page_calls::key_ctrl) != 0,
+                           .alt = (flags & page_calls::key_alt) != 0,
+                           .alt_graph = (flags & page_calls::key_alt_graph) != 0,
+                           .num_lock = (flags & page_calls::key_num_lock) != 0,
+                           .right_alt_held = (flags & page_calls::key_right_alt_held) != 0};
     const DomKeys keys = page().translator.key_down(event);
     push_keys(keys.keys);
     return keys.claimed ? 1 : 0;
@@ -217,49 +181,41 @@ EMSCRIPTEN_KEEPALIVE int talwern_paste(const char* utf8) {
 }
 
 // A pointer over the screen, at the pixel (x, y) of the 720 x 348 plane:
-// `kind` 0 pressed, 1 moved, 2 released, 3 the wheel (`amount` notches,
-// above 0 nearer); `button` 0 left (or one finger), 1 right, 2 middle, 3
-// back, 4 forward. Returns 1 where the point lies on the plot, whose
+// `kind` a page_calls::PointerEvent (for the wheel, `amount` notches, above
+// 0 nearer), `button` a PointerButton. Returns 1 where the point lies on the plot, whose
 // gestures are the screen's own (the page then keeps its context menu
 // from the browser).
 EMSCRIPTEN_KEEPALIVE int talwern_pointer(int kind, int button, int x, int y, int amount) {
     using namespace talwern;
-    Navigator& navigator = page().navigator;
+    SessionRelay& relay = page().relay;
     const PlanePoint point{x, y};
     if (!page().keys.playing()) {
         const auto pointer_button = static_cast<PointerButton>(button);
-        switch (kind) {
-            case 0: navigator.pressed(pointer_button, point); break;
-            case 1: navigator.moved(point); break;
-            case 2: navigator.released(pointer_button, point); break;
-            default: navigator.wheel(amount, point); break;
+        switch (static_cast<page_calls::PointerEvent>(kind)) {
+            case page_calls::PointerEvent::Pressed: relay.pressed(pointer_button, point); break;
+            case page_calls::PointerEvent::Moved: relay.moved(point); break;
+            case page_calls::PointerEvent::Released: relay.released(pointer_button, point); break;
+            case page_calls::PointerEvent::Wheel: relay.wheel(amount, point); break;
         }
-        follow_navigator();
     }
     return plot_box.contains(point) ? 1 : 0;
 }
 
-// The page's back, forward and home buttons.
+// The page's back, forward and home buttons: `where` a page_calls::Navigate.
 EMSCRIPTEN_KEEPALIVE void talwern_navigate(int where) {
     using namespace talwern;
-    Navigator& navigator = page().navigator;
+    SessionRelay& relay = page().relay;
     if (page().keys.playing()) return;
-    if (where < 0) {
-        navigator.go_back();
-    } else if (where > 0) {
-        navigator.go_forward();
-    } else {
-        navigator.go_home();
+    switch (static_cast<page_calls::Navigate>(where)) {
+        case page_calls::Navigate::Back: relay.go_back(); break;
+        case page_calls::Navigate::Forward: relay.go_forward(); break;
+        case page_calls::Navigate::Home: relay.go_home(); break;
     }
-    follow_navigator();
 }
 
-// The next run starts with the program's own start values, not the view
-// kept from this one.
-EMSCRIPTEN_KEEPALIVE void talwern_start_fresh() {
-    talwern::page().navigator.start_fresh();
-    talwern::follow_navigator();
-}
+// The next run starts with the program's own start values, not the
+// parameters kept from this one.
+EMSCRIPTEN_KEEPALIVE void talwern_start_fresh() { talwern::page().relay.start_fresh(); }
 
 // A key script to play at the start of the run (the page's link). Returns
 // the empty text when it is one, else why not, in one line; a script
@@ -279,7 +235,7 @@ EMSCRIPTEN_KEEPALIVE const char* talwern_play_link(const char* bytes, int size) 
 
 // Hands the page the session of this run so far as a key script.
 EMSCRIPTEN_KEEPALIVE void talwern_make_link() {
-    talwern::page_calls::hand_over(talwern::page().keys.recording(), "link");
+    talwern::page_calls::hand_over(talwern::page().recording.text(), "link");
 }
 
 // An animation frame of the page at `now_ms` on its clock: the picture

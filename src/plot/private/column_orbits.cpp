@@ -116,6 +116,9 @@ std::uint32_t chains_sse2(Rows* values, const double* c, const double* saved, Bl
 // leaves undefined on purpose, and warn of it.)
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wuninitialized"
+#if !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 [[gnu::target("avx512f")]] std::uint32_t chains_avx512(Rows* values, const double* c, const double* saved,
                                                        BlockExtremes& extremes) {
     // Its registers hold the extremes of the odd rows and of the even ones
