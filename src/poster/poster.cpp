@@ -1,6 +1,7 @@
 #include "poster/poster.hpp"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <charconv>
 #include <cmath>
@@ -36,45 +37,83 @@ std::uint64_t file_bytes(PosterSize size) {
     return raw + raw / 8 + 32 * bands + 2048;
 }
 
-// Counts the points of the orbit of c into its column of `rows.span` counts.
-void count_column(double c, const Iterates& iterates, const Screen::AxisMapping& rows,
-                  std::uint16_t* column) {
-    const auto span = static_cast<std::uint32_t>(rows.span);
-    const auto count = [&](double x, std::uint32_t times) {
-        const std::optional<std::int32_t> row = rows.pixel(static_cast<float>(x));
-        if (row && static_cast<std::uint32_t>(*row) < span)
-            column[*row] = static_cast<std::uint16_t>(column[*row] + times);
-    };
-    // The search for a repeat: every iterate is compared with the saved
-    // one, which is saved again at the iterates 1, 2, 4, 8, ...; once the
-    // orbit is in its cycle and the saved iterate is too, the next repeat
-    // comes one period later.
+// One column's orbit on its way: its iterate n, and the search for a
+// repeat: every iterate is compared with the saved one, which is saved
+// again at the iterates 1, 2, 4, 8, ...; once the orbit is in its cycle and
+// the saved iterate is too, the next repeat comes one period later.
+struct PosterOrbit {
+    double c = 0;
     double x = 0;
     double saved = 0;
+    std::int32_t n = 0;
     std::int32_t saved_at = 0;
-    std::int32_t n = 1;
-    for (; n <= iterates.all; ++n) {
-        x = next_iterate(x, c);
-        if (!std::isfinite(x)) return;
-        if (n > iterates.unplotted) count(x, 1);
-        if (x == saved) break;
-        if (n >= 2 * saved_at) {
-            saved = x;
-            saved_at = n;
+    bool repeated = false;
+    std::uint16_t* column = nullptr;
+};
+
+class ColumnCounter {
+public:
+    ColumnCounter(const Iterates& iterates, const Screen::AxisMapping& rows)
+        : iterates_(iterates), rows_(rows), span_(static_cast<std::uint32_t>(rows.span)) {}
+
+    // Whether the orbit of c has iterates to count, and then starts it.
+    bool start(PosterOrbit& orbit, double c, std::uint16_t* column) const {
+        orbit = PosterOrbit{c, 0, 0, 0, 0, false, column};
+        return iterates_.all > 0;
+    }
+
+    // The next iterate, counted when it is plotted; false once no more need
+    // computing one by one: the orbit has ended, left the double range
+    // (where the program's sweep would fault), or repeated.
+    bool step(PosterOrbit& o) const {
+        ++o.n;
+        o.x = next_iterate(o.x, o.c);
+        if (!std::isfinite(o.x)) return false;
+        if (o.n > iterates_.unplotted) count(o, o.x, 1);
+        if (o.x == o.saved) {
+            o.repeated = true;
+            return false;
+        }
+        if (o.n >= 2 * o.saved_at) {
+            o.saved = o.x;
+            o.saved_at = o.n;
+        }
+        return o.n < iterates_.all;
+    }
+
+    // After a repeat at iterate n, iterates n + 1 ... all go round the
+    // cycle of the last `period`: the one `i` on from iterate n comes back
+    // every period iterates.
+    void finish(PosterOrbit& o) const {
+        if (!o.repeated || o.n >= iterates_.all) return;
+        const std::int32_t period = o.n - o.saved_at;
+        const std::int32_t first = std::max(o.n, iterates_.unplotted) + 1;
+        double x = o.x;
+        for (std::int32_t i = 1; i <= std::min(period, iterates_.all - o.n); ++i) {
+            x = next_iterate(x, o.c);
+            std::int32_t at = o.n + i;
+            if (at < first) at += (first - at + period - 1) / period * period;
+            if (at <= iterates_.all)
+                count(o, x, static_cast<std::uint32_t>((iterates_.all - at) / period + 1));
         }
     }
-    if (n >= iterates.all) return;
-    // Iterates n + 1 ... all go round the cycle of the last `period`: the
-    // one `i` on from iterate n comes back every period iterates.
-    const std::int32_t period = n - saved_at;
-    const std::int32_t first = std::max(n, iterates.unplotted) + 1;
-    for (std::int32_t i = 1; i <= std::min(period, iterates.all - n); ++i) {
-        x = next_iterate(x, c);
-        std::int32_t at = n + i;
-        if (at < first) at += (first - at + period - 1) / period * period;
-        if (at <= iterates.all) count(x, static_cast<std::uint32_t>((iterates.all - at) / period + 1));
+
+private:
+    void count(PosterOrbit& o, double x, std::uint32_t times) const {
+        const std::optional<std::int32_t> row = rows_.pixel(static_cast<float>(x));
+        if (row && static_cast<std::uint32_t>(*row) < span_)
+            o.column[*row] = static_cast<std::uint16_t>(o.column[*row] + times);
     }
-}
+
+    const Iterates iterates_;
+    const Screen::AxisMapping rows_;
+    const std::uint32_t span_;
+};
+
+// Orbits side by side, as many as keep the arithmetic busy while each
+// waits for its own last iterate; a lane whose column is done takes the
+// next one.
+constexpr std::size_t count_lanes = 4;
 
 // The poster's parameters: the view with the column count in place of npts.
 PlotParameters poster_parameters(const PromptParameters& view, PosterSize size) {
@@ -200,24 +239,38 @@ PosterCounts count_poster(const PromptParameters& view, PosterSize size, const P
     const bool rising = p.c_step > 0;
     std::atomic<std::uint64_t> dealt{0};
     std::atomic<std::uint64_t> done{0};
-    const auto count_next = [&] {
-        const std::uint64_t k = dealt.fetch_add(1, std::memory_order_relaxed);
-        if (k >= total) return false;
-        std::uint16_t* column = counts.column(static_cast<int>(rising ? k : total - 1 - k));
-        if (k < values.size()) count_column(values[k], iterates, rows, column);
-        done.fetch_add(1, std::memory_order_relaxed);
-        return true;
+    const ColumnCounter counter(iterates, rows);
+    // Deals a lane its next column with iterates to count; false when none is left.
+    const auto deal = [&](PosterOrbit& orbit) {
+        for (;;) {
+            const std::uint64_t k = dealt.fetch_add(1, std::memory_order_relaxed);
+            if (k >= total) return false;
+            std::uint16_t* column = counts.column(static_cast<int>(rising ? k : total - 1 - k));
+            if (k < values.size() && counter.start(orbit, values[k], column)) return true;
+            done.fetch_add(1, std::memory_order_relaxed);
+        }
+    };
+    const auto count_all = [&](bool telling) {
+        std::array<PosterOrbit, count_lanes> lane;
+        std::array<bool, count_lanes> busy{};
+        std::size_t left = 0;
+        for (std::size_t k = 0; k < count_lanes; ++k) left += (busy[k] = deal(lane[k])) ? 1 : 0;
+        while (left > 0) {
+            for (std::size_t k = 0; k < count_lanes; ++k) {
+                if (!busy[k] || counter.step(lane[k])) continue;
+                counter.finish(lane[k]);
+                done.fetch_add(1, std::memory_order_relaxed);
+                if (telling && progress)
+                    progress(PosterStage::Columns, done.load(std::memory_order_relaxed), total);
+                if (!(busy[k] = deal(lane[k]))) --left;
+            }
+        }
     };
     // The caller counts beside the workers, and tells how far they all are.
     const unsigned workers = sweep_workers(p);
     WorkerPool& pool = WorkerPool::shared();
-    if (workers > 1)
-        pool.start(workers - 1, [&] {
-            while (count_next()) {
-            }
-        });
-    while (count_next())
-        if (progress) progress(PosterStage::Columns, done.load(std::memory_order_relaxed), total);
+    if (workers > 1) pool.start(workers - 1, [&] { count_all(false); });
+    count_all(true);
     if (workers > 1) pool.wait();
     if (progress) progress(PosterStage::Columns, total, total);
     return counts;

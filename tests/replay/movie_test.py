@@ -156,7 +156,7 @@ def main():
         (["--frame-ms", "100"], b"--frame-ms times the frames of --movie; give --movie"),
         (["--movie", path("m.png"), "--frame-ms", "0"], b"--frame-ms 0: give a whole number of milliseconds"),
         (["--movie", path("m.png"), "--frame-ms", "65536"], b"--frame-ms 65536: give a whole number"),
-        (["--aspect"], b"--scale, --aspect, --palette and --crop shape the --screen and --movie pictures"),
+        (["--aspect"], b"--scale, --aspect and --crop shape the --screen and --movie pictures"),
     ]:
         result = run(arguments, "{idle}")
         first = result.stderr.split(b"\n")[0]

@@ -216,6 +216,7 @@ def check_refusals():
         "a size without a file": (["--poster", "64x64"], "needs"),
         "an unknown shade": (["--poster", "64x64", "p.png", "--shade", "gamma"], "linear or log"),
         "a shade without a poster": (["--shade", "log"], "--poster"),
+        "a palette without a picture": (["--palette", "green"], "give one of them"),
         "a poster twice": (["--poster", "64x64", "p.png", "--poster", "8x8", "q.png"], "given twice"),
     }
     for what, (options, said) in refused.items():

@@ -260,11 +260,15 @@ ReplayRequest checked(CommandLine line) {
     if (line.frame_ms && !movie) throw bad_option("--frame-ms times the frames of --movie; give --movie");
     if (line.frame_ms) request.frame_ms = frame_ms_of(*line.frame_ms);
     if (!screen) {
-        if ((line.scale || line.aspect || (line.palette && !poster) || line.crop) && !movie) {
+        if ((line.scale || line.aspect || line.crop) && !movie) {
             throw bad_option(
-                "--scale, --aspect, --palette and --crop shape the --screen and --movie pictures; give one");
+                "--scale, --aspect and --crop shape the --screen and --movie pictures; give one");
         }
         request.framing = framing_of(line);
+        if (line.palette && !poster && !movie) {
+            throw bad_option(
+                "--palette colours the --screen, --poster and --movie pictures; give one of them");
+        }
         if (line.palette) request.palette = palette_of(*line.palette);
     } else {
         const std::optional<PictureFormat> format = picture_format_of(*screen);
