@@ -172,7 +172,7 @@ def check_options():
         (["--console", "--no-graphics", "--console"], "--console given twice"),
         (["--no-graphics", "--no-graphics"], "--no-graphics given twice"),
         (["--screen=" + path("r.png"), "--palette=red"], "--palette red: give amber, green, white or afterglow"),
-        (["--scale", "2"], "--scale, --aspect, --palette and --crop shape the --screen picture; give --screen"),
+        (["--scale", "2"], "--scale, --aspect and --crop shape the --screen and --movie pictures; give one"),
     ]
     for arguments, message in refused:
         result = run(arguments, "go\n{idle}")
