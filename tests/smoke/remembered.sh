@@ -22,14 +22,13 @@ size() { xdotool getwindowgeometry "$window" | sed -n 's/.*Geometry: //p'; }
 start_window "$talwern 2> first.err" first.terminal || give_up "no window the first time"
 xdotool windowsize "$window" 800 600
 xdotool key Scroll_Lock
-sleep 1
+wait_for 10 "the title saying the palette changed" title_is "TALWERN - palette: green"
 end_window first
 grep -qx 'palette = green' "$settings" || fail "the palette is not remembered: $(cat "$settings")"
 grep -qx 'window = 800x600' "$settings" || fail "the size is not remembered: $(cat "$settings")"
 grep -qx 'fullscreen = no' "$settings" || fail "fullscreen is not remembered: $(cat "$settings")"
 
 start_window "$talwern 2> second.err" second.terminal || give_up "no window the second time"
-sleep 0.5
 [ "$(size)" = 800x600 ] || fail "the window opened at $(size), not the 800x600 it had"
 import -window "$window" -depth 8 ppm:second.ppm && python3 "$pictures" tint second.ppm 33ff33 ||
   fail "the window does not open in the green it was left in"
