@@ -28,6 +28,7 @@ const std::string usage =
     palette_names("|") +
     "]\n"
     "                      [--poster WIDTHxHEIGHT FILE] [--shade linear|log]\n"
+    "                      [--movie FILE] [--frame-ms MS]\n"
     "       talwern-replay --help | --version\n";
 
 constexpr std::string_view description =
@@ -39,7 +40,10 @@ constexpr std::string_view description =
     "PNG (white by default), --crop plot keeps the plot and its labels only.\n"
     "--poster draws the last view the prompt showed into a PNG of any size\n"
     "(up to 1 GiB of work), each pixel as bright as the points on it; --shade log\n"
-    "shades by their logarithm, and --palette colours it too.\n";
+    "shades by their logarithm, and --palette colours it too.\n"
+    "--movie writes an animated PNG with a frame each time a sweep ends or is\n"
+    "stopped, each the --screen PNG of that moment (the picture options shape it),\n"
+    "each shown --frame-ms MS (500 by default).\n";
 
 constexpr int largest_scale = 8;
 
@@ -99,17 +103,22 @@ std::string poster_bytes(const ReplayResult& result, const ReplayRequest& reques
     }
 }
 
+// The frames made as the sweeps ended, each the --screen PNG of its moment.
+std::string movie_bytes(const ReplayResult& result, const ReplayRequest& request) {
+    if (result.movie.empty()) throw OutputUnmade{"no sweep ended or was stopped, so the movie has no frame"};
+    return result.movie.file(request.frame_ms);
+}
+
 constexpr ReplayOutput output_table[] = {
-    {"--screen", screen_bytes},
-    {"--text", text_bytes},
-    {"--log", log_bytes},
-    {"--poster", poster_bytes},
+    {"--screen", screen_bytes}, {"--text", text_bytes},   {"--log", log_bytes},
+    {"--poster", poster_bytes}, {"--movie", movie_bytes},
 };
 static_assert(output_table[poster_place].option == "--poster");
 
-// The place of --screen in the table, whose picture options are checked
-// against its name.
-constexpr std::size_t screen_place = 0;
+// The places of --screen, whose picture options are checked against its
+// name, and of --movie, which they shape too.
+constexpr std::size_t screen_place = 0, movie_place = 4;
+static_assert(output_table[movie_place].option == "--movie");
 
 // The command line as given, before its values are checked.
 struct CommandLine {
@@ -120,18 +129,16 @@ struct CommandLine {
     bool no_graphics = false;
     bool help = false;
     bool version = false;
-    std::optional<std::string> scale, palette, crop, shade;
+    std::optional<std::string> scale, palette, crop, shade, frame_ms;
     std::optional<std::string> poster_size;
     bool aspect = false;
 };
 
 CommandLine parse_command_line(std::span<const std::string_view> arguments) {
     CommandLine line;
-    std::map<std::string_view, std::optional<std::string>*> with_value{{"--keys", &line.keys},
-                                                                       {"--scale", &line.scale},
-                                                                       {"--palette", &line.palette},
-                                                                       {"--crop", &line.crop},
-                                                                       {"--shade", &line.shade}};
+    std::map<std::string_view, std::optional<std::string>*> with_value{
+        {"--keys", &line.keys}, {"--scale", &line.scale}, {"--palette", &line.palette},
+        {"--crop", &line.crop}, {"--shade", &line.shade}, {"--frame-ms", &line.frame_ms}};
     for (std::size_t place = 0; place < std::size(output_table); ++place)
         with_value.emplace(output_table[place].option, &line.outputs[place]);
     const std::map<std::string_view, bool*> switches{{"--console", &line.console},
@@ -209,6 +216,18 @@ Palette palette_of(const std::string& name) {
     return *palette;
 }
 
+// The time each frame of the movie is shown, in whole milliseconds.
+int frame_ms_of(const std::string& text) {
+    const bool digits =
+        !text.empty() && text.size() <= 5 && text.find_first_not_of("0123456789") == std::string::npos;
+    const int ms = digits ? std::stoi(text) : 0;
+    if (ms < 1 || ms > longest_frame_ms) {
+        throw bad_option("--frame-ms " + text + ": give a whole number of milliseconds from 1 to " +
+                         std::to_string(longest_frame_ms));
+    }
+    return ms;
+}
+
 // The --poster picture's size and shade, checked before anything runs.
 void check_poster(const CommandLine& line, ReplayRequest& request) {
     if (!line.poster_size) {
@@ -237,13 +256,19 @@ ReplayRequest checked(CommandLine line) {
     const std::optional<std::string>& screen = line.outputs[screen_place];
     // The palette colours the poster as well as a PNG of the screen.
     const bool poster = line.poster_size.has_value();
+    const bool movie = line.outputs[movie_place].has_value();
+    if (line.frame_ms && !movie) throw bad_option("--frame-ms times the frames of --movie; give --movie");
+    if (line.frame_ms) request.frame_ms = frame_ms_of(*line.frame_ms);
     if (!screen) {
-        if (line.scale || line.aspect || line.crop) {
+        if ((line.scale || line.aspect || line.crop) && !movie) {
             throw bad_option(
-                "--scale, --aspect, --palette and --crop shape the --screen picture; give --screen");
+                "--scale, --aspect and --crop shape the --screen and --movie pictures; give one");
         }
-        if (line.palette && !poster)
-            throw bad_option("--palette colours the --screen and --poster pictures; give one of them");
+        request.framing = framing_of(line);
+        if (line.palette && !poster && !movie) {
+            throw bad_option(
+                "--palette colours the --screen, --poster and --movie pictures; give one of them");
+        }
         if (line.palette) request.palette = palette_of(*line.palette);
     } else {
         const std::optional<PictureFormat> format = picture_format_of(*screen);
@@ -341,6 +366,7 @@ std::span<const ReplayOutput> replay_outputs() { return output_table; }
 int run_replay_command(std::span<const std::string_view> arguments, const ReplayLaunch& launch) {
     ReplayOptions options;
     ReplayRequest request;
+    Movie movie;
     OutputFiles files(std::size(output_table));
     try {
         const CommandLine line = parse_command_line(arguments);
@@ -364,6 +390,11 @@ int run_replay_command(std::span<const std::string_view> arguments, const Replay
         options.console = request.console;
         options.graphics = !request.no_graphics;
         options.helpers = launch.helpers;
+        if (request.outputs[movie_place]) {
+            options.sweep_ended = [&movie, &request](const Screen& screen) {
+                movie.add(render(plane_of(screen), request.palette, request.framing));
+            };
+        }
         open_outputs(request, files);
     } catch (const UsageError& error) {
         std::cerr << "talwern-replay: " << error.message << "\n";
@@ -375,11 +406,12 @@ int run_replay_command(std::span<const std::string_view> arguments, const Replay
     // device) is lost, as it would be for the program itself; the run goes
     // on to its end and says so on standard error.
     int output_error = 0;
-    const ReplayResult result = run_replay(std::move(options), [&output_error](std::string_view bytes) {
+    ReplayResult result = run_replay(std::move(options), [&output_error](std::string_view bytes) {
         if (output_error != 0) return;
         if (std::fwrite(bytes.data(), 1, bytes.size(), stdout) != bytes.size() || std::fflush(stdout) != 0)
             output_error = errno != 0 ? errno : EIO;
     });
+    result.movie = std::move(movie);
     if (output_error != 0) {
         std::cerr << "talwern-replay: standard output took no report: " << std::strerror(output_error)
                   << "\n";
