@@ -73,7 +73,8 @@ script -qfec "$talwern --record zoom.keys 2> zoom.err" /dev/null < /dev/null > z
 terminal=$!
 find_window drag
 before_drag=$(plane)
-import -window "$window" -depth 8 ppm:before.ppm
+start_shown() { import -window "$window" -depth 8 ppm:before.ppm && python3 "$pictures" tint before.ppm ffb000 > /dev/null 2>&1; }
+wait_for 10 "the window to show the start screen" start_shown
 xdotool mousemove --window "$window" $(at 100 30) mousedown 1
 sleep 0.2
 xdotool mousemove --window "$window" $(at 130 60)
