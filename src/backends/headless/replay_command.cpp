@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "backends/headless/output_file.hpp"
+#include "host_common/messages/messages.hpp"
 #include "host_common/picture/png.hpp"
 
 namespace talwern {
@@ -56,6 +57,9 @@ struct UsageError {
 
 UsageError bad_option(std::string message) { return {std::move(message), true}; }
 
+// One line on standard error, what it quotes of the input made harmless.
+void say(std::string_view message) { tell_user(message, "talwern-replay"); }
+
 std::string screen_bytes(const ReplayResult& result, const ReplayRequest& request) {
     return picture_file(framed(plane_of(result.screen), request.framing), request.screen_format,
                         request.palette);
@@ -74,8 +78,8 @@ public:
         const auto now = std::chrono::steady_clock::now();
         if (now < next_ || done == total) return;
         next_ = now + std::chrono::seconds(1);
-        std::cerr << "talwern-replay: poster " << name_ << ": " << done << " of " << total
-                  << (stage == PosterStage::Columns ? " columns counted" : " rows packed") << "\n";
+        say("poster " + name_ + ": " + std::to_string(done) + " of " + std::to_string(total) +
+            (stage == PosterStage::Columns ? " columns counted" : " rows packed"));
     }
 
 private:
@@ -335,7 +339,7 @@ bool write_outputs(const ReplayResult& result, const ReplayRequest& request, Out
         } catch (const OutputUnmade& unmade) {
             error = unmade.reason;
         }
-        std::cerr << "talwern-replay: cannot write " << file->path() << ": " << error << "\n";
+        say("cannot write " + file->path() + ": " + error);
         written = false;
     }
     return written;
@@ -397,7 +401,7 @@ int run_replay_command(std::span<const std::string_view> arguments, const Replay
         }
         open_outputs(request, files);
     } catch (const UsageError& error) {
-        std::cerr << "talwern-replay: " << error.message << "\n";
+        say(error.message);
         if (error.show_usage) std::cerr << usage;
         return usage_exit_status;
     }
@@ -413,16 +417,14 @@ int run_replay_command(std::span<const std::string_view> arguments, const Replay
     });
     result.movie = std::move(movie);
     if (output_error != 0) {
-        std::cerr << "talwern-replay: standard output took no report: " << std::strerror(output_error)
-                  << "\n";
+        say(std::string("standard output took no report: ") + std::strerror(output_error));
     }
     if (ran_out_in_a_sweep(result)) {
-        std::cerr << "talwern-replay: the key script ran out during a sweep, which ended the program there;"
-                     " end the script with {idle} to let the sweep finish\n";
+        say("the key script ran out during a sweep, which ended the program there;"
+            " end the script with {idle} to let the sweep finish");
     }
     const bool written = write_outputs(result, request, files);
-    if (result.exit_status == stuck_exit_status)
-        std::cerr << "talwern-replay: stopped as stuck: " << result.stuck << "\n";
+    if (result.exit_status == stuck_exit_status) say("stopped as stuck: " + result.stuck);
     return written ? result.exit_status : output_exit_status;
 }
 
