@@ -58,18 +58,16 @@ struct AxisEnds {
 // sum stored, and where the fifth sum lands past the bound the sixth label
 // is not drawn and the old one stays on the screen. The program's own
 // arithmetic decides.
+// The bounds are finite values on pixels of a plot the program drew, so
+// neither the fifth of their span nor a sum between them can overflow.
 bool every_label_drawn(double from, double to) {
-    try {
-        const double major = store_double(divide(static_cast<Extended>(to) - from, 5));
-        int labels = 0;
-        for (SteppedValues values(from, to, major); values.passes() && labels < 6;) {
-            ++labels;
-            values.move_to(store_double(values.next_sum()));
-        }
-        return labels == 6;
-    } catch (const RunFault&) {
-        return false;
+    const double major = store_double(divide(static_cast<Extended>(to) - from, 5));
+    int labels = 0;
+    for (SteppedValues values(from, to, major); values.passes() && labels < 6;) {
+        ++labels;
+        values.move_to(store_double(values.next_sum()));
     }
+    return labels == 6;
 }
 
 // Where an axis's label loop runs to: the answer on the pixel, or on the
