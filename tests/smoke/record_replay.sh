@@ -6,8 +6,8 @@
 # saved with Print Screen while the program waits at the prompt, then
 # SIGTERM. The recording ends with the key that stopped the sweep, behind
 # the polls before it (the prompt that follows needs no pause, as no poll
-# came between); talwern-replay draws
-# from it the same plane, pixel for pixel, but for the line editor's
+# came between); talwern-replay, run as the window's closing line says,
+# draws from it the same plane, pixel for pixel, but for the line editor's
 # cursor mark, which the window shows while it waits and the replay takes
 # away when its script runs out.
 #
@@ -42,7 +42,13 @@ grep -Eq '^\{polls [1-9][0-9]*\}x$' <(tail -n 1 session.keys) ||
 plane=$(ls talwern-*-plane.png 2> /dev/null | head -n 1)
 [ -n "$plane" ] || fail "Print Screen saved no plane"
 
-timeout 300 "$replay" --keys session.keys --screen replayed.png > replay.out 2> replay.err
+# The replay as the window's closing line says, which for a session ended
+# from outside names no --console: the replay's own end (fault 62 as its
+# script runs out at the prompt, and the key prompt) must not be drawn.
+hint=$(sed -n 's/^talwern: the session is recorded in session.keys; replay it with: talwern-replay //p' stderr.txt)
+[ "$hint" = "--keys session.keys" ] || fail "the closing line names other options: $(cat stderr.txt)"
+read -ra hinted <<< "$hint"
+timeout 300 "$replay" "${hinted[@]}" --screen replayed.png > replay.out 2> replay.err
 status=$?
 [ "$status" -eq 0 ] || fail "talwern-replay: status $status: $(cat replay.err)"
 [ -n "$plane" ] && { python3 "$pictures" same "$plane" replayed.png || fail "the replay's plane is not the window's"; }
