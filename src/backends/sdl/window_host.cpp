@@ -173,8 +173,10 @@ int run_program(const WindowOptions& options, const WindowSettings& remembered) 
         for (int session = 1;; ++session) {
             if (window_keys) relay.session_started();
             if (session == 1 && played) keys.play(std::move(*played), clock);
-            const ProgramOutcome outcome =
-                run_talwern(host, [&](const Program& started) { display.attach(started.screen()); });
+            const ProgramOutcome outcome = run_talwern(host, [&](const Program& started) {
+                display.attach(started.screen());
+                relay.attach(&started.screen());
+            });
             // A replay with --console draws the report and the key prompt,
             // which the window showed only where the program ended itself;
             // a session the host ended shows neither, and its replay must
