@@ -3,7 +3,9 @@
 # server's damage on the window is counted over a second at the prompt
 # (the graphics mode has no cursor to blink: no frame at all) and on the
 # help page (its cursor blinks every 160 ms: at most 7 frames in a second,
-# and at least 3, so the blink is still seen).
+# and at least 3, so the blink is still seen). With the afterglow, idle
+# costs nothing either once the fade is over, and on the help page each
+# blink's fade asks for frames of its own: more than the blinks alone.
 #
 #   presents.sh TALWERN COUNTER WORK_DIR
 set -uo pipefail
@@ -22,4 +24,18 @@ sleep 1
 help=$("$counter" "$window" 1000)
 [ "$help" -ge 3 ] && [ "$help" -le 7 ] || fail "$help frames in a second on the help page, not 3 to 7"
 
-end_test "$prompt frames in a second at the prompt, $help on the help page"
+kill "$terminal" 2> /dev/null
+wait "$terminal" 2> /dev/null
+window=$(xdotool search --onlyvisible --name '^TALWERN$' | head -n 1)
+[ -z "$window" ] || give_up "the first window is still there"
+
+start_window "$talwern --palette afterglow" || give_up "no window titled TALWERN appeared with --palette afterglow"
+sleep 1
+glow_prompt=$("$counter" "$window" 1000)
+[ "$glow_prompt" = 0 ] || fail "$glow_prompt frames in a second at the prompt in the afterglow, not 0"
+type_line help
+sleep 1
+glow_help=$("$counter" "$window" 1000)
+[ "$glow_help" -gt 7 ] || fail "$glow_help frames in a second on the help page in the afterglow, not more than 7"
+
+end_test "$prompt frames in a second at the prompt, $help on the help page; in the afterglow $glow_prompt and $glow_help"
