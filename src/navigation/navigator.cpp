@@ -97,8 +97,10 @@ void Navigator::key_taken(PcKey key) {
 bool Navigator::sweep_again() {
     if (!sweep_offered()) return false;
     sweep_offered_ = false;
-    issue(KeyPlan{watch_.prompt_line_touched() ? "{Esc}go\n" : "go\n", *at_prompt_, {}}, Goal::NewView, 0,
-          "No sweep");
+    KeyPlan plan;
+    plan.keys = watch_.prompt_line_touched() ? "{Esc}go\n" : "go\n";
+    plan.target = *at_prompt_;
+    issue(std::move(plan), Goal::NewView, 0, "No sweep");
     return true;
 }
 
