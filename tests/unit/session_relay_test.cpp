@@ -394,13 +394,25 @@ TEST(SessionRelay, TheViewsKeptAcrossAReload) {
     EXPECT_EQ(reloaded_views.prompts.back(), a);
     EXPECT_EQ(reloaded_views.after_sweeps, (std::vector<PromptParameters>{b, a}));
 
-    for (const std::string_view bad :
-         {std::string_view("talwern views 1\nat 3\nview 0 1 0 1\n"),
-          std::string_view("talwern views 1\nat 0\nview 0 1 0\n"),
-          std::string_view("talwern views 1\nat 0\nview 0 1 0 1\nnext 0 1 0 1 0.5 0 0\n"),
-          std::string_view("talwern views 2\nat 0\nview 0 1 0 1\n"), std::string_view("")}) {
+    // Each line of the text changed in turn makes it no such text.
+    const std::string bit = "3ff0000000000000", bad_bits = "3ff000000000000g";
+    const std::string good = "talwern views 2\nat 0\nview " + bit + " " + bit + " " + bit + " " + bit +
+                             "\nnext " + bit + " " + bit + " " + bit + " " + bit + " 150 50 75\n";
+    ASSERT_TRUE(read_kept(good));
+    for (const auto& [from, to] :
+         std::vector<std::pair<std::string, std::string>>{{"views 2", "views 1"},
+                                                          {"at 0", "at 1"},
+                                                          {"at 0", "at -1"},
+                                                          {"view " + bit, "view " + bad_bits},
+                                                          {" 150 ", " 150.5 "},
+                                                          {" 75", " 40000"},
+                                                          {" 75", ""},
+                                                          {"next", "nxt"}}) {
+        std::string bad = good;
+        bad.replace(bad.find(from), from.size(), to);
         EXPECT_FALSE(read_kept(bad)) << bad;
     }
+    EXPECT_FALSE(read_kept(""));
 }
 
 }  // namespace

@@ -5,8 +5,8 @@
 // session storage, across a reload). One line each: a header, the place in
 // the history, each view's four bounds, then the parameters kept, the last
 // view whose sweep ended well and whether the next session offers to sweep
-// again. Numbers are written with 17 digits, which read back to the same
-// doubles.
+// again. Each double is written as the hex digits of its bits, which read
+// back to it exactly.
 #pragma once
 #include <optional>
 #include <string>
