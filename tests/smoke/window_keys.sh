@@ -100,7 +100,7 @@ sleep 10 > hold &
 holder=$!
 "$talwern" --fullscreen < hold > fullscreen.out 2> fullscreen.err &
 started=$!
-window=$(timeout 30 xdotool search --sync --onlyvisible --name '^TALWERN$' | head -n 1)
+window=$(timeout 30 xdotool search --sync --onlyvisible --name '^TALWERN( - |$)' | head -n 1)
 sleep 0.5
 [ -n "$window" ] && [ "$(size)" = "$screen" ] || fail "--fullscreen: the window is $(size), not the screen's $screen"
 kill "$started" "$holder" 2> /dev/null
