@@ -114,6 +114,15 @@ std::optional<Edit> go_between(const PromptParameters& from, const PromptParamet
     return Edit{parameter, *answer};
 }
 
+// Whether the sweep of the view can place every point it plots: the orbits
+// of c from -2 to 0.25 stay within x = -2 ... 2, and the program ends with
+// Overflow where a point's row lies past the 32-bit range, which a view a
+// few billionths high puts them. The mapping is linear, so the rows of -2
+// and 2 decide.
+bool sweep_places_its_points(HiddenRedraw& redraw, const PromptParameters& view) {
+    return redraw.draw(view) && redraw.row(-bounded_orbit_x) && redraw.row(bounded_orbit_x);
+}
+
 }  // namespace
 
 std::string_view command_word(Parameter parameter) { return words[static_cast<std::size_t>(parameter)]; }
@@ -152,6 +161,10 @@ KeyPlan plan_edits(const PromptParameters& from, const Edits& edits, PlanStart s
     plan.target = end;
     if (!order) {
         plan.refused = "the program cannot draw a step on the way to that view";
+        return plan;
+    }
+    if (after == AfterEdits::Sweep && !sweep_places_its_points(redraw, end)) {
+        plan.refused = "the orbits, between x = -2 and 2, would land too far from the plot to be placed";
         return plan;
     }
     order->insert(order->end(), wholes.begin(), wholes.end());

@@ -22,6 +22,9 @@
 
 namespace talwern {
 
+// The orbits of 0 for c from -2 to 0.25 stay within -2 ... 2.
+inline constexpr float bounded_orbit_x = 2.0f;
+
 // The seven parameters in the order of the prompt's status lines.
 enum class Parameter : std::uint8_t { Xlow, Xhigh, Ylow, Yhigh, Npts, From, To };
 inline constexpr std::size_t parameter_count = 7;
@@ -46,6 +49,7 @@ struct KeyPlan {
     std::string keys;           // key-script text; empty: nothing to type
     PromptParameters target{};  // the parameters once the keys are typed
     std::string refused;        // why a gesture types nothing, when there is more to say than nothing
+    std::string note;           // what the user should know of the keys typed, when there is something
     [[nodiscard]] bool empty() const { return keys.empty(); }
 };
 
@@ -54,7 +58,8 @@ struct KeyPlan {
 
 // The keys that take the program from `from` to the edited parameters,
 // then `go` when `after` says so. Empty, with `refused` said, where no
-// order of the edits keeps every redraw alive.
+// order of the edits keeps every redraw alive, or where the sweep would
+// end the program because its points cannot be placed.
 [[nodiscard]] KeyPlan plan_edits(const PromptParameters& from, const Edits& edits, PlanStart start,
                                  AfterEdits after);
 

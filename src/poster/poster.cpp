@@ -21,6 +21,14 @@ namespace talwern {
 
 namespace {
 
+// Whether the host has threads: the browser's page has none, and no pool
+// of them is built into it.
+#if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
+constexpr bool threads_available = false;
+#else
+constexpr bool threads_available = true;
+#endif
+
 // A poster's columns are the sweep's steps, which npts counts.
 constexpr std::int64_t widest = INT16_MAX;
 
@@ -225,23 +233,21 @@ std::uint16_t PosterCounts::most() const {
     return counts_.empty() ? 0 : *std::max_element(counts_.begin(), counts_.end());
 }
 
-PosterCounts count_poster(const PromptParameters& view, PosterSize size, const PosterProgress& progress) {
-    if (const std::optional<std::string> refused = poster_size_refused(size)) throw PosterError(*refused);
-    const PlotParameters p = poster_parameters(view, size);
-    const Screen::AxisMapping rows = poster_rows(p, size);
-    const std::vector<double> values = column_values(p, size);
-    const Iterates iterates(p.from, p.to);
-    PosterCounts counts(static_cast<int>(size.width), static_cast<int>(size.height));
+struct PosterJob::Work {
+    Work(const PromptParameters& view, PosterSize size)
+        : p(poster_parameters(view, size)),
+          rows(poster_rows(p, size)),
+          values(column_values(p, size)),
+          counter(Iterates(p.from, p.to), rows),
+          counts(static_cast<int>(size.width), static_cast<int>(size.height)),
+          total(static_cast<std::uint64_t>(size.width)),
+          rising(p.c_step > 0) {}
 
-    // The pass k of the walk is the column k from the left when c grows,
-    // else from the right. The columns no pass reaches stay dark.
-    const auto total = static_cast<std::uint64_t>(size.width);
-    const bool rising = p.c_step > 0;
-    std::atomic<std::uint64_t> dealt{0};
-    std::atomic<std::uint64_t> done{0};
-    const ColumnCounter counter(iterates, rows);
-    // Deals a lane its next column with iterates to count; false when none is left.
-    const auto deal = [&](PosterOrbit& orbit) {
+    // Deals a lane its next column with iterates to count; false when
+    // none is left. The pass k of the walk is the column k from the left
+    // when c grows, else from the right; the columns no pass reaches stay
+    // dark.
+    bool deal(PosterOrbit& orbit) {
         for (;;) {
             const std::uint64_t k = dealt.fetch_add(1, std::memory_order_relaxed);
             if (k >= total) return false;
@@ -249,31 +255,76 @@ PosterCounts count_poster(const PromptParameters& view, PosterSize size, const P
             if (k < values.size() && counter.start(orbit, values[k], column)) return true;
             done.fetch_add(1, std::memory_order_relaxed);
         }
-    };
+    }
+    void finished(PosterOrbit& orbit) {
+        counter.finish(orbit);
+        done.fetch_add(1, std::memory_order_relaxed);
+    }
+
+    const PlotParameters p;
+    const Screen::AxisMapping rows;
+    const std::vector<double> values;
+    const ColumnCounter counter;
+    PosterCounts counts;
+    const std::uint64_t total;
+    const bool rising;
+    std::atomic<std::uint64_t> dealt{0};
+    std::atomic<std::uint64_t> done{0};
+};
+
+PosterJob::PosterJob(const PromptParameters& view, PosterSize size) {
+    if (const std::optional<std::string> refused = poster_size_refused(size)) throw PosterError(*refused);
+    work_ = std::make_unique<Work>(view, size);
+}
+
+PosterJob::~PosterJob() = default;
+
+std::uint64_t PosterJob::columns() const { return work_->total; }
+std::uint64_t PosterJob::columns_done() const { return work_->done.load(std::memory_order_relaxed); }
+
+std::uint64_t PosterJob::count_some(std::uint64_t columns) {
+    Work& w = *work_;
+    for (std::uint64_t taken = 0; taken < columns; ++taken) {
+        PosterOrbit orbit;
+        if (!w.deal(orbit)) break;
+        while (w.counter.step(orbit)) {
+        }
+        w.finished(orbit);
+    }
+    return w.total - columns_done();
+}
+
+void PosterJob::count_rest(const PosterProgress& progress) {
+    Work& w = *work_;
     const auto count_all = [&](bool telling) {
         std::array<PosterOrbit, count_lanes> lane;
         std::array<bool, count_lanes> busy{};
         std::size_t left = 0;
-        for (std::size_t k = 0; k < count_lanes; ++k) left += (busy[k] = deal(lane[k])) ? 1 : 0;
+        for (std::size_t k = 0; k < count_lanes; ++k) left += (busy[k] = w.deal(lane[k])) ? 1 : 0;
         while (left > 0) {
             for (std::size_t k = 0; k < count_lanes; ++k) {
-                if (!busy[k] || counter.step(lane[k])) continue;
-                counter.finish(lane[k]);
-                done.fetch_add(1, std::memory_order_relaxed);
-                if (telling && progress)
-                    progress(PosterStage::Columns, done.load(std::memory_order_relaxed), total);
-                if (!(busy[k] = deal(lane[k]))) --left;
+                if (!busy[k] || w.counter.step(lane[k])) continue;
+                w.finished(lane[k]);
+                if (telling && progress) progress(PosterStage::Columns, columns_done(), w.total);
+                if (!(busy[k] = w.deal(lane[k]))) --left;
             }
         }
     };
     // The caller counts beside the workers, and tells how far they all are.
-    const unsigned workers = sweep_workers(p);
+    const unsigned workers = sweep_workers(w.p);
     WorkerPool& pool = WorkerPool::shared();
-    if (workers > 1) pool.start(workers - 1, [&] { count_all(false); });
+    if (threads_available && workers > 1) pool.start(workers - 1, [&] { count_all(false); });
     count_all(true);
-    if (workers > 1) pool.wait();
-    if (progress) progress(PosterStage::Columns, total, total);
-    return counts;
+    if (threads_available && workers > 1) pool.wait();
+    if (progress) progress(PosterStage::Columns, w.total, w.total);
+}
+
+const PosterCounts& PosterJob::counts() const { return work_->counts; }
+
+PosterCounts count_poster(const PromptParameters& view, PosterSize size, const PosterProgress& progress) {
+    PosterJob job(view, size);
+    job.count_rest(progress);
+    return std::move(job.work_->counts);
 }
 
 double portable_log(double value) {
@@ -391,7 +442,7 @@ std::string poster_png(const PosterCounts& counts, Shade shade, PaletteColours c
     std::vector<std::uint16_t> own_across;
     for (; first < bands; first += static_cast<int>(workers)) {
         dealt.store(0, std::memory_order_relaxed);
-        if (workers > 1) {
+        if (threads_available && workers > 1) {
             pool.start(workers - 1, [&] {
                 std::vector<std::uint8_t> band;
                 std::vector<std::uint16_t> across;
@@ -401,7 +452,7 @@ std::string poster_png(const PosterCounts& counts, Shade shade, PaletteColours c
         }
         while (pack_next(own_band, own_across)) {
         }
-        if (workers > 1) pool.wait();
+        if (threads_available && workers > 1) pool.wait();
         const int packed = std::min(static_cast<int>(workers), bands - first);
         // A chunk a band, so that the file is the same however many
         // threads packed it.

@@ -121,6 +121,31 @@ enum class PosterStage : std::uint8_t { Columns, Rows };
 // columns counted, then rows packed into the file.
 using PosterProgress = std::function<void(PosterStage stage, std::uint64_t done, std::uint64_t total)>;
 
+// A poster's counts made a few columns at a time where the host must have
+// its turn between them (the browser's page, which has one thread and
+// shows how far the poster has come), or all at once on every core.
+class PosterJob {
+public:
+    PosterJob(const PromptParameters& view, PosterSize size);
+    ~PosterJob();
+    PosterJob(const PosterJob&) = delete;
+    PosterJob& operator=(const PosterJob&) = delete;
+
+    [[nodiscard]] std::uint64_t columns() const;
+    [[nodiscard]] std::uint64_t columns_done() const;
+    // Counts the next columns, at most `columns` of them, on the caller's
+    // thread; how many are left.
+    std::uint64_t count_some(std::uint64_t columns);
+    // Counts the rest as count_poster does.
+    void count_rest(const PosterProgress& progress = {});
+    [[nodiscard]] const PosterCounts& counts() const;
+
+private:
+    friend PosterCounts count_poster(const PromptParameters&, PosterSize, const PosterProgress&);
+    struct Work;
+    std::unique_ptr<Work> work_;
+};
+
 // The counts of the view's poster, its columns dealt one at a time to the
 // sweep's pool of workers, as many as a sweep of as many columns would
 // start, the caller's thread among them (alone where the host has no

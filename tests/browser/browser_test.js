@@ -1010,6 +1010,61 @@ async function pointing(page) {
   await expectSameScreen(page, 'start', '{idle}', 'a fresh start', {cursor: prompt});
 }
 
+// --- a movie ------------------------------------------------------------------------------------
+
+// talwern-replay's movie as chromium decodes it (ImageDecoder): animated,
+// two frames, each the picture of the plot after its sweep, pixel for pixel.
+// The page's "Save movie" is the same movie of the same keys, byte for byte.
+async function movie(page) {
+  await open(page);
+  await page.focus('#typing');
+  await page.click('#save-movie');
+  assert.equal(await page.evaluate(() => document.getElementById('notice').textContent),
+               'No movie yet: a frame is made each time a sweep ends.', 'no movie before a sweep');
+  await type(page, 'go\n');
+  await untilWaitingForKey(page);
+  const saved = await page.evaluate(() => new Promise(resolve => {
+    Module.talwernPage.handOver = (bytes, kind) => resolve({kind, bytes: Array.from(bytes)});
+    document.getElementById('save-movie').click();
+  }));
+  const pageMovie = path.join(workDir, 'page-movie.png');
+  childProcess.execFileSync(replay, ['--movie', pageMovie, '--aspect', '--palette', 'amber'],
+                            {input: 'go\n{idle}', stdio: ['pipe', 'ignore', 'inherit']});
+  assert.equal(saved.kind, 'movie');
+  assert.ok(Buffer.from(saved.bytes).equals(fs.readFileSync(pageMovie)), 'the page\'s movie is talwern-replay\'s');
+
+  const options = ['--crop', 'plot', '--aspect'];
+  const file = path.join(workDir, 'movie.png');
+  childProcess.execFileSync(replay, ['--movie', file, '--frame-ms', '300', ...options],
+                            {input: 'go\n{idle}npts\n30\ngo\n{idle}', stdio: ['pipe', 'ignore', 'inherit']});
+  const expected = [replayPicture('movie-1', 'go\n{idle}', options),
+                    replayPicture('movie-2', 'go\n{idle}npts\n30\ngo\n{idle}', options)];
+  const decoded = await page.evaluate(async bytes => {
+    const decoder = new ImageDecoder({data: new Uint8Array(bytes), type: 'image/png'});
+    await decoder.tracks.ready;
+    const track = decoder.tracks.selectedTrack;
+    const frames = [];
+    for (let i = 0; i < track.frameCount; i++) {
+      const {image} = await decoder.decode({frameIndex: i});
+      const canvas = new OffscreenCanvas(image.displayWidth, image.displayHeight);
+      const context = canvas.getContext('2d');
+      context.drawImage(image, 0, 0);
+      const data = context.getImageData(0, 0, canvas.width, canvas.height).data;
+      frames.push({width: canvas.width, height: canvas.height, ms: image.duration / 1000,
+                   lit: Array.from(data.filter((_, j) => j % 4 === 0), red => (red > 127 ? 1 : 0))});
+      image.close();
+    }
+    return {animated: track.animated, count: track.frameCount, frames};
+  }, Array.from(fs.readFileSync(file)));
+  assert.equal(decoded.animated, true, 'the movie is animated');
+  assert.equal(decoded.count, 2, 'a frame a sweep');
+  decoded.frames.forEach((frame, i) => {
+    assert.deepEqual([frame.width, frame.height, frame.ms], [630, 413, 300], `frame ${i}: its size and time`);
+    const differ = frame.lit.filter((lit, j) => lit !== expected[i].lit[j]).length;
+    assert.equal(differ, 0, `frame ${i}: pixels unlike the picture of its sweep`);
+  });
+}
+
 // --- scaling ------------------------------------------------------------------------------------
 
 // Where 2 x 3 blocks fit, every pixel of the screen is one, all alike.
@@ -1108,6 +1163,7 @@ async function installed(page) {
     ['links', links, {width: 1000, height: 800}],
     ['pointing and a fault', pointing, {width: 1000, height: 800}],
     ['scaling', scaling, {width: 1000, height: 800}],
+    ['a movie', movie, {width: 1000, height: 800}],
     // In a context of its own a page is in an incognito profile, which
     // installs nothing: the last journey runs in the browser's own.
     ['installed and offline', installed, {width: 1000, height: 800}, 'own'],

@@ -11,8 +11,10 @@
 // Run under xvfb-run; the keys typed into the window go through xdotool.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <unistd.h>
 
 #include <chrono>
+#include <filesystem>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -183,6 +185,28 @@ TEST(WindowStreams, AClosedStandardDescriptorIsNullToTheProgram) {
     EXPECT_FALSE(window_shown(scratch + "/closed"));
 }
 
+// While the program runs, a closed output descriptor is the null device,
+// not what the program opened next (a pipe of its own, the display's
+// socket), where the line for the user or a report would end up.
+TEST(WindowStreams, AClosedOutputDescriptorIsTheNullDeviceWhileTheProgramRuns) {
+    for (const int fd : {STDOUT_FILENO, STDERR_FILENO}) {
+        const std::string folder = scratch + "/closed-live-" + std::to_string(fd);
+        ProcessRun run = silent_window_run();
+        run.input_kind = Input::Pipe;  // the program waits at its prompt
+        run.closed = {fd};
+        Child child(run, folder);
+        ASSERT_TRUE(child.started()) << child.failure();
+        ASSERT_FALSE(find_window(folder).empty()) << fd << " closed: no window";
+        std::error_code failed;
+        const std::filesystem::path link =
+            "/proc/" + std::to_string(child.pid()) + "/fd/" + std::to_string(fd);
+        EXPECT_EQ(std::filesystem::read_symlink(link, failed), "/dev/null")
+            << fd << " closed: " << failed.message();
+        child.write_input("stop\r");
+        expect_ended_with_0(child.wait(30s), std::to_string(fd) + " closed");
+    }
+}
+
 // --- standard input of any bytes --------------------------------------------
 
 struct InputCase {
@@ -267,12 +291,13 @@ TEST(WindowSound, NoDisplayAndNoSoundAreOneLineEach) {
 
 // --- the host ending the program ----------------------------------------------
 
-enum class HostEnd { CloseButton, Terminate, Interrupt };
+enum class HostEnd { CloseButton, Terminate, Interrupt, HangUp };
 
 constexpr Named<HostEnd> end_cases[] = {
     {"close", HostEnd::CloseButton},
     {"sigterm", HostEnd::Terminate},
     {"sigint", HostEnd::Interrupt},
+    {"sighup", HostEnd::HangUp},
 };
 
 struct WhereCase {
@@ -293,6 +318,7 @@ void end_from_host(HostEnd end, const Child& child, const std::string& window, c
         case HostEnd::CloseButton: (void)tool({close_tool, window}, folder + "/close"); break;
         case HostEnd::Terminate: child.signal(SIGTERM); break;
         case HostEnd::Interrupt: child.signal(SIGINT); break;
+        case HostEnd::HangUp: child.signal(SIGHUP); break;
     }
 }
 

@@ -172,7 +172,7 @@ def check_options():
         (["--console", "--no-graphics", "--console"], "--console given twice"),
         (["--no-graphics", "--no-graphics"], "--no-graphics given twice"),
         (["--screen=" + path("r.png"), "--palette=red"], "--palette red: give amber, green, white or afterglow"),
-        (["--scale", "2"], "--scale, --aspect, --palette and --crop shape the --screen picture; give --screen"),
+        (["--scale", "2"], "--scale, --aspect and --crop shape the --screen and --movie pictures; give one"),
     ]
     for arguments, message in refused:
         result = run(arguments, "go\n{idle}")
@@ -207,6 +207,22 @@ def check_options():
             fail("%s: status %d, stderr %r" % (arguments, result.returncode, result.stderr))
         if os.path.exists(path("same.pbm")) or os.path.exists(path("same.log")):
             fail("%s: a refused run wrote a file" % arguments)
+    # A script's name echoed in its message: control bytes quoted (U+009B,
+    # a C1 control, is the two bytes C2 9B in UTF-8), so that the terminal
+    # is not retitled, and a long name cut after 64 bytes.
+    for keys, message in [
+        ("{\x1b]0;owned\x07}", "key script on standard input: byte 0: unknown name {\\x1B]0;owned\\x07}"),
+        ("ab{\x9b2J\u00e9}", "key script on standard input: byte 2: unknown name {\\xC2\\x9B2J\u00e9}"),
+        ("{" + "n" * 70 + "}", "key script on standard input: byte 0: unknown name {" + "n" * 64 + "...}"),
+        ("{Code \x1b[31m}", "key script on standard input: byte 0: bad number in {Code \\x1B[31m} (1 to 255)"),
+    ]:
+        result = run([], keys)
+        want = ("talwern-replay: %s\n" % message).encode()
+        if result.returncode != 2 or result.stderr != want:
+            fail("script %r: status %d, stderr %r" % (keys, result.returncode, result.stderr))
+    long_name = run([], "{" + "n" * (60 << 20) + "}")
+    if long_name.returncode != 2 or len(long_name.stderr) > 200:
+        fail("a name of 60 MiB: status %d, a line of %d bytes" % (long_name.returncode, len(long_name.stderr)))
     result = run(["--screen", path("p.pbm"), "--palette", "green"], "go\n{idle}")
     if result.returncode != 2 or result.stderr != b"talwern-replay: --palette green: a PBM picture has no colours; name it .png\n":
         fail("--palette with a PBM: status %d, stderr %r" % (result.returncode, result.stderr))

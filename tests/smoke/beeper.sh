@@ -10,13 +10,12 @@ source "$(dirname "$0")/lib.sh"
 export SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$3/beeper.raw"
 begin_test beeper "$3"
 
-start_window "$talwern" || give_up "no window titled TALWERN appeared"
+start_window "$talwern --record beeper.keys" || give_up "no window titled TALWERN appeared"
 type_line go
-sleep 1
+wait_for 60 "the sweep to end at the prompt" recording_ends beeper.keys 'go\n{idle}' || exit 1
 xdotool key ctrl+g  # the line editor beeps at Ctrl-G
-sleep 1
 type_line stop
-sleep 1
+wait_for 30 "the key prompt after stop" recording_ends beeper.keys 'stop\n{wait}' || exit 1
 xdotool key space
 expect_end "after the key prompt" || exit 1
 

@@ -36,8 +36,7 @@ start_window() {
   terminal=$!
   window=$(timeout 30 xdotool search --sync --onlyvisible --name '^TALWERN( - |$)' | head -n 1)
   [ -n "$window" ] || return 1
-  xdotool windowfocus "$window"
-  sleep 0.5
+  xdotool windowfocus --sync "$window"
 }
 
 # TEXT: typed into the window, then Enter.
@@ -69,4 +68,59 @@ expect_end() {
 end_test() {
   [ "$failures" -eq 0 ] || exit 1
   echo "$test_name: $1"
+}
+
+# SECONDS WHAT COMMAND [ARGUMENT...]: until COMMAND succeeds, looked at
+# every tenth of a second; a failure that names WHAT when SECONDS pass
+# first.
+wait_for() {
+  local seconds=$1 what=$2
+  shift 2
+  for _ in $(seq 1 $((seconds * 10))); do
+    "$@" && return 0
+    sleep 0.1
+  done
+  fail "timed out after $seconds s waiting for $what"
+  return 1
+}
+
+# FILE TEXT: the recording FILE (--record) ends with TEXT (printf's
+# escapes). The recorder writes each key as the program takes it, and a
+# pause as the program begins to wait after polls that found no key:
+# "go\n{idle}" once a sweep is over and the program waits at its prompt,
+# "{wait}" at the key prompt.
+recording_ends() {
+  local text tail
+  # (Each text ends with an x, which $(...) would otherwise take its
+  # trailing line feeds from.)
+  text=$(printf "$2x")
+  text=${text%x}
+  [ -f "$1" ] || return 1
+  tail=$(tail -c "${#text}" "$1"; echo x)
+  [ "${tail%x}" = "$text" ]
+}
+
+# TEXT: the window's title is TEXT.
+title_is() { [ "$(xdotool getwindowname "$window")" = "$1" ]; }
+
+# COUNT: more planes saved by Print Screen than COUNT.
+planes_past() { [ "$(ls talwern-*-plane.png 2> /dev/null | wc -l)" -gt "$1" ]; }
+
+# PICTURES_PY EXPECTED [SECONDS]: Print Screen, a second apart (the files
+# are named by the second), until the plane it saves is EXPECTED but for
+# the line editor's cursor mark (pictures.py same), for SECONDS (20) at
+# most; the plane's name is left in `plane`.
+plane=
+until_plane_is() {
+  local pictures=$1 expected=$2 seconds=${3:-20} count
+  for _ in $(seq 1 "$seconds"); do
+    count=$(ls talwern-*-plane.png 2> /dev/null | wc -l)
+    xdotool key Print
+    wait_for 5 "the plane saved by Print Screen" planes_past "$count" || return 1
+    plane=$(ls -t talwern-*-plane.png | head -n 1)
+    python3 "$pictures" same "$plane" "$expected" > /dev/null 2>&1 && return 0
+    sleep 1
+  done
+  fail "the window's plane never became $expected's; the last is $PWD/$plane"
+  return 1
 }

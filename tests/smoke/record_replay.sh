@@ -6,8 +6,8 @@
 # saved with Print Screen while the program waits at the prompt, then
 # SIGTERM. The recording ends with the key that stopped the sweep, behind
 # the polls before it (the prompt that follows needs no pause, as no poll
-# came between); talwern-replay draws
-# from it the same plane, pixel for pixel, but for the line editor's
+# came between); talwern-replay, run as the window's closing line says,
+# draws from it the same plane, pixel for pixel, but for the line editor's
 # cursor mark, which the window shows while it waits and the replay takes
 # away when its script runs out.
 #
@@ -29,22 +29,28 @@ type_line 32767
 type_line to
 type_line 32767
 type_line go
-sleep 0.3
+wait_for 30 "the sweep's go taken" recording_ends session.keys 'go\n' || exit 1
 xdotool type x
-sleep 1
-xdotool key Print
-sleep 1
+wait_for 30 "the key that stops the sweep taken" recording_ends session.keys '}x' || exit 1
+# The recording is whole: the plane the window comes to is its replay's.
+timeout 300 "$replay" --keys session.keys --screen replayed.png > replay.out 2> replay.err
+status=$?
+[ "$status" -eq 0 ] || fail "talwern-replay: status $status: $(cat replay.err)"
+until_plane_is "$pictures" replayed.png
 kill -TERM "$pid"
 expect_end "at SIGTERM" 10
 
 grep -Eq '^\{polls [1-9][0-9]*\}x$' <(tail -n 1 session.keys) ||
   fail "the recording does not end with the sweep's key behind its polls: $(cat session.keys)"
-plane=$(ls talwern-*-plane.png 2> /dev/null | head -n 1)
-[ -n "$plane" ] || fail "Print Screen saved no plane"
 
-timeout 300 "$replay" --keys session.keys --screen replayed.png > replay.out 2> replay.err
-status=$?
-[ "$status" -eq 0 ] || fail "talwern-replay: status $status: $(cat replay.err)"
-[ -n "$plane" ] && { python3 "$pictures" same "$plane" replayed.png || fail "the replay's plane is not the window's"; }
+# The replay the window's closing line names draws that plane too: for a
+# session ended from outside it names no --console, whose replay would
+# draw its own end (fault 62 as the script runs out at the prompt, and the
+# key prompt) over the status lines.
+hint=$(sed -n 's/^talwern: the session is recorded in session.keys; replay it with: talwern-replay //p' stderr.txt)
+[ "$hint" = "--keys session.keys" ] || fail "the closing line names other options: $(cat stderr.txt)"
+read -ra hinted <<< "$hint"
+timeout 300 "$replay" "${hinted[@]}" --screen hinted.png > hinted.out 2> hinted.err
+cmp -s hinted.png replayed.png || fail "the hinted replay does not draw the window's plane"
 
 end_test "$(grep -Eo '\{polls [0-9]+\}x' session.keys) replayed to the window's plane"

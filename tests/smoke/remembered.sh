@@ -23,25 +23,24 @@ size() { xdotool getwindowgeometry "$window" | sed -n 's/.*Geometry: //p'; }
 start_window "$talwern 2> first.err" first.terminal || give_up "no window the first time"
 xdotool windowsize "$window" 800 600
 xdotool key Scroll_Lock
-sleep 1
+wait_for 10 "the title saying the palette changed" title_is "TALWERN - palette: green"
 end_window first
 grep -qx 'palette = green' "$settings" || fail "the palette is not remembered: $(cat "$settings")"
 grep -qx 'window = 800x600' "$settings" || fail "the size is not remembered: $(cat "$settings")"
 grep -qx 'fullscreen = no' "$settings" || fail "fullscreen is not remembered: $(cat "$settings")"
 
 start_window "$talwern 2> second.err" second.terminal || give_up "no window the second time"
-sleep 0.5
 [ "$(size)" = 800x600 ] || fail "the window opened at $(size), not the 800x600 it had"
-import -window "$window" -depth 8 ppm:second.ppm && python3 "$pictures" tint second.ppm 33ff33 ||
-  fail "the window does not open in the green it was left in"
+# NAME COLOUR: the window, shown in COLOUR (in NAME.ppm).
+shown_in() { import -window "$window" -depth 8 "ppm:$1.ppm" && python3 "$pictures" tint "$1.ppm" "$2" > /dev/null 2>&1; }
+wait_for 10 "the window in the green it was left in" shown_in second 33ff33
 xprop -id "$window" _NET_WM_ICON | grep -qF 'Icon (32 x 32)' || fail "the window has no icon of 32 x 32"
 end_window second
 [ -s second.err ] && fail "standard error of a run with good settings: $(cat second.err)"
 
 printf 'palette = white\nloudness = 11\n' > "$settings"
 start_window "$talwern 2> bad.err" bad.terminal || give_up "no window with a line that is no setting"
-import -window "$window" -depth 8 ppm:bad.ppm && python3 "$pictures" tint bad.ppm ffffff ||
-  fail "the setting beside a line that is no setting was not used"
+wait_for 10 "the window in the white set beside a line that is no setting" shown_in bad ffffff
 end_window bad
 [ "$(cat bad.err)" = "talwern: settings $settings line 2 not used: no setting named loudness" ] ||
   fail "standard error with a line that is no setting: $(cat bad.err)"

@@ -12,9 +12,9 @@ talwern=$1 checker=$2 expected=$3
 source "$(dirname "$0")/lib.sh"
 begin_test "window journey" "$4"
 
-start_window "$talwern" || give_up "no window titled TALWERN appeared"
+start_window "$talwern --record journey.keys" || give_up "no window titled TALWERN appeared"
 type_line go
-sleep 2  # the sweep, 151 x 75 iterations, is long over by then
+wait_for 60 "the sweep to end at the prompt" recording_ends journey.keys 'go\n{idle}' || exit 1
 type_line xhigh
 type_line 0.5
 type_line stop

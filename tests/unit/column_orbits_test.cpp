@@ -57,11 +57,52 @@ ExpectedColumn follow_column(double c, const SweepGeometry& g) {
     return e;
 }
 
+// The columns computed by one group of lanes, or by two taking turns as a
+// worker runs them: each group's chains running while the other's last
+// block is taken in.
+void compute_columns(ChainKind kind, bool two_groups, std::vector<ColumnOrbit>& columns,
+                     const SweepGeometry& g) {
+    std::size_t next = 0;
+    const auto fill = [&](OrbitLanes& lanes) {
+        while (lanes.busy() < lanes.lanes() && next < columns.size()) lanes.start(columns[next++]);
+    };
+    const auto lanes = std::make_unique<OrbitLanes>(g, kind);
+    if (!two_groups) {
+        std::array<ColumnOrbit*, OrbitLanes::most_lanes> finished{};
+        for (;;) {
+            fill(*lanes);
+            if (lanes->busy() == 0) break;
+            lanes->run_block(finished);
+        }
+        return;
+    }
+    const auto second = std::make_unique<OrbitLanes>(g, kind);
+    std::array<OrbitLanes*, 2> group = {lanes.get(), second.get()};
+    std::array<bool, 2> ran = {false, false};
+    std::size_t finished = 0;
+    const auto count = [](void* to, ColumnOrbit&) { ++*static_cast<std::size_t*>(to); };
+    for (std::size_t turn = 0;
+         group[0]->busy() + group[1]->busy() > 0 || next < columns.size() || ran[0] || ran[1];
+         turn = 1 - turn) {
+        const OrbitLanes::Beside beside{group[1 - turn], count, &finished};
+        fill(*group[turn]);
+        if (group[turn]->busy() > 0) {
+            group[turn]->run_chains_beside(ran[1 - turn] ? beside : OrbitLanes::Beside{});
+            ran[1 - turn] = false;
+            ran[turn] = true;
+        } else if (ran[1 - turn]) {
+            group[1 - turn]->take_all(beside);
+            ran[1 - turn] = false;
+        }
+    }
+    ASSERT_LE(finished, columns.size());
+}
+
 // The columns computed in lanes as a worker computes them, each lane
 // taking the next column as soon as its own is done, and each held against
 // its orbit followed on its own: with every kind of chains this processor
 // runs, whatever kind it would choose.
-void expect_columns_of(ChainKind kind, const std::vector<double>& cs, const SweepGeometry& g,
+void expect_columns_of(ChainKind kind, bool two_groups, const std::vector<double>& cs, const SweepGeometry& g,
                        const std::string& what) {
     std::vector<std::vector<NewPixel>> room(cs.size(),
                                             std::vector<NewPixel>(static_cast<std::size_t>(g.rows.span)));
@@ -70,14 +111,7 @@ void expect_columns_of(ChainKind kind, const std::vector<double>& cs, const Swee
         columns[i].c = cs[i];
         columns[i].new_pixels = room[i].data();
     }
-    const auto lanes = std::make_unique<OrbitLanes>(g, kind);
-    std::array<ColumnOrbit*, OrbitLanes::most_lanes> finished{};
-    std::size_t next = 0;
-    for (;;) {
-        while (lanes->busy() < lanes->lanes() && next < columns.size()) lanes->start(columns[next++]);
-        if (lanes->busy() == 0) break;
-        lanes->run_block(finished);
-    }
+    compute_columns(kind, two_groups, columns, g);
     for (const ColumnOrbit& got : columns) {
         const ExpectedColumn expected = follow_column(got.c, g);
         const std::string where = what + ", c = " + std::to_string(got.c) + " (" +
@@ -101,7 +135,10 @@ void expect_columns(const std::vector<double>& cs, const SweepGeometry& g, const
                                                        {ChainKind::x87_avx512, "x87 and AVX-512"},
                                                        {ChainKind::pairs, "pairs of doubles"}};
     for (const auto& [kind, name] : kinds)
-        if (runs_here(kind)) expect_columns_of(kind, cs, g, what + ", " + name);
+        for (const bool two_groups : {false, true})
+            if (runs_here(kind))
+                expect_columns_of(kind, two_groups, cs, g,
+                                  what + ", " + name + (two_groups ? ", two groups" : ""));
 }
 
 // The start window's mappings: columns 50 + (c + 2) * 200, rows (4 - x) * 27.75.

@@ -47,7 +47,8 @@ std::set<std::string> names_in(const fs::path& folder) {
 }
 
 TEST(OutputFiles, ATerminatingSignalRemovesTheTemporaryFileOfEveryPlace) {
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    // Forked, not re-executed: under an emulator the test binary cannot run itself.
+    GTEST_FLAG_SET(death_test_style, "fast");
     // The runner's own table, and more places than it has today.
     for (const std::size_t places : {replay_outputs().size(), replay_outputs().size() + 3}) {
         const fs::path folder = fresh_folder("places-" + std::to_string(places));

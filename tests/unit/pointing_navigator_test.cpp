@@ -3,6 +3,8 @@
 // and the session after each kind of end.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -171,9 +173,17 @@ TEST(Navigator, TwiceAsFarStopsCAtTheBoundedRange) {
     EXPECT_EQ(zoom_out(start_parameters()).keys, "ylow\n-8\n{idle}yhigh\n8\n{idle}go\n");
     // A view that reaches past them already is widened on its other side only.
     const PromptParameters wide = with_bounds(start_parameters(), {-3, -1, -4, 4});
-    // Its xhigh comes on the column of c = 0 (-0.0022 ... 0.0022), where
-    // the decimal nearest 0 that is not 0 goes.
-    EXPECT_EQ(zoom_out(wide).keys, "xhigh\n-0.001\n{idle}ylow\n-8\n{idle}yhigh\n8\n{idle}go\n");
+    // Its xhigh comes on the column of c = 0 (-0.0022 ... 0.0022), where a
+    // decimal near 0 that is not 0 goes: -0.001 and 0.001 would leave the
+    // sixth label undrawn, so one a digit further down.
+    const KeyPlan out = zoom_out(wide);
+    EXPECT_EQ(out.keys, "xhigh\n-0.0001\n{idle}ylow\n-8\n{idle}yhigh\n8\n{idle}go\n");
+    for (const double shorter : {-0.001, 0.001}) {
+        PromptParameters with_it = out.target;
+        with_it.xhigh = shorter;
+        EXPECT_FALSE(testing::every_label_written(with_it, testing::LabelAxis::C)) << shorter;
+    }
+    EXPECT_TRUE(testing::every_label_written(out.target, testing::LabelAxis::C));
 }
 
 TEST(Navigator, BackForwardHomeAndZoomOutWalkTheHistory) {
@@ -210,6 +220,77 @@ TEST(Navigator, BackForwardHomeAndZoomOutWalkTheHistory) {
     EXPECT_EQ(navigator.history(),
               (std::vector<PlotBounds>{bounds_of(start), bounds_of(a), bounds_of(start), bounds_of(out)}));
     EXPECT_EQ(navigator.history_at(), 2u);
+}
+
+// --- no gesture types a view that faults --------------------------------------------
+
+// The row of x = 0 in the view, as the program maps its window onto rows 0 to 222.
+int row_of_zero(const PromptParameters& view) {
+    return static_cast<int>(std::lround(view.yhigh * 222 / (view.yhigh - view.ylow)));
+}
+
+// Full-width drags three rows tall across x = 0, each about 111 times
+// thinner than the view before: after three the plot is some 2.6e-8 high
+// a row and x = 2 lies 77 million rows away; a fourth would put it 8.5
+// billion rows away, past the 2^31 rows the program can place, so that
+// drag types nothing and says why, and the session goes on.
+TEST(Navigator, NoDragTypesAViewWhoseSweepCannotPlaceItsPoints) {
+    Navigator navigator;
+    std::vector<std::optional<std::string>> messages;
+    const auto thin_drag = [&](Navigator& n) {
+        const int row = row_of_zero(*n.last_prompt());
+        drag(n, {50, row - 1, 500, row + 1});
+        messages.push_back(n.take_message());
+    };
+    const SessionRun run = PointedSession(navigator).run(
+        "", {at_prompt(thin_drag), at_prompt(thin_drag), at_prompt(thin_drag), at_prompt(thin_drag)});
+    EXPECT_EQ(run.outcome.fault, FaultNumber::InputPastEndOfFile) << "the input ran out, nothing faulted";
+    EXPECT_EQ(after_sweeps(run).size(), 3u);
+    ASSERT_EQ(messages.size(), 4u);
+    EXPECT_EQ(messages[3],
+              "No zoom: the orbits, between x = -2 and 2, would land too far from the plot to be placed");
+    const PromptParameters last = run.prompts.back();
+    EXPECT_LT(last.yhigh - last.ylow, 1e-5);
+}
+
+// Random gestures, each typed at the prompt as a backend types them: none
+// of them ever ends the session, which ends only when the input runs out.
+TEST(Navigator, RandomGesturesNeverEndTheSession) {
+    for (const unsigned seed : {1u, 2u, 3u, 4u}) {
+        std::mt19937 random(seed);
+        const auto uniform = [&](int low, int high) {
+            return std::uniform_int_distribution<int>(low, high)(random);
+        };
+        std::deque<testing::Step> steps;
+        for (int i = 0; i < 40; ++i) {
+            steps.push_back(at_prompt([&uniform](Navigator& n) {
+                switch (uniform(0, 5)) {
+                    case 0:
+                    case 1: {
+                        const PlanePoint a{uniform(0, 719), uniform(0, 347)};
+                        const PlanePoint b{uniform(0, 719), uniform(0, 347)};
+                        drag(n, box_between(a, b));
+                        break;
+                    }
+                    case 2: {
+                        // A thin one across x = 0, where the view has one.
+                        const PromptParameters& view = *n.last_prompt();
+                        const int row = view.ylow < 0 && view.yhigh > 0 ? row_of_zero(view) : 111;
+                        drag(n, {50, row - 1, 500, row + uniform(1, 3)});
+                        break;
+                    }
+                    case 3: n.wheel(uniform(0, 3) == 0 ? -1 : 1, {uniform(50, 500), uniform(0, 222)}); break;
+                    case 4: n.go_back(); break;
+                    default: uniform(0, 1) == 0 ? n.go_forward() : n.go_home(); break;
+                }
+                (void)n.take_message();
+            }));
+        }
+        Navigator navigator;
+        const SessionRun run = PointedSession(navigator).run("", std::move(steps));
+        EXPECT_EQ(run.outcome.kind, EndKind::Fault) << "seed " << seed;
+        EXPECT_EQ(run.outcome.fault, FaultNumber::InputPastEndOfFile) << "seed " << seed;
+    }
 }
 
 // A user's own edits are views of the history too; the steps a gesture

@@ -151,6 +151,26 @@ TEST(Poster, TheSameFileOnOneCoreAndOnMany) {
 }
 #endif
 
+TEST(Poster, AFewColumnsAtATimeAsAllAtOnce) {
+    const PromptParameters view = view_of(-2, 0.25, -2, 2, 40, 1500);
+    const PosterSize size{101, 60};
+    const auto whole = columns_of(count_poster(view, size));
+    PosterJob stepped(view, size);
+    std::uint64_t left = stepped.columns();
+    while (left > 0) {
+        const std::uint64_t now = stepped.count_some(7);
+        ASSERT_EQ(now, left > 7 ? left - 7 : 0);
+        left = now;
+    }
+    EXPECT_EQ(stepped.columns_done(), 101u);
+    EXPECT_EQ(columns_of(stepped.counts()), whole);
+    // Some a few at a time, the rest on every core.
+    PosterJob mixed(view, size);
+    (void)mixed.count_some(30);
+    mixed.count_rest();
+    EXPECT_EQ(columns_of(mixed.counts()), whole);
+}
+
 TEST(Poster, ProgressReachesTheEndOfEachStage) {
     std::map<PosterStage, std::pair<std::uint64_t, std::uint64_t>> last;
     const PosterProgress note = [&](PosterStage stage, std::uint64_t done, std::uint64_t total) {

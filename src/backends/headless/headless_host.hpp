@@ -16,6 +16,7 @@
 #include "host_common/key_script/script.hpp"
 #include "host_common/key_script/scripted_keys.hpp"
 #include "host_common/key_script/virtual_clock.hpp"
+#include "host_common/picture/movie.hpp"
 #include "host_common/session/session_relay.hpp"
 
 namespace talwern {
@@ -96,6 +97,8 @@ struct ReplayResult {
     // The parameters the program last showed its prompt with; none when it
     // never showed it.
     std::optional<PromptParameters> last_prompt;
+    // The movie's frames, made as the sweeps ended (talwern-replay's).
+    Movie movie;
 };
 
 inline constexpr int stuck_exit_status = 3;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "backends/headless/output_file.hpp"
+#include "host_common/messages/messages.hpp"
 #include "host_common/picture/png.hpp"
 
 namespace talwern {
@@ -28,6 +29,7 @@ const std::string usage =
     palette_names("|") +
     "]\n"
     "                      [--poster WIDTHxHEIGHT FILE] [--shade linear|log]\n"
+    "                      [--movie FILE] [--frame-ms MS]\n"
     "       talwern-replay --help | --version\n";
 
 constexpr std::string_view description =
@@ -39,7 +41,10 @@ constexpr std::string_view description =
     "PNG (white by default), --crop plot keeps the plot and its labels only.\n"
     "--poster draws the last view the prompt showed into a PNG of any size\n"
     "(up to 1 GiB of work), each pixel as bright as the points on it; --shade log\n"
-    "shades by their logarithm, and --palette colours it too.\n";
+    "shades by their logarithm, and --palette colours it too.\n"
+    "--movie writes an animated PNG with a frame each time a sweep ends or is\n"
+    "stopped, each the --screen PNG of that moment (the picture options shape it),\n"
+    "each shown --frame-ms MS (500 by default).\n";
 
 constexpr int largest_scale = 8;
 
@@ -51,6 +56,9 @@ struct UsageError {
 };
 
 UsageError bad_option(std::string message) { return {std::move(message), true}; }
+
+// One line on standard error, what it quotes of the input made harmless.
+void say(std::string_view message) { tell_user(message, "talwern-replay"); }
 
 std::string screen_bytes(const ReplayResult& result, const ReplayRequest& request) {
     return picture_file(framed(plane_of(result.screen), request.framing), request.screen_format,
@@ -70,8 +78,8 @@ public:
         const auto now = std::chrono::steady_clock::now();
         if (now < next_ || done == total) return;
         next_ = now + std::chrono::seconds(1);
-        std::cerr << "talwern-replay: poster " << name_ << ": " << done << " of " << total
-                  << (stage == PosterStage::Columns ? " columns counted" : " rows packed") << "\n";
+        say("poster " + name_ + ": " + std::to_string(done) + " of " + std::to_string(total) +
+            (stage == PosterStage::Columns ? " columns counted" : " rows packed"));
     }
 
 private:
@@ -99,17 +107,25 @@ std::string poster_bytes(const ReplayResult& result, const ReplayRequest& reques
     }
 }
 
+// The frames made as the sweeps ended, each the --screen PNG of its moment;
+// a run in which no sweep ended is one frame, the screen at its end.
+std::string movie_bytes(const ReplayResult& result, const ReplayRequest& request) {
+    if (!result.movie.empty()) return result.movie.file(request.frame_ms);
+    Movie last;
+    last.add(render(plane_of(result.screen), request.palette, request.framing));
+    return last.file(request.frame_ms);
+}
+
 constexpr ReplayOutput output_table[] = {
-    {"--screen", screen_bytes},
-    {"--text", text_bytes},
-    {"--log", log_bytes},
-    {"--poster", poster_bytes},
+    {"--screen", screen_bytes}, {"--text", text_bytes},   {"--log", log_bytes},
+    {"--poster", poster_bytes}, {"--movie", movie_bytes},
 };
 static_assert(output_table[poster_place].option == "--poster");
 
-// The place of --screen in the table, whose picture options are checked
-// against its name.
-constexpr std::size_t screen_place = 0;
+// The places of --screen, whose picture options are checked against its
+// name, and of --movie, which they shape too.
+constexpr std::size_t screen_place = 0, movie_place = 4;
+static_assert(output_table[movie_place].option == "--movie");
 
 // The command line as given, before its values are checked.
 struct CommandLine {
@@ -120,18 +136,16 @@ struct CommandLine {
     bool no_graphics = false;
     bool help = false;
     bool version = false;
-    std::optional<std::string> scale, palette, crop, shade;
+    std::optional<std::string> scale, palette, crop, shade, frame_ms;
     std::optional<std::string> poster_size;
     bool aspect = false;
 };
 
 CommandLine parse_command_line(std::span<const std::string_view> arguments) {
     CommandLine line;
-    std::map<std::string_view, std::optional<std::string>*> with_value{{"--keys", &line.keys},
-                                                                       {"--scale", &line.scale},
-                                                                       {"--palette", &line.palette},
-                                                                       {"--crop", &line.crop},
-                                                                       {"--shade", &line.shade}};
+    std::map<std::string_view, std::optional<std::string>*> with_value{
+        {"--keys", &line.keys}, {"--scale", &line.scale}, {"--palette", &line.palette},
+        {"--crop", &line.crop}, {"--shade", &line.shade}, {"--frame-ms", &line.frame_ms}};
     for (std::size_t place = 0; place < std::size(output_table); ++place)
         with_value.emplace(output_table[place].option, &line.outputs[place]);
     const std::map<std::string_view, bool*> switches{{"--console", &line.console},
@@ -181,20 +195,24 @@ bool ends_with_folded(std::string_view name, std::string_view ending) {
     return true;
 }
 
+// An option's whole number from 1 to `largest`, in digits alone; `what`
+// names it in the line that refuses anything else.
+int whole_number(std::string_view option, const std::string& text, int largest, std::string_view what) {
+    const std::size_t digits = std::to_string(largest).size();
+    const bool plain =
+        !text.empty() && text.size() <= digits && text.find_first_not_of("0123456789") == std::string::npos;
+    const int value = plain ? std::stoi(text) : 0;
+    if (value < 1 || value > largest) {
+        throw bad_option(std::string(option) + " " + text + ": give a whole number" + std::string(what) +
+                         " from 1 to " + std::to_string(largest));
+    }
+    return value;
+}
+
 // How the --screen picture is cut, stretched and enlarged.
 Framing framing_of(const CommandLine& line) {
     Framing framing;
-    if (line.scale) {
-        const std::string& text = *line.scale;
-        const bool digits =
-            !text.empty() && text.size() <= 2 && text.find_first_not_of("0123456789") == std::string::npos;
-        const int scale = digits ? std::stoi(text) : 0;
-        if (scale < 1 || scale > largest_scale) {
-            throw bad_option("--scale " + text + ": give a whole number from 1 to " +
-                             std::to_string(largest_scale));
-        }
-        framing.scale = scale;
-    }
+    if (line.scale) framing.scale = whole_number("--scale", *line.scale, largest_scale, "");
     framing.aspect = line.aspect;
     if (line.crop) {
         if (*line.crop != "plot") throw bad_option("--crop " + *line.crop + ": the one crop is \"plot\"");
@@ -237,13 +255,21 @@ ReplayRequest checked(CommandLine line) {
     const std::optional<std::string>& screen = line.outputs[screen_place];
     // The palette colours the poster as well as a PNG of the screen.
     const bool poster = line.poster_size.has_value();
+    const bool movie = line.outputs[movie_place].has_value();
+    if (line.frame_ms && !movie) throw bad_option("--frame-ms times the frames of --movie; give --movie");
+    // The time each frame of the movie is shown.
+    if (line.frame_ms)
+        request.frame_ms = whole_number("--frame-ms", *line.frame_ms, longest_frame_ms, " of milliseconds");
     if (!screen) {
-        if (line.scale || line.aspect || line.crop) {
+        if ((line.scale || line.aspect || line.crop) && !movie) {
             throw bad_option(
-                "--scale, --aspect, --palette and --crop shape the --screen picture; give --screen");
+                "--scale, --aspect and --crop shape the --screen and --movie pictures; give one");
         }
-        if (line.palette && !poster)
-            throw bad_option("--palette colours the --screen and --poster pictures; give one of them");
+        request.framing = framing_of(line);
+        if (line.palette && !poster && !movie) {
+            throw bad_option(
+                "--palette colours the --screen, --poster and --movie pictures; give one of them");
+        }
         if (line.palette) request.palette = palette_of(*line.palette);
     } else {
         const std::optional<PictureFormat> format = picture_format_of(*screen);
@@ -310,7 +336,7 @@ bool write_outputs(const ReplayResult& result, const ReplayRequest& request, Out
         } catch (const OutputUnmade& unmade) {
             error = unmade.reason;
         }
-        std::cerr << "talwern-replay: cannot write " << file->path() << ": " << error << "\n";
+        say("cannot write " + file->path() + ": " + error);
         written = false;
     }
     return written;
@@ -341,6 +367,7 @@ std::span<const ReplayOutput> replay_outputs() { return output_table; }
 int run_replay_command(std::span<const std::string_view> arguments, const ReplayLaunch& launch) {
     ReplayOptions options;
     ReplayRequest request;
+    Movie movie;
     OutputFiles files(std::size(output_table));
     try {
         const CommandLine line = parse_command_line(arguments);
@@ -364,9 +391,14 @@ int run_replay_command(std::span<const std::string_view> arguments, const Replay
         options.console = request.console;
         options.graphics = !request.no_graphics;
         options.helpers = launch.helpers;
+        if (request.outputs[movie_place]) {
+            options.sweep_ended = [&movie, &request](const Screen& screen) {
+                movie.add(render(plane_of(screen), request.palette, request.framing));
+            };
+        }
         open_outputs(request, files);
     } catch (const UsageError& error) {
-        std::cerr << "talwern-replay: " << error.message << "\n";
+        say(error.message);
         if (error.show_usage) std::cerr << usage;
         return usage_exit_status;
     }
@@ -375,22 +407,21 @@ int run_replay_command(std::span<const std::string_view> arguments, const Replay
     // device) is lost, as it would be for the program itself; the run goes
     // on to its end and says so on standard error.
     int output_error = 0;
-    const ReplayResult result = run_replay(std::move(options), [&output_error](std::string_view bytes) {
+    ReplayResult result = run_replay(std::move(options), [&output_error](std::string_view bytes) {
         if (output_error != 0) return;
         if (std::fwrite(bytes.data(), 1, bytes.size(), stdout) != bytes.size() || std::fflush(stdout) != 0)
             output_error = errno != 0 ? errno : EIO;
     });
+    result.movie = std::move(movie);
     if (output_error != 0) {
-        std::cerr << "talwern-replay: standard output took no report: " << std::strerror(output_error)
-                  << "\n";
+        say(std::string("standard output took no report: ") + std::strerror(output_error));
     }
     if (ran_out_in_a_sweep(result)) {
-        std::cerr << "talwern-replay: the key script ran out during a sweep, which ended the program there;"
-                     " end the script with {idle} to let the sweep finish\n";
+        say("the key script ran out during a sweep, which ended the program there;"
+            " end the script with {idle} to let the sweep finish");
     }
     const bool written = write_outputs(result, request, files);
-    if (result.exit_status == stuck_exit_status)
-        std::cerr << "talwern-replay: stopped as stuck: " << result.stuck << "\n";
+    if (result.exit_status == stuck_exit_status) say("stopped as stuck: " + result.stuck);
     return written ? result.exit_status : output_exit_status;
 }
 

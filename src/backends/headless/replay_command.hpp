@@ -48,6 +48,9 @@ struct ReplayRequest {
     // palette's too.
     PosterSize poster_size;
     Shade shade = Shade::Linear;
+    // The --movie's frames: framed and coloured as the --screen PNG, each
+    // shown for this long.
+    int frame_ms = default_frame_ms;
 };
 
 // An output that cannot be made from this run (a poster of a view the

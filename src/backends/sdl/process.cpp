@@ -89,8 +89,9 @@ void install_termination_handlers() {
     struct sigaction action {};
     action.sa_handler = &request_termination;
     sigemptyset(&action.sa_mask);
-    sigaction(SIGINT, &action, nullptr);
-    sigaction(SIGTERM, &action, nullptr);
+    // A hang-up (the terminal closed, the session ended) ends it as SIGTERM
+    // does: the settings saved, the recording finished.
+    for (const int signal_number : {SIGINT, SIGTERM, SIGHUP}) sigaction(signal_number, &action, nullptr);
 }
 
 bool termination_requested() { return termination_flag.load(std::memory_order_relaxed); }

@@ -1,8 +1,8 @@
 // src/backends/sdl/process.hpp
 //
 // The window's process: its standard descriptors, its streams as the
-// program sees them, and what ends it from outside (SIGINT, SIGTERM, the
-// display gone), always through the program's own tail, as when the window
+// program sees them, and what ends it from outside (SIGINT, SIGTERM,
+// SIGHUP, the display gone), always through the program's own tail, as when the window
 // is closed.
 #pragma once
 #include <unistd.h>
@@ -53,14 +53,14 @@ private:
 // would be written into it, or its bytes read as keys.
 void open_missing_standard_descriptors();
 
-// SIGINT and SIGTERM end the program; a reader gone from standard output
+// SIGINT, SIGTERM and SIGHUP end the program; a reader gone from standard output
 // becomes a write error instead of the end (SIGPIPE ignored).
 void install_termination_handlers();
 
-// Whether SIGINT or SIGTERM has come.
+// Whether SIGINT, SIGTERM or SIGHUP has come.
 [[nodiscard]] bool termination_requested();
 
-// Ends the program when SIGINT or SIGTERM comes or the display is lost,
+// Ends the program when SIGINT, SIGTERM or SIGHUP comes or the display is lost,
 // whatever the main thread is doing meanwhile, even waiting on a display
 // that no longer answers: a thread of its own hands the close to the
 // program's keys, so that the program ends through its own tail. Once it

@@ -60,7 +60,9 @@ WindowKey window_key(SDL_Scancode scancode, std::uint16_t modifiers, bool repeat
         // Scroll Lock only lit a lamp on the PC; with Ctrl it is Break.
         case SDL_SCANCODE_SCROLLLOCK: return !ctrl && !alt ? WindowKey::Palette : WindowKey::None;
         // Print Screen printed the screen; with Ctrl it is a key the program reads.
-        case SDL_SCANCODE_PRINTSCREEN: return !ctrl ? WindowKey::Screenshot : WindowKey::None;
+        case SDL_SCANCODE_PRINTSCREEN:
+            if (ctrl) return WindowKey::None;
+            return (modifiers & KMOD_SHIFT) != 0 ? WindowKey::Movie : WindowKey::Screenshot;
         case SDL_SCANCODE_0: return ctrl && !alt ? WindowKey::Home : WindowKey::None;
         case SDL_SCANCODE_AC_BACK: return WindowKey::Back;
         case SDL_SCANCODE_AC_FORWARD: return WindowKey::Forward;
@@ -78,6 +80,7 @@ void WindowLoop::run(const std::atomic<bool>& finished) {
             show_reading();
         }
         present_if_changed();
+        film_sweeps();
     }
 }
 
@@ -162,7 +165,12 @@ void WindowLoop::on_window_key(WindowKey key) {
             show(std::string("palette: ") + std::string(palette_name(palette_)));
             break;
         case WindowKey::Screenshot:
-            say(save_screenshot(frame_, display_.frame(false), palette_, std::time(nullptr)));
+            say(save_screenshot(shown_picture_, display_.picture(CursorShown::No), palette_,
+                                std::time(nullptr)));
+            break;
+        case WindowKey::Movie:
+            film_sweeps();
+            say(save_movie(movie_, std::time(nullptr)));
             break;
         case WindowKey::Home:
             if (keys_from_ != KeysFrom::Window) break;
@@ -256,6 +264,12 @@ void WindowLoop::close() {
     presenter_.hide();
 }
 
+void WindowLoop::film_sweeps() {
+    // As the screenshot shows the screen: at 4:3, in the palette.
+    for (const Plane& plane : outputs_.take_sweeps())
+        movie_.add(render(plane, palette_, Framing{.scale = 1, .aspect = true}));
+}
+
 void WindowLoop::show_palette(Palette palette) {
     palette_ = palette;
     brightness_.set_persistence(palette_persistence(palette));
@@ -268,9 +282,9 @@ void WindowLoop::present_if_changed() {
     const std::int64_t now = elapsed_ms(clock_);
     const std::optional<PixelBox> box = outputs_.box();
     if (!redraw_.due(state, now) && box == shown_box_) return;
-    frame_ = display_.frame(cursor_on_at(now));
+    shown_picture_ = display_.picture(cursor_on_at(now) ? CursorShown::Yes : CursorShown::No);
     shown_box_ = box;
-    const Levels& shown = brightness_.take(frame_, now);
+    const Levels& shown = brightness_.take(shown_picture_, now);
     if (presenter_.present(shown, palette_, stale_ ? Redraw::Whole : Redraw::Changes, box)) {
         last_frame_ticks_ = SDL_GetTicks64();
         if (state != shown_) last_activity_ticks_ = last_frame_ticks_;

@@ -10,6 +10,8 @@
 #include <map>
 #include <string>
 
+#include "host_common/messages/messages.hpp"
+
 namespace talwern {
 
 namespace {
@@ -157,7 +159,7 @@ void add_braced(KeyScript& script, std::string_view name, std::size_t offset) {
         if (!name.starts_with(argument.prefix)) continue;
         std::uint64_t value = 0;
         if (!parse_count(name.substr(argument.prefix.size()), argument.high, value) || value < argument.low) {
-            throw ScriptError("bad number in {" + std::string(name) + "} (" + std::to_string(argument.low) +
+            throw ScriptError("bad number in {" + shown(name) + "} (" + std::to_string(argument.low) +
                                   " to " + std::to_string(argument.high) + ")",
                               offset);
         }
@@ -171,7 +173,7 @@ void add_braced(KeyScript& script, std::string_view name, std::size_t offset) {
         }
         return;
     }
-    throw ScriptError("unknown name {" + std::string(name) + "}", offset);
+    throw ScriptError("unknown name {" + shown(name) + "}", offset);
 }
 
 }  // namespace

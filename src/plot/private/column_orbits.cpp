@@ -120,7 +120,8 @@ std::uint32_t chains_sse2(Rows* values, const double* c, const double* saved, Bl
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #endif
 [[gnu::target("avx512f")]] std::uint32_t chains_avx512(Rows* values, const double* c, const double* saved,
-                                                       BlockExtremes& extremes) {
+                                                       BlockExtremes& extremes,
+                                                       const OrbitLanes::Beside& beside) {
     // Its registers hold the extremes of the odd rows and of the even ones
     // apart, which the block's test by parity needs.
     constexpr std::size_t octets = 2;
@@ -142,6 +143,9 @@ std::uint32_t chains_sse2(Rows* values, const double* c, const double* saved, Bl
     x87_row<8 * octets>(values, c, 2);
     for (std::int32_t i = 3; i <= block + 2; i += 2) {
         if (i <= block) x87_row<8 * octets>(values, c, i);
+        // One lane of the other group every eight rows: sixteen by row 123.
+        if (beside.lanes != nullptr && ((i - 3) & 7) == 0)
+            take_beside(beside, static_cast<std::size_t>(i - 3) / 8);
 #pragma GCC unroll 2
         for (std::size_t p = 0; p < octets; ++p) {
             const __m512d value = _mm512_load_pd(&values[i - 2][8 * p]);
@@ -256,11 +260,15 @@ bool OrbitLanes::start(ColumnOrbit& column) {
     return true;
 }
 
-std::uint32_t OrbitLanes::run_chains(BlockExtremes& extremes) {
+std::uint32_t OrbitLanes::run_chains(BlockExtremes& extremes, const Beside& beside) {
     extremes.by_parity = false;
+    // Where the chains do not take the other group's lanes in on their way,
+    // they are taken in before.
+    if (beside.lanes != nullptr && kind_ != ChainKind::x87_avx512) beside.lanes->take_all(beside);
 #if TALWERN_X87_CHAINS
     switch (kind_) {
-        case ChainKind::x87_avx512: return chains_avx512(values_.data(), c_.data(), saved_.data(), extremes);
+        case ChainKind::x87_avx512:
+            return chains_avx512(values_.data(), c_.data(), saved_.data(), extremes, beside);
         case ChainKind::x87_avx2: return chains_avx2(values_.data(), c_.data(), saved_.data(), extremes);
         default: return chains_sse2(values_.data(), c_.data(), saved_.data(), extremes);
     }
@@ -324,19 +332,39 @@ std::uint32_t OrbitLanes::run_chains(BlockExtremes& extremes) {
 }
 
 std::size_t OrbitLanes::run_block(std::array<ColumnOrbit*, most_lanes>& finished) {
-    BlockExtremes extremes;
-    const std::uint32_t repeated = run_chains(extremes);
+    repeated_ = run_chains(extremes_, Beside{});
     std::size_t count = 0;
-    for (std::size_t k = 0; k < lanes_; ++k) {
-        if (lane_[k].column == nullptr || take_block(k, ((repeated >> k) & 1) != 0, extremes)) continue;
-        finished[count++] = lane_[k].column;
-        lane_[k].column = nullptr;
-        // A lane without a column iterates c = 0, whose orbit stays 0.
-        values_[0][k] = 0;
-        c_[k] = 0;
-        --busy_;
-    }
+    for (std::size_t k = 0; k < lanes_; ++k)
+        if (ColumnOrbit* column = take_lane(k)) finished[count++] = column;
     return count;
+}
+
+void OrbitLanes::run_chains_beside(const Beside& beside) {
+    repeated_ = run_chains(extremes_, beside);
+    // The lanes past the sixteenth, where the other group has them.
+    if (beside.lanes != nullptr && kind_ == ChainKind::x87_avx512)
+        for (std::size_t k = most_lanes; k < beside.lanes->lanes(); ++k) take_beside(beside, k);
+}
+
+void OrbitLanes::take_all(const Beside& to) {
+    for (std::size_t k = 0; k < lanes_; ++k)
+        if (ColumnOrbit* column = take_lane(k)) to.finished(to.to, *column);
+}
+
+void take_beside(const OrbitLanes::Beside& beside, std::size_t k) {
+    if (k >= beside.lanes->lanes_) return;
+    if (ColumnOrbit* column = beside.lanes->take_lane(k)) beside.finished(beside.to, *column);
+}
+
+ColumnOrbit* OrbitLanes::take_lane(std::size_t k) {
+    if (lane_[k].column == nullptr || take_block(k, ((repeated_ >> k) & 1) != 0, extremes_)) return nullptr;
+    ColumnOrbit* column = lane_[k].column;
+    lane_[k].column = nullptr;
+    // A lane without a column iterates c = 0, whose orbit stays 0.
+    values_[0][k] = 0;
+    c_[k] = 0;
+    --busy_;
+    return column;
 }
 
 bool OrbitLanes::take_block(std::size_t k, bool repeated, const BlockExtremes& extremes) {

@@ -165,6 +165,20 @@ public:
     // to `finished`; how many they are.
     std::size_t run_block(std::array<ColumnOrbit*, most_lanes>& finished);
 
+    // The same in two steps, for a worker with two groups of lanes: the
+    // chains of one run while the other's last block is taken in, lane by
+    // lane, in the time each chain waits for its own previous iterate.
+    // `beside` names that other group and where its finished columns go.
+    struct Beside {
+        OrbitLanes* lanes = nullptr;
+        void (*finished)(void* to, ColumnOrbit& column) = nullptr;
+        void* to = nullptr;
+    };
+    // This group's chains; every lane of `beside` taken in by their end.
+    void run_chains_beside(const Beside& beside);
+    // Takes in every lane of the block the chains ran last.
+    void take_all(const Beside& to);
+
 private:
     // One lane's column on its way.
     struct Lane {
@@ -186,8 +200,13 @@ private:
     };
 
     // The chains' block, the repeats found in it (a bit each lane) and
-    // each lane's smallest and largest value.
-    std::uint32_t run_chains(BlockExtremes& extremes);
+    // each lane's smallest and largest value; `beside`'s lanes taken in on
+    // the way.
+    std::uint32_t run_chains(BlockExtremes& extremes, const Beside& beside);
+    // Takes in lane k's block from the chains run last: the column it
+    // finished, if any, with the lane freed.
+    ColumnOrbit* take_lane(std::size_t k);
+    friend void take_beside(const Beside& beside, std::size_t k);
     // Takes in the lane's block: looks where the repeat is, lights the
     // plotted points' new pixels, moves the lane on. False when the
     // column is finished.
@@ -205,6 +224,9 @@ private:
     const std::size_t lanes_;
     std::size_t busy_ = 0;
     std::array<Lane, most_lanes> lane_;
+    // The last chains' repeats and extremes, until taken in.
+    std::uint32_t repeated_ = 0;
+    BlockExtremes extremes_;
     // The chains: row 0 holds each lane's current value, rows 1 ... block
     // the block's iterates; the lanes of a row side by side.
     alignas(64) std::array<std::array<double, most_lanes>, block_iterates + 1> values_{};
@@ -215,5 +237,8 @@ private:
     std::array<float, block_iterates> points_{};
     std::array<std::uint16_t, block_iterates> rows_{};
 };
+
+// Takes in lane k of `beside`'s group (nothing past its lanes).
+void take_beside(const OrbitLanes::Beside& beside, std::size_t k);
 
 }  // namespace talwern

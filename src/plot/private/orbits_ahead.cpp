@@ -138,8 +138,8 @@ OrbitsAhead::~OrbitsAhead() {
     if (helpers_ != nullptr) helpers_->end();
 }
 
-void OrbitsAhead::fill(Computing& computing) {
-    while (computing.lanes.busy() < computing.lanes.lanes()) {
+void OrbitsAhead::fill(Computing& computing, OrbitLanes& lanes) {
+    while (lanes.busy() < lanes.lanes()) {
         if (!computing.pending) {
             const std::uint64_t sequence = dealt_.fetch_add(1, std::memory_order_relaxed);
             if (sequence >= values_.size()) return;
@@ -159,13 +159,17 @@ void OrbitsAhead::fill(Computing& computing) {
         computing.pending.reset();
         slot.column.sequence = sequence;
         slot.column.c = values_[sequence];
-        if (!computing.lanes.start(slot.column)) finished(slot.column);
+        if (!lanes.start(slot.column)) finished(slot.column);
     }
 }
 
 void OrbitsAhead::run_block(Computing& computing) {
     const std::size_t count = computing.lanes.run_block(computing.finished);
     for (std::size_t i = 0; i < count; ++i) finished(*computing.finished[i]);
+}
+
+void OrbitsAhead::finished_of(void* ahead, ColumnOrbit& column) {
+    static_cast<OrbitsAhead*>(ahead)->finished(column);
 }
 
 void OrbitsAhead::finished(const ColumnOrbit& column) {
@@ -201,16 +205,29 @@ void OrbitsAhead::wake_workers() {
 }
 
 void OrbitsAhead::work() {
+    // Two groups of lanes take turns: each turn fills one and runs its
+    // chains while the other's last block is taken in, so that the
+    // bookkeeping of one fills the time the other's chains wait.
     Computing computing(geometry_);
-    while (!quit_.load(std::memory_order_relaxed)) {
-        fill(computing);
-        if (computing.lanes.busy() == 0) {
+    std::array<OrbitLanes*, 2> group = {&computing.lanes, &computing.second};
+    std::array<bool, 2> ran = {false, false};  // chains run, their block not yet taken in
+    for (std::size_t turn = 0; !quit_.load(std::memory_order_relaxed); turn = 1 - turn) {
+        OrbitLanes& mine = *group[turn];
+        OrbitLanes& other = *group[1 - turn];
+        const OrbitLanes::Beside beside{&other, &OrbitsAhead::finished_of, this};
+        fill(computing, mine);
+        if (mine.busy() > 0) {
+            mine.run_chains_beside(ran[1 - turn] ? beside : OrbitLanes::Beside{});
+            ran[1 - turn] = false;
+            ran[turn] = true;
+        } else if (ran[1 - turn]) {
+            other.take_all(beside);
+            ran[1 - turn] = false;
+        } else if (other.busy() == 0) {
             // The values have ended, or the next column's slot is not free
             // yet: the sweep frees it once it has taken the column before.
             if (!computing.pending || !wait_for_slot(*computing.pending)) return;
-            continue;
         }
-        run_block(computing);
     }
 }
 
@@ -265,7 +282,7 @@ void OrbitsAhead::wait_for_column(std::uint64_t sequence) {
         // The sweep's own lanes compute until the column is done; they take
         // the next columns meanwhile, as far as the ring has room.
         while (!computed(sequence)) {
-            fill(*own_);
+            fill(*own_, own_->lanes);
             run_block(*own_);
         }
         return;

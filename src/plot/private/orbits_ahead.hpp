@@ -70,8 +70,11 @@ private:
     // What a thread computes with: its lanes, and the column it was dealt
     // last if its slot was not free yet.
     struct Computing {
-        explicit Computing(const SweepGeometry& geometry) : lanes(geometry) {}
+        explicit Computing(const SweepGeometry& geometry) : lanes(geometry), second(geometry) {}
         OrbitLanes lanes;
+        // A worker's second group, whose blocks it takes in while the
+        // first one's chains run, and the other way round.
+        OrbitLanes second;
         std::optional<std::uint64_t> pending;
         std::array<ColumnOrbit*, OrbitLanes::most_lanes> finished{};
     };
@@ -80,11 +83,13 @@ private:
     [[nodiscard]] bool computed(std::uint64_t sequence) {
         return slot_of(sequence).state.load(std::memory_order_acquire) == ready(sequence);
     }
-    // Starts dealt columns while a lane and the next column's slot are free.
-    void fill(Computing& computing);
+    // Starts dealt columns while a lane of `lanes` and the next column's
+    // slot are free.
+    void fill(Computing& computing, OrbitLanes& lanes);
     // One block of the lanes, and the columns it finished made ready.
     void run_block(Computing& computing);
     void finished(const ColumnOrbit& column);
+    static void finished_of(void* ahead, ColumnOrbit& column);
     void work();
     // The sweep's wait for column `sequence`, on the workers, on the
     // helpers or computing it itself.
