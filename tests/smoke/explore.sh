@@ -39,6 +39,15 @@ plane() {
   done
   ls -t talwern-*-plane.png | head -n 1
 }
+# GOS: until the recording holds GOS sweeps begun, for at most 30 seconds.
+until_swept() {
+  for _ in $(seq 1 300); do
+    [ "$(grep -c '^go$' explore.keys)" -ge "$1" ] && return 0
+    sleep 0.1
+  done
+  fail "the recording never held $1 go: $(cat explore.keys)"
+  return 1
+}
 # NAME: until the window's plane is the one talwern-replay draws from the
 # recording so far (the sweep that the last keys began has ended), for at
 # most 60 seconds.
@@ -100,10 +109,12 @@ xdotool mouseup 2
 # so the pixel read before now reads c -1.5 and x 1.
 xdotool mousemove --window "$window" $(at 140 61)
 until_title "TALWERN - c = -1.5, x = 1" "after the middle-button drag"
-until_replayed middle
-grep -q $'xlow\n-1.6\n' explore.keys && grep -q $'xhigh\n-1.1\n' explore.keys &&
-  grep -q $'ylow\n-0.61\n' explore.keys && grep -q $'yhigh\n1.61\n' explore.keys ||
-  fail "the middle-button drag typed other bounds: $(cat explore.keys)"
+until_swept 1 && until_replayed middle
+# The plot's corners read what lay 90 columns left and 50 rows up of them.
+xdotool mousemove --window "$window" $(at 50 0)
+until_title "TALWERN - c = -1.6, x = 1.61" "the top left corner after the middle-button drag"
+xdotool mousemove --window "$window" $(at 500 222)
+until_title "TALWERN - c = -1.1, x = -0.61" "the bottom right corner after the middle-button drag"
 
 # --- Shift with a left drag ------------------------------------------------------
 # 45 columns left and 20 rows up: c 0.05 higher and x 0.2 lower.
@@ -112,9 +123,11 @@ xdotool mousemove --window "$window" $(at 280 90)
 xdotool mousemove --window "$window" $(at 255 80) mouseup 1 keyup shift
 xdotool mousemove --window "$window" $(at 140 61)
 until_title "TALWERN - c = -1.45, x = 0.8" "after Shift with a left drag"
-until_replayed shifted
-grep -q $'xlow\n-1.55\n' explore.keys && grep -q $'yhigh\n1.41\n' explore.keys ||
-  fail "Shift with a left drag typed other bounds: $(cat explore.keys)"
+until_swept 2 && until_replayed shifted
+xdotool mousemove --window "$window" $(at 50 0)
+until_title "TALWERN - c = -1.55, x = 1.41" "the top left corner after Shift with a left drag"
+xdotool mousemove --window "$window" $(at 500 222)
+until_title "TALWERN - c = -1.05, x = -0.81" "the bottom right corner after Shift with a left drag"
 
 xdotool mousemove --window "$window" $(at 20 300)
 until_title "TALWERN" "off the plot again"

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <string>
 #include <string_view>
 
@@ -20,6 +22,44 @@ using testing::PointedSession;
 using testing::SessionRun;
 
 PromptParameters view_of(PlotBounds bounds) { return with_bounds(start_parameters(), bounds); }
+
+// Where the plot of `view` puts a value, worked out apart from the
+// program: each bound rounded to single precision and put in order, the
+// scale 450 / (max - min) columns (222 rows) kept as a double, the offset
+// from the window's edge times the scale rounded to the nearest pixel.
+int reference_column(const PlotBounds& view, double c) {
+    const float a = static_cast<float>(view.xlow), b = static_cast<float>(view.xhigh);
+    const long double low = std::min(a, b), high = std::max(a, b);
+    const auto scale = static_cast<double>(450.0L / (high - low));
+    return 50 + static_cast<int>(std::nearbyint((static_cast<float>(c) - low) * scale));
+}
+
+int reference_row(const PlotBounds& view, double x) {
+    const float a = static_cast<float>(view.ylow), b = static_cast<float>(view.yhigh);
+    const long double low = std::min(a, b), high = std::max(a, b);
+    const auto scale = static_cast<double>(222.0L / (high - low));
+    return static_cast<int>(std::nearbyint((high - static_cast<float>(x)) * scale));
+}
+
+// The pixels of the plot of `view` on which the bounds `to` lie.
+PixelBox edges_in(const PlotBounds& view, const PlotBounds& to) {
+    return {reference_column(view, std::min(to.xlow, to.xhigh)),
+            reference_row(view, std::max(to.ylow, to.yhigh)),
+            reference_column(view, std::max(to.xlow, to.xhigh)),
+            reference_row(view, std::min(to.ylow, to.yhigh))};
+}
+
+std::string edges_text(PixelBox box) {
+    return std::to_string(box.left) + ", " + std::to_string(box.top) + " to " + std::to_string(box.right) +
+           ", " + std::to_string(box.bottom);
+}
+
+// Each axis keeps its way round, and the bounds lie on the edges.
+void expect_on_edges(const PlotBounds& view, const PlotBounds& to, PixelBox edges, std::string_view what) {
+    EXPECT_EQ(to.xlow < to.xhigh, view.xlow < view.xhigh) << what;
+    EXPECT_EQ(to.ylow < to.yhigh, view.ylow < view.yhigh) << what;
+    EXPECT_EQ(edges_text(edges_in(view, to)), edges_text(edges)) << what;
+}
 
 // --- the reading -------------------------------------------------------------------
 //
@@ -88,31 +128,33 @@ struct PanCase {
     std::string_view name;
     PlotBounds view;
     int dx, dy;
-    PlotBounds typed;  // the bounds that must be typed, worked out by hand
+    PixelBox edges;  // where the new bounds lie in the plot as it was
 };
 
-// c -1.5 ... -1 has 900 columns to the unit and x -1.11 ... 1.11 100 rows:
-// the picture dragged 90 columns right shows c 0.1 lower, dragged 50 rows
-// down x 0.5 higher. c -0.8 ... 0.1 has 500 columns to the unit: dragged
-// 100 columns left it would show c up to 0.3, past 0.25, where every
-// orbit escapes; it stops where 0.25 reaches the plot's right edge, 75
-// columns (c 0.15) on.
+// The picture dragged right and down shows what lay left of and above the
+// plot: the new bounds lie on the plot's edges moved the other way. c
+// -0.8 ... 0.1 has 500 columns to the unit, and 0.25 lies on column
+// 50 + 1.05 * 500 = 575: dragged 100 columns left, the view would reach
+// past 0.25, where every orbit escapes, so it stops 75 columns on.
 const PanCase pan_cases[] = {
-    {"right", {-1.5, -1, -1.11, 1.11}, 90, 0, {-1.6, -1.1, -1.11, 1.11}},
-    {"down", {-1.5, -1, -1.11, 1.11}, 0, 50, {-1.5, -1, -0.61, 1.61}},
-    {"left and up", {-1.5, -1, -1.11, 1.11}, -45, -20, {-1.45, -0.95, -1.31, 0.91}},
-    {"the bounds the other way round", {-1, -1.5, 1.11, -1.11}, 90, 50, {-1.1, -1.6, 1.61, -0.61}},
-    {"up to c = 0.25", {-0.8, 0.1, -1.11, 1.11}, -100, 0, {-0.65, 0.25, -1.11, 1.11}},
+    {"right", {-1.5, -1, -1.11, 1.11}, 90, 0, {-40, 0, 410, 222}},
+    {"down", {-1.5, -1, -1.11, 1.11}, 0, 50, {50, -50, 500, 172}},
+    {"left and up", {-1.5, -1, -1.11, 1.11}, -45, -20, {95, 20, 545, 242}},
+    {"the bounds the other way round", {-1, -1.5, 1.11, -1.11}, 90, 50, {-40, -50, 410, 172}},
+    {"up to c = 0.25", {-0.8, 0.1, -1.11, 1.11}, -100, 0, {125, 0, 575, 222}},
 };
 
 TEST(Pan, ThePictureMovesByWholePixels) {
-    for (const auto& [name, view, dx, dy, typed] : pan_cases) {
+    for (const auto& [name, view, dx, dy, edges] : pan_cases) {
         const KeyPlan plan = pan_by(view_of(view), dx, dy);
         ASSERT_FALSE(plan.empty()) << name << ": " << plan.refused;
-        const PlotBounds to = bounds_of(plan.target);
-        EXPECT_EQ(to, bounds_of(view_of(typed))) << name << ": " << plan.keys;
+        expect_on_edges(view, bounds_of(plan.target), edges, name);
+        EXPECT_LE(std::max(plan.target.xlow, plan.target.xhigh), 0.25) << name;
         EXPECT_TRUE(plan.keys.ends_with("{idle}go\n")) << name << ": " << plan.keys;
     }
+    // By hand, the lower bounds of the first: c 0.1 lower, the shortest
+    // decimal of column -40.
+    EXPECT_TRUE(pan_by(view_of({-1.5, -1, -1.11, 1.11}), 90, 0).keys.starts_with("xlow\n-1.6\n"));
 }
 
 TEST(Pan, NothingPastTheBoundedRangeOfC) {
@@ -122,7 +164,9 @@ TEST(Pan, NothingPastTheBoundedRangeOfC) {
     EXPECT_TRUE(pan_by(start_parameters(), -60, 0).empty());
     const KeyPlan down = pan_by(start_parameters(), 30, 222);
     ASSERT_FALSE(down.empty()) << down.refused;
-    EXPECT_EQ(bounds_of(down.target), (PlotBounds{-2, 0.25, 4, 12})) << down.keys;
+    expect_on_edges({-2, 0.25, -4, 4}, bounds_of(down.target), {50, -222, 500, 0}, "down");
+    EXPECT_EQ(down.target.xlow, -2);
+    EXPECT_EQ(down.target.xhigh, 0.25);
 }
 
 TEST(Pan, AMiddleDragTypesThePanWhenLetGo) {
@@ -139,7 +183,7 @@ TEST(Pan, AMiddleDragTypesThePanWhenLetGo) {
     EXPECT_FALSE(navigator.box());
     const std::optional<KeyPlan> keys = navigator.take_keys();
     ASSERT_TRUE(keys.has_value());
-    EXPECT_EQ(bounds_of(keys->target), (PlotBounds{-1.6, -1.1, -0.61, 1.61})) << keys->keys;
+    expect_on_edges(bounds_of(view), bounds_of(keys->target), {-40, -50, 410, 172}, keys->keys);
     // Let go where it was pressed, it types nothing.
     Navigator still;
     still.waiting_at_prompt(view);
@@ -160,7 +204,7 @@ TEST(Pan, TheProgramTakesTheKeysAndSweepsTheNewView) {
                                                              n.released(PointerButton::Middle, {290, 150});
                                                          })});
     ASSERT_GE(run.prompts.size(), 2u);
-    EXPECT_EQ(bounds_of(run.prompts.back()), (PlotBounds{-1.6, -1.1, -0.61, 1.61}));
+    expect_on_edges(bounds_of(view), bounds_of(run.prompts.back()), {-40, -50, 410, 172}, "the pan typed");
     EXPECT_EQ(run.events.end()[-2], "sweep");
     EXPECT_NE(run.log.find("tone 70"), std::string::npos) << "the sweep ran to its end";
 }
@@ -195,7 +239,9 @@ TEST(Fingers, DrawnTogetherTheyZoomOutAndDraggedTheyPan) {
     out.fingers_lifted();
     const std::optional<KeyPlan> wider = out.take_keys();
     ASSERT_TRUE(wider.has_value());
-    EXPECT_EQ(bounds_of(wider->target), (PlotBounds{-1.75, -0.75, -2.22, 2.22})) << wider->keys;
+    // 900 columns wide and 444 rows high around (275, 111): from column
+    // 275 - 450 and row 111 - 222.
+    expect_on_edges(bounds_of(view), bounds_of(wider->target), {-175, -111, 725, 333}, wider->keys);
     // The same spread, their middle moved 90 columns and 50 rows: a pan.
     Navigator moved;
     moved.waiting_at_prompt(view);
@@ -204,7 +250,7 @@ TEST(Fingers, DrawnTogetherTheyZoomOutAndDraggedTheyPan) {
     moved.fingers_lifted();
     const std::optional<KeyPlan> panned = moved.take_keys();
     ASSERT_TRUE(panned.has_value());
-    EXPECT_EQ(bounds_of(panned->target), (PlotBounds{-1.6, -1.1, -0.61, 1.61})) << panned->keys;
+    expect_on_edges(bounds_of(view), bounds_of(panned->target), {-40, -50, 410, 172}, panned->keys);
     // Fingers that come back to where they began type nothing.
     Navigator back;
     back.waiting_at_prompt(view);
