@@ -358,6 +358,8 @@ const prompt = {row: 21, column: 55};
 
 async function desktop(page) {
   await open(page);
+  // At a desktop the page leaves the focus where the browser put it.
+  assert.notEqual(await page.evaluate(() => document.activeElement.id), 'typing', 'the focus at load');
   await page.focus('#typing');
 
   // The default sweep, drawn as talwern-replay draws it.
@@ -368,6 +370,20 @@ async function desktop(page) {
   assert.equal(await page.evaluate(() => Module.talwernPage.toneLog.at(-1)), 1193182 / 17045, 'the 70 Hz tone');
   assert.match(await spokenText(page), /^Xlow=-2\.000000, {3}Xhigh= 0\.250000\. Ylow=-4\.000000, {3}Yhigh= 4\.000000\. npts= {4}150 {4}from= {2}50 to= 75\. item to change:$|^item to change:$/,
                'the status lines and the prompt, spoken');
+
+  // The command buttons' names say their values, and the values are no
+  // live regions of their own.
+  const commandTree = await page.accessibility.snapshot({root: await page.$('#commands'), interestingOnly: false});
+  const commandNodes = [];
+  const gather = node => {
+    commandNodes.push(node);
+    for (const child of node.children || []) gather(child);
+  };
+  gather(commandTree);
+  assert.deepEqual(commandNodes.filter(node => node.role === 'button').map(node => node.name).slice(0, 8),
+                   ['xlow -2', 'xhigh 0.25', 'ylow -4', 'yhigh 4', 'npts 150', 'from 50', 'to 75', 'go'],
+                   "the command buttons' names");
+  assert.deepEqual(commandNodes.filter(node => node.live).map(node => node.role), [], 'live regions among the commands');
 
   // The palettes colour what the canvas shows, and the page keeps the
   // choice; the PNG is the screen at 4:3.
@@ -604,8 +620,8 @@ async function phone(page) {
   await tapKeys(page, ['e', '0', 'Home', 'Ins', '1', 'End', 'Tab', 'Backspace', 'Enter']);
   await untilWaitingForKey(page);
   script += '{Esc}yhigh\n{idle}e0{Home}{Ins}1{End}{Tab}{Backspace}\n{idle}';
-  assert.equal(await page.evaluate(() => document.querySelector('output[data-value=xlow]').textContent), '-1.5');
-  assert.equal(await page.evaluate(() => document.querySelector('output[data-value=npts]').textContent), '200');
+  assert.equal(await page.evaluate(() => document.querySelector('[data-value=xlow]').textContent), '-1.5');
+  assert.equal(await page.evaluate(() => document.querySelector('[data-value=npts]').textContent), '200');
 
   // The sweep, too short to catch between two looks: the buttons' state is
   // taken as the sweep begins.
@@ -634,16 +650,16 @@ async function phone(page) {
   await untilWaitingForKey(page);
   script += '{Ctrl-T}{Esc}{Ctrl-Break}';
   await expectSameScreen(page, 'phone-break', script, 'Ctrl-Break on the strip', {options: ['--console']});
-  // Its key prompt takes a tap on the strip; then a tap on the screen
-  // starts the program again, and the page types the view that the break
-  // left back in where the user sees it.
-  await tapKey(page, 'Enter');
+  // A tap on the screen is its key prompt's key; then another starts the
+  // program again, and the page types the view that the break left back
+  // in where the user sees it.
+  await page.tap('#typing');
   await untilEnded(page);
   assert.match(await statusText(page), /^Ctrl-C ended the session \(\*Break\*\); the view is kept for the next session\. /);
   await page.tap('#typing');
   await untilRunning(page);
   await untilWaitingForKey(page);
-  assert.deepEqual(await page.evaluate(() => Array.from(document.querySelectorAll('#commands output'))
+  assert.deepEqual(await page.evaluate(() => Array.from(document.querySelectorAll('#commands [data-value]'))
       .map(output => output.textContent)), ['-1.5', '0.25', '-4', '1', '200', '50', '75'], 'the view kept');
   const restored = scriptOfLink(await makeLink(page));
   await expectSameScreen(page, 'restored', restored, 'the view typed in again', {cursor: prompt});
@@ -733,6 +749,7 @@ async function links(page) {
   await page.goto(origin() + '/#keys=' + encodeURIComponent(endless));
   await until(page, "the link's endless sweep", () => document.body.dataset.activity === 'sweep');
   assert.equal(await statusText(page), 'Playing the link…');
+  await page.focus('#typing');
   await type(page, 'q');
   await untilWaitingForKey(page);
   assert.equal(await page.evaluate(() => document.body.dataset.link), 'stopped', 'the link stopped by a key');
@@ -830,7 +847,7 @@ async function links(page) {
 // --- pointing, a fault, and starting again -----------------------------------------------------
 
 const shownValues = page => page.evaluate(() => Object.fromEntries(
-    Array.from(document.querySelectorAll('#commands output')).map(output => [output.dataset.value,
+    Array.from(document.querySelectorAll('#commands [data-value]')).map(output => [output.dataset.value,
                                                                              Number(output.textContent)])));
 
 const screenRect = page => page.evaluate(() => {
@@ -898,12 +915,12 @@ async function untilViewChanged(page, before) {
   try {
     await page.waitForFunction(before => document.body.dataset.activity === 'prompt' &&
                                    document.body.dataset.waiting === 'key' &&
-                                   document.querySelector('output[data-value=xlow]').textContent !== before &&
+                                   document.querySelector('[data-value=xlow]').textContent !== before &&
                                    !document.getElementById('home').disabled, {timeout: 60000},
                                String(before));
   } catch (error) {
     const state = await page.evaluate(() => JSON.stringify({...document.body.dataset,
-                                                            xlow: document.querySelector('output[data-value=xlow]').textContent,
+                                                            xlow: document.querySelector('[data-value=xlow]').textContent,
                                                             home: document.getElementById('home').disabled}));
     throw new Error(`the view never changed from xlow ${before} (the page: ${state}); ${error.message}`);
   }
