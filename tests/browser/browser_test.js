@@ -513,6 +513,9 @@ async function desktop(page) {
   await until(page, 'the help page in the text mode', () => Module.talwernPage.shownRows() === 350);
   await untilWaitingForKey(page);
   assert.match(await spokenText(page), /To adjust the parameters/, 'the help page, spoken');
+  assert.deepEqual(await page.evaluate(() => Array.from(document.querySelectorAll('#spoken p'), line => line.textContent)),
+                   (await mirrorText(page)).split('\n').map(row => row.trim()).filter(Boolean),
+                   'the help page spoken as its lines');
   await type(page, ' ');
   await untilWaitingForKey(page);
   script += '{idle}npts\n20000\nto\n32767\ngo\n{polls 1000}x{idle}clear\nhelp\n{polls 10} {idle}';
@@ -589,10 +592,18 @@ async function expectFits(page, what) {
   assert.deepEqual(fits, {wide: true, screen: true, strip: true, commands: true}, `${what}: the page fits the window`);
 }
 
+// The status line's height and the command buttons' widths.
+const layoutOf = page => page.evaluate(() => ({
+  status: document.getElementById('status').getBoundingClientRect().height,
+  buttons: Array.from(document.querySelectorAll('#commands button[data-word]'),
+                      button => button.getBoundingClientRect().width),
+}));
+
 // A whole session typed on the key strip and the command buttons. Each
 // button types Esc (which erases what the line holds), its word and Enter.
 async function phone(page) {
   await open(page);
+  const startLayout = await layoutOf(page);
   assert.equal(await page.evaluate(() => !document.getElementById('strip').hidden), true, 'the key strip on a phone');
   await expectFits(page, 'portrait');
   let script = '';
@@ -639,6 +650,8 @@ async function phone(page) {
   script += '{Esc}go\n{idle}';
   await expectSameScreen(page, 'phone', script, 'a session on the strip and the buttons', {cursor: prompt});
   await expectFits(page, 'portrait, after the session');
+  assert.deepEqual((await layoutOf(page)).buttons, startLayout.buttons,
+                   "the command buttons' widths, as their values changed");
   await page.screenshot({path: path.join(workDir, 'phone.png')});
 
   // Ctrl-T shows the function-key line in row 25; Ctrl-Break at the
@@ -656,6 +669,7 @@ async function phone(page) {
   await page.tap('#typing');
   await untilEnded(page);
   assert.match(await statusText(page), /^Ctrl-C ended the session \(\*Break\*\); the view is kept for the next session\. /);
+  assert.equal((await layoutOf(page)).status, startLayout.status, "the status line's height, with a longer line");
   await page.tap('#typing');
   await untilRunning(page);
   await untilWaitingForKey(page);
