@@ -1043,8 +1043,25 @@ async function pointing(page) {
 
 // talwern-replay's movie as chromium decodes it (ImageDecoder): animated,
 // two frames, each the picture of the plot after its sweep, pixel for pixel.
+// The page's "Save movie" is the same movie of the same keys, byte for byte.
 async function movie(page) {
-  await page.goto(origin() + '/index.html');
+  await open(page);
+  await page.focus('#typing');
+  await page.click('#save-movie');
+  assert.equal(await page.evaluate(() => document.getElementById('notice').textContent),
+               'No movie yet: a frame is made each time a sweep ends.', 'no movie before a sweep');
+  await type(page, 'go\n');
+  await untilWaitingForKey(page);
+  const saved = await page.evaluate(() => new Promise(resolve => {
+    Module.talwernPage.handOver = (bytes, kind) => resolve({kind, bytes: Array.from(bytes)});
+    document.getElementById('save-movie').click();
+  }));
+  const pageMovie = path.join(workDir, 'page-movie.png');
+  childProcess.execFileSync(replay, ['--movie', pageMovie, '--aspect', '--palette', 'amber'],
+                            {input: 'go\n{idle}', stdio: ['pipe', 'ignore', 'inherit']});
+  assert.equal(saved.kind, 'movie');
+  assert.ok(Buffer.from(saved.bytes).equals(fs.readFileSync(pageMovie)), 'the page\'s movie is talwern-replay\'s');
+
   const options = ['--crop', 'plot', '--aspect'];
   const file = path.join(workDir, 'movie.png');
   childProcess.execFileSync(replay, ['--movie', file, '--frame-ms', '300', ...options],

@@ -446,7 +446,10 @@ TEST(ReplayOutputs, TheBytesReachTheDiskBeforeTheRename) {
     std::filesystem::create_directories(folder);
     const ProcessResult traced = run_through_shell(
         folder,
-        "/usr/bin/strace -o trace -e trace=openat,fsync,fdatasync,rename,renameat,renameat2 \"$2\" --log out",
+        // LeakSanitizer cannot run under a tracer: the sanitized build
+        // leaves it out of this one run.
+        "ASAN_OPTIONS=\"${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0\" /usr/bin/strace -o trace "
+        "-e trace=openat,fsync,fdatasync,rename,renameat,renameat2 \"$2\" --log out",
         stop_keys);
     ASSERT_TRUE(traced.exited && traced.status == 0) << traced.err;
     ASSERT_EQ(read_file(folder + "/out"), stop_log);

@@ -4,7 +4,8 @@
 # back, and --fullscreen starts filling it; Print Screen saves the screen as shown and its plane, and says so;
 # Scroll Lock turns the amber phosphor green, white and then the afterglow,
 # as a screenshot of the window and the next Print Screen show: the
-# afterglow's screenshot, like every other, is its colour and black alone. The session is
+# afterglow's screenshot, like every other, is its colour and black alone;
+# Shift+Print Screen saves the movie. The session is
 # recorded, and the recording holds only the keys typed for the program:
 # none of the window's own reached it, and Alt+130 on the keypad gave é.
 #
@@ -69,6 +70,14 @@ xdotool key Scroll_Lock
 window_tint 99ff33
 shot 99ff33
 
+# Shift+Print Screen saves the session's movie beside the screenshots: the
+# one sweep so far is its one frame, an animated PNG.
+xdotool key shift+Print
+for _ in $(seq 1 100); do grep -q 'movie saved' stderr.txt && break; sleep 0.1; done
+movie=$(ls talwern-*-movie.png 2> /dev/null | head -n 1)
+grep -qF "talwern: movie saved: ./$movie (1 frame)" stderr.txt || fail "Shift+Print Screen said: $(tail -n 1 stderr.txt)"
+[ -n "$movie" ] && head -c 41 "$movie" | tail -c 4 | grep -q acTL || fail "the movie is no animated PNG: $movie"
+
 # Alt held with 1, 3, 0 on the keypad (the keys of End, PgDn and Ins while
 # NumLock is off) types é, code 130, which Backspace takes away again.
 xdotool keydown Alt_L key KP_End KP_Next KP_Insert keyup Alt_L
@@ -85,7 +94,7 @@ typed=$(sed -E 's/\{idle\}|\{wait\}|\{polls [0-9]+\}//g' session.keys)
 # Beside the screenshots, the one line that says how to replay the
 # recording: the session ran at a terminal, so with --console.
 hint='talwern: the session is recorded in session.keys; replay it with: talwern-replay --keys session.keys --console'
-[ "$(grep -v 'screenshot saved' stderr.txt)" = "$hint" ] || fail "standard error: $(cat stderr.txt)"
+[ "$(grep -v 'screenshot saved\|movie saved' stderr.txt)" = "$hint" ] || fail "standard error: $(cat stderr.txt)"
 
 # --fullscreen starts there. Standard input is a pipe that stays open, so
 # the program waits at its prompt until the pipe's writer goes.
@@ -103,4 +112,4 @@ fi
 kill "$started" "$holder" 2> /dev/null
 wait "$started" 2> /dev/null
 
-end_test "fullscreen and back, --fullscreen, three screenshots, four palettes, Alt+130, none of the window's keys to the program"
+end_test "fullscreen and back, --fullscreen, three screenshots, four palettes, a movie, Alt+130, none of the window's keys to the program"

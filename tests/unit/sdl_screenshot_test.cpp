@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -75,6 +77,27 @@ TEST(WindowScreenshot, NamedByTheSecondNeverOverwritten) {
     std::size_t files = 0;
     for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(folder)) ++files;
     EXPECT_EQ(files, 4u);
+}
+
+// Shift+Print Screen: the session's movie beside the screenshots, by the
+// same second and never over another; none before a sweep has ended.
+TEST(WindowScreenshot, TheSessionsMovie) {
+    const std::string folder = ::testing::TempDir() + "/talwern-movies";
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    const Moment moment = screenshot_moment();
+    const std::string base = folder + "/" + moment.stamp;
+    Movie movie;
+    EXPECT_EQ(save_movie(movie, moment.when, folder), "no movie: no sweep has ended yet");
+    movie.add(render(small_plane(), Palette::Amber, Framing{.scale = 1, .aspect = true}));
+    EXPECT_EQ(save_movie(movie, moment.when, folder), "movie saved: " + base + "-movie.png (1 frame)");
+    movie.add(render(small_plane(), Palette::Green, Framing{.scale = 1, .aspect = true}));
+    EXPECT_EQ(save_movie(movie, moment.when, folder), "movie saved: " + base + "-2-movie.png (2 frames)");
+    std::ifstream saved(base + "-2-movie.png", std::ios::binary);
+    const std::string bytes{std::istreambuf_iterator<char>(saved), {}};
+    EXPECT_EQ(bytes, movie.file());
+    EXPECT_EQ(files_in(folder),
+              (std::vector<std::string>{moment.stamp + "-2-movie.png", moment.stamp + "-movie.png"}));
 }
 
 // A name is free only where both files' names are: a plane left from

@@ -116,12 +116,17 @@ export const page = {
   tone,
   silence,
   handOver(bytes, kind) {
-    if (kind === 'png') {
+    const download = (type, name) => {
       const link = document.createElement('a');
-      link.href = URL.createObjectURL(new Blob([bytes], {type: 'image/png'}));
-      link.download = 'talwern.png';
+      link.href = URL.createObjectURL(new Blob([bytes], {type}));
+      link.download = name;
       link.click();
       setTimeout(() => URL.revokeObjectURL(link.href), 1000);
+    };
+    if (kind === 'png') {
+      download('image/png', 'talwern.png');
+    } else if (kind === 'movie') {
+      download('image/apng', 'talwern-movie.png');
     } else if (kind === 'link') {
       linkMade(bytes);
     }

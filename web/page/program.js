@@ -112,6 +112,12 @@ export function setPalette(name) {
   if (state.ready) Module._talwern_set_palette(programStrings(name)[0]);
 }
 
+// The session's movie handed over (handOver's 'movie'); the number of its
+// frames, 0 before a sweep has ended.
+export function saveMovie() {
+  return state.ready ? Module._talwern_save_movie() : 0;
+}
+
 export function savePng() {
   if (state.ready) Module._talwern_save_png();
 }

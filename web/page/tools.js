@@ -90,5 +90,8 @@ export function startTools() {
     button.addEventListener('mousedown', event => event.preventDefault());
   paletteChoice.addEventListener('change', choosePalette);
   byId('save').addEventListener('click', program.savePng);
+  byId('save-movie').addEventListener('click', () => {
+    if (program.saveMovie() === 0) tell('No movie yet: a frame is made each time a sweep ends.');
+  });
   byId('link').addEventListener('click', program.makeLink);
 }

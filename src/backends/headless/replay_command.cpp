@@ -107,10 +107,13 @@ std::string poster_bytes(const ReplayResult& result, const ReplayRequest& reques
     }
 }
 
-// The frames made as the sweeps ended, each the --screen PNG of its moment.
+// The frames made as the sweeps ended, each the --screen PNG of its moment;
+// a run in which no sweep ended is one frame, the screen at its end.
 std::string movie_bytes(const ReplayResult& result, const ReplayRequest& request) {
-    if (result.movie.empty()) throw OutputUnmade{"no sweep ended or was stopped, so the movie has no frame"};
-    return result.movie.file(request.frame_ms);
+    if (!result.movie.empty()) return result.movie.file(request.frame_ms);
+    Movie last;
+    last.add(render(plane_of(result.screen), request.palette, request.framing));
+    return last.file(request.frame_ms);
 }
 
 constexpr ReplayOutput output_table[] = {
@@ -192,20 +195,24 @@ bool ends_with_folded(std::string_view name, std::string_view ending) {
     return true;
 }
 
+// An option's whole number from 1 to `largest`, in digits alone; `what`
+// names it in the line that refuses anything else.
+int whole_number(std::string_view option, const std::string& text, int largest, std::string_view what) {
+    const std::size_t digits = std::to_string(largest).size();
+    const bool plain =
+        !text.empty() && text.size() <= digits && text.find_first_not_of("0123456789") == std::string::npos;
+    const int value = plain ? std::stoi(text) : 0;
+    if (value < 1 || value > largest) {
+        throw bad_option(std::string(option) + " " + text + ": give a whole number" + std::string(what) +
+                         " from 1 to " + std::to_string(largest));
+    }
+    return value;
+}
+
 // How the --screen picture is cut, stretched and enlarged.
 Framing framing_of(const CommandLine& line) {
     Framing framing;
-    if (line.scale) {
-        const std::string& text = *line.scale;
-        const bool digits =
-            !text.empty() && text.size() <= 2 && text.find_first_not_of("0123456789") == std::string::npos;
-        const int scale = digits ? std::stoi(text) : 0;
-        if (scale < 1 || scale > largest_scale) {
-            throw bad_option("--scale " + text + ": give a whole number from 1 to " +
-                             std::to_string(largest_scale));
-        }
-        framing.scale = scale;
-    }
+    if (line.scale) framing.scale = whole_number("--scale", *line.scale, largest_scale, "");
     framing.aspect = line.aspect;
     if (line.crop) {
         if (*line.crop != "plot") throw bad_option("--crop " + *line.crop + ": the one crop is \"plot\"");
@@ -218,18 +225,6 @@ Palette palette_of(const std::string& name) {
     const std::optional<Palette> palette = palette_named(name);
     if (!palette) throw bad_option("--palette " + name + ": give " + palette_names(", ", " or "));
     return *palette;
-}
-
-// The time each frame of the movie is shown, in whole milliseconds.
-int frame_ms_of(const std::string& text) {
-    const bool digits =
-        !text.empty() && text.size() <= 5 && text.find_first_not_of("0123456789") == std::string::npos;
-    const int ms = digits ? std::stoi(text) : 0;
-    if (ms < 1 || ms > longest_frame_ms) {
-        throw bad_option("--frame-ms " + text + ": give a whole number of milliseconds from 1 to " +
-                         std::to_string(longest_frame_ms));
-    }
-    return ms;
 }
 
 // The --poster picture's size and shade, checked before anything runs.
@@ -262,7 +257,9 @@ ReplayRequest checked(CommandLine line) {
     const bool poster = line.poster_size.has_value();
     const bool movie = line.outputs[movie_place].has_value();
     if (line.frame_ms && !movie) throw bad_option("--frame-ms times the frames of --movie; give --movie");
-    if (line.frame_ms) request.frame_ms = frame_ms_of(*line.frame_ms);
+    // The time each frame of the movie is shown.
+    if (line.frame_ms)
+        request.frame_ms = whole_number("--frame-ms", *line.frame_ms, longest_frame_ms, " of milliseconds");
     if (!screen) {
         if ((line.scale || line.aspect || line.crop) && !movie) {
             throw bad_option(

@@ -94,6 +94,8 @@ constexpr std::string_view pointing_text =
     "  Scroll Lock         the next palette\n"
     "  Print Screen        save the screen as shown and as its raw plane, two PNG\n"
     "                      files named by date and time in the current folder\n"
+    "  Shift-Print Screen  save the session's movie, an animated PNG with a frame\n"
+    "                      each time a sweep ended, beside them\n"
     "  Ctrl-0              home: the view the program starts with; on the screen of\n"
     "                      an end, the next session starts afresh\n"
     "\n"

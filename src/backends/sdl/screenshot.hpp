@@ -10,6 +10,7 @@
 #include <ctime>
 #include <string>
 
+#include "host_common/picture/movie.hpp"
 #include "host_common/picture/palette.hpp"
 #include "host_common/picture/picture.hpp"
 
@@ -19,5 +20,10 @@ namespace talwern {
 // happened: the names written, or why they could not be.
 [[nodiscard]] std::string save_screenshot(const Plane& shown, const Plane& plane, Palette palette,
                                           std::time_t when, const std::string& folder = ".");
+
+// Shift+Print Screen: the session's movie so far, a frame each sweep that
+// ended, saved beside them as "talwern-YYYYMMDD-HHMMSS-movie.png"; the
+// message says where, or why not.
+[[nodiscard]] std::string save_movie(const Movie& movie, std::time_t when, const std::string& folder = ".");
 
 }  // namespace talwern

@@ -173,8 +173,10 @@ int run_program(const WindowOptions& options, const WindowSettings& remembered) 
         for (int session = 1;; ++session) {
             if (window_keys) relay.session_started();
             if (session == 1 && played) keys.play(std::move(*played), clock);
-            const ProgramOutcome outcome =
-                run_talwern(host, [&](const Program& started) { display.attach(started.screen()); });
+            const ProgramOutcome outcome = run_talwern(host, [&](const Program& started) {
+                display.attach(started.screen());
+                relay.attach(&started.screen());
+            });
             if (recorder)
                 tell_user(replay_hint(recording_path(options.record_path, session), console, window));
             // After a fault, at the window's own keyboard, the key that

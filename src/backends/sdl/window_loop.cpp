@@ -60,7 +60,9 @@ WindowKey window_key(SDL_Scancode scancode, std::uint16_t modifiers, bool repeat
         // Scroll Lock only lit a lamp on the PC; with Ctrl it is Break.
         case SDL_SCANCODE_SCROLLLOCK: return !ctrl && !alt ? WindowKey::Palette : WindowKey::None;
         // Print Screen printed the screen; with Ctrl it is a key the program reads.
-        case SDL_SCANCODE_PRINTSCREEN: return !ctrl ? WindowKey::Screenshot : WindowKey::None;
+        case SDL_SCANCODE_PRINTSCREEN:
+            if (ctrl) return WindowKey::None;
+            return (modifiers & KMOD_SHIFT) != 0 ? WindowKey::Movie : WindowKey::Screenshot;
         case SDL_SCANCODE_0: return ctrl && !alt ? WindowKey::Home : WindowKey::None;
         case SDL_SCANCODE_AC_BACK: return WindowKey::Back;
         case SDL_SCANCODE_AC_FORWARD: return WindowKey::Forward;
@@ -77,6 +79,7 @@ void WindowLoop::run(const std::atomic<bool>& finished) {
             show_messages();
         }
         present_if_changed();
+        film_sweeps();
     }
 }
 
@@ -163,6 +166,10 @@ void WindowLoop::on_window_key(WindowKey key) {
             say(save_screenshot(shown_picture_, display_.picture(CursorShown::No), palette_,
                                 std::time(nullptr)));
             break;
+        case WindowKey::Movie:
+            film_sweeps();
+            say(save_movie(movie_, std::time(nullptr)));
+            break;
         case WindowKey::Home:
             if (keys_from_ != KeysFrom::Window) break;
             // On the key prompt of an end: the next session starts afresh,
@@ -239,6 +246,12 @@ void WindowLoop::close() {
     closing_ = true;
     keys_.close();
     presenter_.hide();
+}
+
+void WindowLoop::film_sweeps() {
+    // As the screenshot shows the screen: at 4:3, in the palette.
+    for (const Plane& plane : outputs_.take_sweeps())
+        movie_.add(render(plane, palette_, Framing{.scale = 1, .aspect = true}));
 }
 
 void WindowLoop::show_palette(Palette palette) {

@@ -20,6 +20,7 @@
 #include "backends/sdl/window_display.hpp"
 #include "backends/sdl/window_session.hpp"
 #include "host_common/picture/brightness.hpp"
+#include "host_common/picture/movie.hpp"
 #include "host_common/picture/redraw.hpp"
 
 namespace talwern {
@@ -30,11 +31,11 @@ enum class KeysFrom : std::uint8_t { Window, Input };
 
 // The window's own keys, caught before the keys are translated, so the
 // program never sees them: none of them gives the PC program a key.
-enum class WindowKey : std::uint8_t { None, Fullscreen, Palette, Screenshot, Home, Back, Forward };
+enum class WindowKey : std::uint8_t { None, Fullscreen, Palette, Screenshot, Movie, Home, Back, Forward };
 
 // The window's key of a press: Alt-Enter (either Enter) toggles fullscreen,
 // Scroll Lock alone the palette, Print Screen without Ctrl saves a
-// screenshot, Ctrl-0 (which gave the PC nothing) goes home to the start
+// screenshot (with Shift, the session's movie), Ctrl-0 (which gave the PC nothing) goes home to the start
 // view, a keyboard's Back and Forward keys move through the views. A
 // repeat is none of them.
 [[nodiscard]] WindowKey window_key(SDL_Scancode scancode, std::uint16_t modifiers, bool repeat);
@@ -81,6 +82,8 @@ private:
     void close();
     // A frame, where one is due and the picture differs from the one shown.
     void present_if_changed();
+    // The sweeps ended since the last look made frames of the movie.
+    void film_sweeps();
     // The phosphor shown from the next frame on, with its persistence.
     void show_palette(Palette palette);
     [[nodiscard]] std::uint64_t wait_ms() const;
@@ -103,6 +106,7 @@ private:
     RedrawPolicy redraw_;
     Brightness brightness_;
     Plane shown_picture_;  // the picture last shown, for a screenshot
+    Movie movie_;          // a frame each sweep that ended, as shown then
     ScreenState shown_{};
     std::uint64_t last_frame_ticks_ = 0;
     std::uint64_t last_activity_ticks_ = 0;

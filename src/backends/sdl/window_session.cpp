@@ -21,6 +21,17 @@ void WindowOutputs::session_ended(EndKind, std::string_view why) {
     if (!why.empty()) show_message(why);
 }
 
+void WindowOutputs::sweep_ended(const Screen& screen) {
+    Plane plane = plane_of(screen);
+    const std::lock_guard lock(mutex_);
+    sweeps_.push_back(std::move(plane));
+}
+
+std::vector<Plane> WindowOutputs::take_sweeps() {
+    const std::lock_guard lock(mutex_);
+    return std::exchange(sweeps_, {});
+}
+
 std::optional<PixelBox> WindowOutputs::box() {
     const std::lock_guard lock(mutex_);
     return box_;

@@ -11,9 +11,11 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "backends/sdl/key_queue.hpp"
 #include "backends/sdl/program_clock.hpp"
+#include "host_common/picture/picture.hpp"
 #include "host_common/session/session_relay.hpp"
 
 namespace talwern {
@@ -31,11 +33,15 @@ public:
     void show_box(const std::optional<PixelBox>& box) override;
     void show_message(std::string_view line) override;
     void session_ended(EndKind kind, std::string_view why) override;
+    // The screen's plane, kept for the session's movie.
+    void sweep_ended(const Screen& screen) override;
 
     // --- the main thread --------------------------------------------------------
     [[nodiscard]] std::optional<PixelBox> box();
     // A line to show in the title, once.
     std::optional<std::string> take_message();
+    // The planes of the sweeps ended since the last take.
+    std::vector<Plane> take_sweeps();
 
 private:
     KeyQueue& keys_;
@@ -43,6 +49,7 @@ private:
     std::mutex mutex_;
     std::optional<PixelBox> box_;
     std::optional<std::string> message_;
+    std::vector<Plane> sweeps_;
 };
 
 }  // namespace talwern

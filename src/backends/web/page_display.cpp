@@ -62,6 +62,10 @@ void PageDisplay::show_rows(const Screen& screen) {
     page_calls::show_rows(rows_);
 }
 
+void PageDisplay::film(const Screen& screen) {
+    movie_.add(render(plane_of(screen), palette_, Framing{.scale = 1, .aspect = true}));
+}
+
 void PageDisplay::set_palette(Palette palette) {
     palette_ = palette;
     shades_ = shades_of(palette_colours(palette), rgba_bytes);

@@ -16,6 +16,7 @@
 
 #include "host/display.hpp"
 #include "host_common/picture/brightness.hpp"
+#include "host_common/picture/movie.hpp"
 #include "host_common/picture/palette.hpp"
 #include "host_common/picture/picture.hpp"
 #include "host_common/picture/ramp.hpp"
@@ -41,6 +42,12 @@ public:
 
     // What the page shows now, lit and dark (without any glow).
     [[nodiscard]] const Plane& shown() const { return shown_; }
+
+    // The session's movie: a frame each time a sweep ends, the screen as
+    // the page shows it then (4:3, in its palette), as talwern-replay
+    // --movie --aspect makes it.
+    void film(const Screen& screen);
+    [[nodiscard]] const Movie& movie() const { return movie_; }
 
 private:
     struct Changed {
@@ -68,6 +75,7 @@ private:
     Changed changed_;
     Palette palette_ = Palette::Amber;
     Shades shades_ = shades_of(palette_colours(Palette::Amber), rgba_bytes);
+    Movie movie_;
 };
 
 }  // namespace talwern

@@ -73,6 +73,8 @@ public:
     // The page's status line shows why the run ended and whether the
     // parameters are kept.
     void session_ended(EndKind, std::string_view why) override { page_calls::ended(why); }
+    // A frame of the session's movie.
+    void sweep_ended(const Screen& screen) override;
 };
 
 // The notices the page's script follows itself: its buttons and status.
@@ -107,6 +109,7 @@ Page& page() {
 void PageOutputs::key_prompt_shown(bool shown) { page().keys.key_prompt_shown(shown); }
 void PageOutputs::type_keys(KeyScript keys) { page().keys.play(std::move(keys)); }
 bool PageOutputs::still_typing() const { return page().keys.playing(); }
+void PageOutputs::sweep_ended(const Screen& screen) { page().display.film(screen); }
 
 // While keys play (a link, a gesture's edits) the page's back and forward
 // do nothing (talwern_navigate): they show so.
@@ -134,7 +137,10 @@ void run_web_page() {
         p.link.reset();
         p.relay.session_started();
         page_calls::run_started();
-        run_talwern(host, [&](const Program& started) { p.display.attach(started.screen()); });
+        run_talwern(host, [&](const Program& started) {
+            p.display.attach(started.screen());
+            p.relay.attach(&started.screen());
+        });
         page_calls::run_over();
         p.relay.refresh();
         page_calls::wait_for_restart();
@@ -267,6 +273,15 @@ EMSCRIPTEN_KEEPALIVE void talwern_save_png() {
     const std::string png =
         png_file(render(display.shown(), display.palette(), Framing{.scale = 1, .aspect = true}));
     page_calls::hand_over(png, "png");
+}
+
+// Hands the page the session's movie so far (an animated PNG), and says
+// how many frames it has: none before a sweep has ended, and then nothing
+// is handed over.
+EMSCRIPTEN_KEEPALIVE int talwern_save_movie() {
+    const talwern::Movie& movie = talwern::page().display.movie();
+    if (!movie.empty()) talwern::page_calls::hand_over(movie.file(), "movie");
+    return static_cast<int>(movie.frames());
 }
 
 }  // extern "C"
