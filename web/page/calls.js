@@ -116,10 +116,10 @@ export const page = {
   tone,
   silence,
   handOver(bytes, kind) {
-    if (kind === 'png') {
+    if (kind === 'png' || kind === 'poster') {
       const link = document.createElement('a');
       link.href = URL.createObjectURL(new Blob([bytes], {type: 'image/png'}));
-      link.download = 'talwern.png';
+      link.download = kind === 'png' ? 'talwern.png' : 'talwern-poster.png';
       link.click();
       setTimeout(() => URL.revokeObjectURL(link.href), 1000);
     } else if (kind === 'link') {
