@@ -64,6 +64,20 @@ std::optional<double> counter(const benchmark::BenchmarkReporter::Run* run, cons
     return found->second.value;
 }
 
+// The machine's load average, as uptime gives it: how much else ran beside
+// the figures.
+std::string load_average() {
+    std::FILE* file = std::fopen("/proc/loadavg", "r");
+    if (file == nullptr) return "unknown";
+    double one = 0, five = 0, fifteen = 0;
+    const int got = std::fscanf(file, "%lf %lf %lf", &one, &five, &fifteen);
+    std::fclose(file);
+    if (got != 3) return "unknown";
+    char text[64];
+    std::snprintf(text, sizeof text, "%.2f %.2f %.2f", one, five, fifteen);
+    return text;
+}
+
 void row(const char* what, const std::string& value, const char* target) {
     std::printf("| %-56s | %14s | %-10s |\n", what, value.c_str(), target);
 }
@@ -84,17 +98,6 @@ void print_table(const Collector& collected) {
     const auto of = [&](const char* name, const char* figure) {
         return counter(collected.find(name), figure);
     };
-    const auto millions = [](std::optional<double> value) {
-        return value ? std::optional{*value / 1e6} : value;
-    };
-    const auto ratios = [&](const char* name) {
-        const auto median = of(name, "ratio_median");
-        const auto best = of(name, "ratio_best");
-        if (!median || !best) return std::string("not measured");
-        char text[64];
-        std::snprintf(text, sizeof text, "%.1f / %.1f", *median, *best);
-        return std::string(text);
-    };
     const auto cores = [&](const char* name) {
         const auto count = of(name, "cores");
         return count ? std::to_string(static_cast<int>(*count)) : std::string("?");
@@ -104,35 +107,6 @@ void print_table(const Collector& collected) {
         return count + (count == "1" ? " core" : " cores");
     };
 
-    std::printf("| %-56s | %14s | %-10s |\n", "measure", "value", "target");
-    std::printf("|%s|%s|%s|\n", std::string(58, '-').c_str(), std::string(16, '-').c_str(),
-                std::string(12, '-').c_str());
-    row("bare chain, heavy sweep's columns",
-        format("%.1f M it/s", millions(of("sweep/heavy/0", "bare_per_second"))), "");
-    const std::string all = "heavy sweep / bare chain, " + cores("sweep/heavy/0") + " cores (median / best)";
-    row(all.c_str(), ratios("sweep/heavy/0"), ">= 8");
-    row("heavy sweep / bare chain, 8 cores", ratios("sweep/heavy/8"), "30");
-    row("heavy sweep / bare chain, 4 cores", ratios("sweep/heavy/4"), ">= 8");
-    row("heavy sweep / bare chain, 2 cores", ratios("sweep/heavy/2"), ">= 3");
-    const std::string largest =
-        "largest sweep, talwern-replay, " + cores("replay/largest_sweep/0") + " cores, wall";
-    row(largest.c_str(),
-        format("%.3f s", of("replay/largest_sweep/0", "sweep_s_median")) + " / " +
-            format("%.3f", of("replay/largest_sweep/0", "sweep_s_best")),
-        "< 0.5 s");
-    row("  the same / bare chain", ratios("replay/largest_sweep/0"), "");
-    row("largest sweep, talwern-replay, 4 cores, wall",
-        format("%.3f s", of("replay/largest_sweep/4", "sweep_s_median")) + " / " +
-            format("%.3f", of("replay/largest_sweep/4", "sweep_s_best")),
-        "< 0.5 s");
-    row("  the same / bare chain", ratios("replay/largest_sweep/4"), "");
-    row("peak memory: largest sweep", format("%.1f MiB", of("replay/largest_sweep/0", "peak_rss_mib")),
-        "< 64 MiB");
-    row("peak memory: heavy sweep", format("%.1f MiB", of("replay/heavy_sweep", "peak_rss_mib")), "the same");
-    row("peak memory: talwern-replay 'go\\n{idle}'",
-        format("%.1f MiB", of("replay/default_sweep", "peak_rss_mib")), "");
-    row("talwern-replay 'go\\n{idle}', process time",
-        format("%.2f ms", time_in("replay/default_sweep", 1e-3)), "< 10 ms");
     const auto pair = [&](const char* name, const char* figure) {
         const auto median = of(name, (std::string(figure) + "_median").c_str());
         const auto best = of(name, (std::string(figure) + "_best").c_str());
@@ -141,37 +115,86 @@ void print_table(const Collector& collected) {
         std::snprintf(text, sizeof text, "%.2f / %.2f", *median, *best);
         return std::string(text);
     };
+    const auto header = [](const char* first, const char* second) {
+        std::printf("\n| %-56s | %14s | %-10s |\n", first, second, "target");
+        std::printf("|%s|%s|%s|\n", std::string(58, '-').c_str(), std::string(16, '-').c_str(),
+                    std::string(12, '-').c_str());
+    };
+
+    // The limit: the x87's iterate over N lanes on one core, and the fewest
+    // lanes within 2% of the best.
+    header("x87 limit, one core: the iterate over N lanes", "ns / iterate");
+    std::optional<double> best;
+    for (int lanes = 1; lanes <= 32; ++lanes) {
+        const auto ns = of(("limit/lanes/" + std::to_string(lanes)).c_str(), "ns_per_iterate");
+        if (ns && (!best || *ns < *best)) best = ns;
+    }
+    int knee = 0;
+    for (int lanes = 1; lanes <= 32 && best; ++lanes) {
+        const auto ns = of(("limit/lanes/" + std::to_string(lanes)).c_str(), "ns_per_iterate");
+        if (ns && *ns <= *best * 1.02) {
+            knee = lanes;
+            break;
+        }
+    }
+    for (const int lanes : {1, 2, 4, 8, 12, 13, 14, 16, 24, 32}) {
+        const std::string name = "limit/lanes/" + std::to_string(lanes);
+        const std::string what = std::to_string(lanes) + (lanes == 1 ? " lane" : " lanes");
+        row(what.c_str(), format("%.3f", of(name.c_str(), "ns_per_iterate")), "");
+    }
+    row("fewest lanes within 2% of the best", knee > 0 ? std::to_string(knee) : "not measured", "");
+
+    // The sweeps through talwern-replay against the limit on the same cores.
+    header("sweep through talwern-replay (median / best)", "value");
+    const char* const sweeps[] = {"chaotic-largest", "largest", "chaotic-2048"};
+    for (int kind = 0; kind < 3; ++kind) {
+        const std::string first = "against/" + std::to_string(kind) + "/1";
+        const auto fewest = of(first.c_str(), "fewest_iterates");
+        const std::string count = std::string(sweeps[kind]) + ", fewest iterates";
+        row(count.c_str(), format("%.0f", fewest), "");
+        for (const int pinned : {1, 2, 0}) {
+            const std::string name = "against/" + std::to_string(kind) + "/" + std::to_string(pinned);
+            const std::string where = std::string(sweeps[kind]) + ", " + on_cores(name.c_str());
+            row((where + ", seconds").c_str(),
+                format("%.3f", of(name.c_str(), "sweep_s_median")) + " / " +
+                    format("%.3f", of(name.c_str(), "sweep_s_best")),
+                "");
+            const char* target = kind == 2 ? "" : (pinned == 0 ? ">= 0.6" : ">= 0.8");
+            row(("  the same, limit / sweep"), pair(name.c_str(), "ratio"), target);
+        }
+    }
+    const auto per_iterate = [&](const char* name) -> std::optional<double> {
+        const auto seconds = of(name, "sweep_s_median");
+        const auto fewest = of(name, "fewest_iterates");
+        if (!seconds || !fewest) return std::nullopt;
+        return *seconds / *fewest;
+    };
+    const auto quotient = [](std::optional<double> a, std::optional<double> b) -> std::optional<double> {
+        if (!a || !b) return std::nullopt;
+        return *a / *b;
+    };
+    row("to 2048 / to 32767, time per iterate, 1 core",
+        format("%.3f", quotient(per_iterate("against/2/1"), per_iterate("against/0/1"))), "<= 1");
+    row("chaotic-largest, 2 cores / 1 core, speed",
+        format("%.2f", quotient(of("against/0/1", "sweep_s_median"), of("against/0/2", "sweep_s_median"))),
+        "");
+    row("largest, 2 cores / 1 core, speed",
+        format("%.2f", quotient(of("against/1/1", "sweep_s_median"), of("against/1/2", "sweep_s_median"))),
+        "");
+    row("chaotic-largest, software type / x87, 1 core, speed", pair("sweep/soft", "soft_x87"), ">= 0.6");
+    row("peak memory: chaotic-largest", format("%.1f MiB", of("against/0/0", "peak_rss_mib")), "< 64 MiB");
+
+    header("the rest", "value");
+    row("peak memory: heavy sweep", format("%.1f MiB", of("replay/heavy_sweep", "peak_rss_mib")), "< 64 MiB");
+    row("peak memory: talwern-replay 'go\\n{idle}'",
+        format("%.1f MiB", of("replay/default_sweep", "peak_rss_mib")), "");
+    row("talwern-replay 'go\\n{idle}', process time",
+        format("%.2f ms", time_in("replay/default_sweep", 1e-3)), "< 10 ms");
     row("iterate, x87 store / bare chain, time (median / best)", pair("iterate", "extended"), "");
     row("iterate, software type / bare chain, time", pair("iterate", "soft"), "<= 3");
-    const std::string soft_all =
-        "heavy sweep, software type / bare chain, " + cores("sweep/soft/0") + " cores";
-    row(soft_all.c_str(), pair("sweep/soft/0", "soft"), ">= 0.3");
-    row("  the same with the x87", pair("sweep/soft/0", "x87"), "");
-    row("heavy sweep, software type / bare chain, 2 cores", pair("sweep/soft/2", "soft"), ">= 0.3");
-    row("  the same with the x87", pair("sweep/soft/2", "x87"), "");
     row("poll_key, nothing typed, headless", format("%.2f ns", time_in("poll_key/headless", 1e-9)), "< 5 ns");
     row("poll_key, nothing typed, SDL key queue", format("%.2f ns", time_in("poll_key/sdl", 1e-9)), "< 5 ns");
     row("full redraw, start values", format("%.1f us", time_in("full_redraw", 1e-6)), "< 1 ms");
-
-    // Each figure against its peer, measured side by side: the sweep on two
-    // cores against one, the whole sweep against the OpenMP limit of its
-    // computation, the software type against the x87.
-    std::printf("\n| %-56s | %14s | %-10s |\n", "speed against its peer (median / best)", "ratio", "target");
-    std::printf("|%s|%s|%s|\n", std::string(58, '-').c_str(), std::string(16, '-').c_str(),
-                std::string(12, '-').c_str());
-    row("heavy sweep, 2 cores / 1 core", pair("cores/heavy", "ratio"), ">= 1.7");
-    const char* const kinds[] = {"heavy", "largest", "chaotic"};
-    for (int kind = 0; kind < 3; ++kind) {
-        for (const int pinned : {1, 2, 0}) {
-            const std::string name = "limit/" + std::to_string(kind) + "/" + std::to_string(pinned);
-            const std::string what =
-                std::string(kinds[kind]) + " sweep / OpenMP limit, " + on_cores(name.c_str());
-            row(what.c_str(), pair(name.c_str(), "ratio"), ">= 0.85");
-        }
-    }
-    const std::string soft_x87 = "heavy sweep, software type / x87, " + cores("sweep/soft/0") + " cores";
-    row(soft_x87.c_str(), pair("sweep/soft/0", "soft_x87"), ">= 0.4");
-    row("heavy sweep, software type / x87, 2 cores", pair("sweep/soft/2", "soft_x87"), ">= 0.4");
     for (const auto& [name, message] : collected.errors())
         std::printf("%s: %s\n", name.c_str(), message.c_str());
 }
@@ -194,8 +217,11 @@ int main(int argc, char** argv) {
 
     benchmark::ConsoleReporter console;
     Collector collected(details ? &console : nullptr);
+    const std::string before = load_average();
     benchmark::RunSpecifiedBenchmarks(&collected);
+    const std::string after = load_average();
     benchmark::Shutdown();
+    std::printf("load average (1, 5, 15 minutes): %s before, %s after\n", before.c_str(), after.c_str());
     print_table(collected);
     return collected.errors().empty() ? 0 : 1;
 }

@@ -9,10 +9,14 @@
 
 namespace soft_program_bench {
 
-double sweep_seconds(int npts, int from, int to) {
+double sweep_seconds(double xhigh, double xlow, int npts, int from, int to) {
     using namespace talwern;
-    const PlotParameters p = bench::sweep_parameters(
-        static_cast<std::int16_t>(from), static_cast<std::int16_t>(to), static_cast<std::int16_t>(npts));
+    PlotParameters p = bench::sweep_parameters(static_cast<std::int16_t>(from), static_cast<std::int16_t>(to),
+                                               static_cast<std::int16_t>(npts));
+    p.xhigh = xhigh;
+    p.xlow = xlow;
+    compute_tick_lengths(p);
+    compute_sweep_step(p);
     bench::PlotOnScreen plot(p);
     return bench::seconds_of([&] {
         bench::SilentKeys keys;

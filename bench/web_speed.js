@@ -1,16 +1,19 @@
-// The heavy sweep (npts 1000, to 32767, the start ranges) four ways, side by
-// side in each round: the bare x87 recurrence (bench/bare_chain.cpp), the
-// native talwern-replay, talwern-replay.js under node, and the page in
-// headless chromium. Prints the medians of the rounds and each as a ratio
-// to the bare recurrence (its seconds over theirs), and the longest frame
-// the page took while sweeping. In the same rounds, the largest sweep
-// (npts 32767) in the page on its own thread and with its helpers, and
-// their speed ratio. Then the page's start, from its address to the
-// program's prompt on the screen, at a first visit and again from the
-// service worker's copy, beside fetching and compiling the program alone.
-// Run by scripts/bench-web:
+// The chaotic-largest sweep (xlow -2, xhigh -1.5, npts 32767, to 32767),
+// side by side in each round: the native talwern-replay and
+// talwern-replay.js under node, each pinned to the first core this process
+// may use, and then the native talwern-replay and the page in headless
+// chromium with its helpers, on every core this process may use (run it
+// under taskset to choose them). The runners' times are their wall time
+// less that of a run that only stops (starting the process, and for node
+// compiling the WebAssembly); the page's runs from its Enter to the prompt's
+// wait that follows. Prints the medians of the rounds, each against the
+// native runner on the same cores (their seconds over its), and the longest
+// frame the page took while sweeping. Then the page's start, from its
+// address to the program's prompt on the screen, at a first visit and again
+// from the service worker's copy, beside fetching and compiling the program
+// alone. Run by scripts/bench-web:
 //
-//   node bench/web_speed.js BARE_CHAIN TALWERN_REPLAY BUILD_WEB_DIR ROUNDS
+//   node bench/web_speed.js TALWERN_REPLAY BUILD_WEB_DIR ROUNDS
 'use strict';
 
 const childProcess = require('node:child_process');
@@ -20,14 +23,26 @@ const os = require('node:os');
 const path = require('node:path');
 const puppeteer = require(path.join(__dirname, '../tests/browser/node_modules/puppeteer-core'));
 
-const [bareChain, replay, webDir, roundsText] = process.argv.slice(2);
+const [replay, webDir, roundsText] = process.argv.slice(2);
 const rounds = Number(roundsText || 3);
-const script = 'npts\n1000\nto\n32767\ngo\n{idle}';
+const values = 'xlow\n-2\nxhigh\n-1.5\nnpts\n32767\nto\n32767\n';
+const script = values + 'go\n{idle}';
 
 function seconds(command, args, input) {
   const start = process.hrtime.bigint();
   childProcess.execFileSync(command, args, {input, stdio: ['pipe', 'ignore', 'inherit']});
   return Number(process.hrtime.bigint() - start) / 1e9;
+}
+
+// The cores this process may use, as taskset's list, and the first of them.
+const allowed = fs.readFileSync('/proc/self/status', 'utf8').match(/^Cpus_allowed_list:\s*(\S+)/m)[1];
+const firstCore = allowed.split(',')[0].split('-')[0];
+
+// A runner's sweep: its wall time less that of a run that only stops, on
+// the cores given (taskset's list) or on every allowed one.
+function sweepSeconds(command, args, cores) {
+  const [program, words] = cores ? ['taskset', ['-c', cores, command, ...args]] : [command, args];
+  return seconds(program, words, script) - seconds(program, words, '{idle}');
 }
 
 function serve(root) {
@@ -46,13 +61,13 @@ function serve(root) {
 // One sweep in a fresh page: from its Enter to the prompt's wait that
 // follows, the longest frame meanwhile, and the helpers the page started.
 // `query` may ask the page for no helpers (`?helpers=0`).
-async function pageSweep(browser, port, npts, query = '') {
+async function pageSweep(browser, port, query = '') {
   const page = await browser.newPage();
   await page.goto(`http://127.0.0.1:${port}/${query}`);
   const waiting = () => page.waitForFunction(() => document.body.dataset.waiting === 'key', {timeout: 600000});
   await waiting();
   await page.focus('#typing');
-  await page.keyboard.type(`npts\n${npts}\nto\n32767\n`);
+  await page.keyboard.type(values);
   await waiting();
   await page.keyboard.type('go');
   await page.evaluate(() => { Module.talwernPage.frameTimes.length = 0; });
@@ -101,27 +116,19 @@ const median = values => [...values].sort((a, b) => a - b)[Math.floor(values.len
   if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
   const browser = await puppeteer.launch({executablePath: '/usr/bin/chromium', userDataDir: profile, args,
                                           defaultViewport: {width: 1000, height: 800}});
-  const times = {bare: [], native: [], node: [], page: [], largestOwn: [], largestHelped: [], ratios: [], first: [],
-                 again: [], compile: []};
+  const times = {native1: [], node1: [], native: [], page: [], first: [], again: [], compile: []};
   let longestFrame = 0;
   let helpers = 0;
+  const node = [process.execPath, ['--no-experimental-fetch', path.join(root, 'talwern-replay.js')]];
   try {
     for (let round = 0; round < rounds; round++) {
-      times.bare.push(Number(childProcess.execFileSync(bareChain).toString().split(' ')[0]));
-      times.native.push(seconds(replay, [], script));
-      times.node.push(seconds(process.execPath, ['--no-experimental-fetch', path.join(root, 'talwern-replay.js')], script));
-      const port = server.address().port;
-      const swept = await pageSweep(browser, port, 1000);
+      times.native1.push(sweepSeconds(replay, [], firstCore));
+      times.node1.push(sweepSeconds(...node, firstCore));
+      times.native.push(sweepSeconds(replay, []));
+      const swept = await pageSweep(browser, server.address().port);
       times.page.push(swept.took);
       longestFrame = Math.max(longestFrame, swept.longestFrame);
-      // The largest sweep on the page's own thread, then with its helpers.
-      const own = await pageSweep(browser, port, 32767, '?helpers=0');
-      const helped = await pageSweep(browser, port, 32767);
-      times.largestOwn.push(own.took);
-      times.largestHelped.push(helped.took);
-      times.ratios.push(own.took / helped.took);
-      longestFrame = Math.max(longestFrame, own.longestFrame, helped.longestFrame);
-      helpers = helped.helpers;
+      helpers = swept.helpers;
       const start = await pageStart(browser, server.address().port);
       for (const name of ['first', 'again', 'compile']) times[name].push(start[name]);
     }
@@ -130,23 +137,17 @@ const median = values => [...values].sort((a, b) => a - b)[Math.floor(values.len
     server.close();
     fs.rmSync(profile, {recursive: true, force: true});
   }
-  const bare = median(times.bare);
-  const rows = [
-    ['bare x87 recurrence, native', bare],
-    ['talwern-replay, native', median(times.native)],
-    ['talwern-replay.js, node', median(times.node)],
-    ['the page, headless chromium', median(times.page)],
-  ];
-  console.log(`heavy sweep (npts 1000, to 32767, start ranges), medians of ${rounds} rounds`);
-  for (const [name, time] of rows)
-    console.log(`${name.padEnd(30)} ${time.toFixed(3).padStart(8)} s   ${(bare / time).toFixed(3).padStart(7)} of bare`);
+  const cores = os.availableParallelism ? os.availableParallelism() : os.cpus().length;
+  console.log(`chaotic-largest sweep (xlow -2, xhigh -1.5, npts 32767, to 32767), medians of ${rounds} rounds`);
+  const row = (name, time, against) =>
+    console.log(`${name.padEnd(44)} ${time.toFixed(3).padStart(7)} s   ${(time / against).toFixed(2).padStart(5)} x native`);
+  const native1 = median(times.native1);
+  const native = median(times.native);
+  row(`talwern-replay, native, core ${firstCore}`, native1, native1);
+  row(`talwern-replay.js, node, core ${firstCore}`, median(times.node1), native1);
+  row(`talwern-replay, native, cores ${allowed} (${cores})`, native, native);
+  row(`the page, ${helpers} helpers, cores ${allowed}`, median(times.page), native);
   console.log(`longest frame of the page while sweeping: ${longestFrame.toFixed(1)} ms`);
-  const ownLargest = median(times.largestOwn);
-  const helpedLargest = median(times.largestHelped);
-  console.log(`largest sweep (npts 32767, to 32767), the page on its own thread ${ownLargest.toFixed(3)} s, ` +
-              `with ${helpers} helpers ${helpedLargest.toFixed(3)} s`);
-  console.log(`| largest sweep, page with ${helpers} helpers / page on its own thread (median / best) | ` +
-              `${median(times.ratios).toFixed(2)} / ${(Math.min(...times.largestOwn) / Math.min(...times.largestHelped)).toFixed(2)} | >= 5 |`);
   console.log(`the page's start to its prompt, medians of ${rounds} rounds`);
   const compile = median(times.compile);
   for (const [name, key] of [['fetching and compiling talwern.wasm', 'compile'], ['first visit', 'first'],

@@ -5,9 +5,10 @@
 // the other side). A message of an earlier sweep than its setup's is
 // answered with no result. Its first message brings the module compiled
 // once for every helper (or none, when that failed: then the helper loads
-// its own), and under node a port of their own for the results and a
-// shared counter that wakes the program's thread, which waits for them
-// blocked.
+// its own); in the browser the name of a lock that it holds for as long as
+// it lives, so that the page learns when it has gone; under node a port of
+// its own for its jobs and results, and a shared counter that wakes the
+// program's thread, which waits for them blocked.
 'use strict';
 
 (function () {
@@ -59,10 +60,17 @@
 
   const onMessage = message => {
     if (message.start) {
-      const {compiled, connect} = message.start;
+      const {compiled, connect, lock} = message.start;
       if (connect) {
         replyPort = connect;
         signal = message.start.signal;
+        connect.on('message', onMessage);
+      }
+      if (lock) {
+        navigator.locks.request(lock, () => {
+          reply({holding: lock});
+          return new Promise(() => {});
+        });
       }
       const instantiateWasm = (imports, receive) => {
         WebAssembly.instantiate(compiled, imports).then(instance => receive(instance, compiled));

@@ -237,11 +237,11 @@ function untilRowShows(page, row, column, text) {
 }
 
 // The key `key` (as KeyboardEvent.code and .key) typed by the page itself
-// once the next sweep has begun and the canvas has shown it twice: sent
-// from here, it could come only after a short sweep had ended on its own.
-// What the page showed as the sweep began is left in window.atSweep.
-function keyInSweep(page, code, key) {
-  return page.evaluate((code, key) => {
+// once the next sweep has begun and the canvas has shown it `paints` times:
+// sent from here, it could come only after a short sweep had ended on its
+// own. What the page showed as the sweep began is left in window.atSweep.
+function keyInSweep(page, code, key, paints = 2) {
+  return page.evaluate((code, key, shown) => {
     const told = Module.talwernPage.activity;
     window.atSweep = null;
     Module.talwernPage.activity = (name, entered) => {
@@ -257,7 +257,7 @@ function keyInSweep(page, code, key) {
       };
       const paints = Module.talwernPage.paints();
       const typeWhenShown = () => {
-        if (Module.talwernPage.paints() < paints + 2) {
+        if (Module.talwernPage.paints() < paints + shown) {
           requestAnimationFrame(typeWhenShown);
           return;
         }
@@ -266,7 +266,58 @@ function keyInSweep(page, code, key) {
       };
       requestAnimationFrame(typeWhenShown);
     };
-  }, code, key);
+  }, code, key, paints);
+}
+
+// For the pages opened from here on: the answers of the sweep's helpers
+// (Web Workers) wait in window.heldAnswers while it is a list, as a slow
+// helper's would come late; and every command or navigation button that becomes
+// enabled before the page is told that its link ended is listed in
+// window.enabledWhilePlaying.
+function watchingPage(page) {
+  return page.evaluateOnNewDocument(() => {
+    window.heldAnswers = null;
+    const onmessage = Object.getOwnPropertyDescriptor(Worker.prototype, 'onmessage');
+    Object.defineProperty(Worker.prototype, 'onmessage', {
+      configurable: true,
+      get() { return onmessage.get.call(this); },
+      set(handler) {
+        onmessage.set.call(this, event => {
+          if (window.heldAnswers) {
+            window.heldAnswers.push(() => handler.call(this, event));
+          } else {
+            handler.call(this, event);
+          }
+        });
+      },
+    });
+    window.enabledWhilePlaying = [];
+    document.addEventListener('DOMContentLoaded', () => {
+      let linkEnded = false;
+      // A record keeps the value its attribute had: a button was enabled
+      // where it had the disabled attribute and the next record of it, or
+      // the button now, has none.
+      new MutationObserver(records => {
+        const enabled = [];
+        const before = new Map();
+        for (let i = records.length - 1; i >= 0; i--) {
+          const {attributeName, target, oldValue} = records[i];
+          if (attributeName !== 'disabled') continue;
+          const after = before.has(target) ? before.get(target) : target.hasAttribute('disabled');
+          enabled[i] = oldValue !== null && !after;
+          before.set(target, oldValue !== null);
+        }
+        for (const [i, record] of records.entries()) {
+          if (record.attributeName === 'data-link') {
+            linkEnded = true;
+          } else if (!linkEnded && enabled[i]) {
+            window.enabledWhilePlaying.push(record.target.dataset.word || record.target.id);
+          }
+        }
+      }).observe(document.body, {subtree: true, attributes: true, attributeOldValue: true,
+                                 attributeFilter: ['disabled', 'data-link']});
+    });
+  });
 }
 
 async function type(page, keys) {
@@ -629,18 +680,16 @@ async function phone(page) {
   expectSamePicture(await canvasPicture(page, 348), replayPicture('restored', restored), 'landscape', prompt);
 
   // One finger dragged over the plot zooms to the box it drew.
-  const from = await pagePoint(page, 200, 30);
-  const to = await pagePoint(page, 420, 180);
+  const from = await touchPoint(page, 200, 30);
+  const to = await touchPoint(page, 420, 180);
+  await recordPointing(page);
   await page.touchscreen.touchStart(from.x, from.y);
   await page.touchscreen.touchMove((from.x + to.x) / 2, (from.y + to.y) / 2);
   await page.touchscreen.touchMove(to.x, to.y);
   await page.touchscreen.touchEnd();
   await untilViewChanged(page, -1.5);
   const zoomed = await shownValues(page);
-  expectEdge(zoomed.xlow, -1.5, 0.25, 200, 50, 500, 'xlow', 2);
-  expectEdge(zoomed.xhigh, -1.5, 0.25, 420, 50, 500, 'xhigh', 2);
-  expectEdge(zoomed.yhigh, 1, -4, 30, 0, 222, 'yhigh', 2);
-  expectEdge(zoomed.ylow, 1, -4, 180, 0, 222, 'ylow', 2);
+  expectBoxBounds(zoomed, {xlow: -1.5, xhigh: 0.25, ylow: -4, yhigh: 1}, await pointedBox(page));
   const touched = scriptOfLink(await makeLink(page));
   await expectSameScreen(page, 'touched', touched, 'after a one-finger zoom', {cursor: prompt});
 
@@ -699,6 +748,62 @@ async function links(page) {
   await expectSameScreen(page, 'linked', script, 'the link played', {cursor: {row: 22, column: 55}});
   assert.equal(await noticeText(page), 'The link has played.');
 
+  // A link whose sweep never ends by itself (its step cannot move c): a
+  // key typed while it plays stops the link and counts as typed, stopping
+  // the sweep. No command or navigation button was enabled while the link
+  // played, at any prompt it passed.
+  const endless = 'xhigh\n-1.0000000596046448\nxlow\n-1.000000059604645\ngo\n{polls 999999999}x';
+  const watching = await watchingPage(page);
+  await page.goto('about:blank');
+  await page.goto(origin() + '/#keys=' + encodeURIComponent(endless));
+  await until(page, "the link's endless sweep", () => document.body.dataset.activity === 'sweep');
+  assert.equal(await statusText(page), 'Playing the link…');
+  await type(page, 'q');
+  await untilWaitingForKey(page);
+  assert.equal(await page.evaluate(() => document.body.dataset.link), 'stopped', 'the link stopped by a key');
+  assert.equal(await noticeText(page), 'The link stopped: a key was typed while it played; the rest of it was left out.');
+  assert.deepEqual(await page.evaluate(() => window.enabledWhilePlaying), [], 'buttons enabled while the link played');
+  const stopped = scriptOfLink(await makeLink(page));
+  assert.match(stopped.toString('latin1'), /^xhigh\n-1\.0000000596046448\nxlow\n-1\.000000059604645\ngo\n\{polls \d+\}q$/,
+               `the session as a key script: ${JSON.stringify(stopped.toString('latin1'))}`);
+  await expectSameScreen(page, 'link-stopped', stopped, 'the link stopped by a key', {cursor: prompt});
+
+  // The answers that the helpers give a sweep stopped by a key as it
+  // begins come late, held back until the next sweep has begun: that sweep
+  // draws its own view all the same.
+  await type(page, 'xhigh\n0.25\nxlow\n-2\nnpts\n20000\nto\n32767\n');
+  await untilWaitingForKey(page);
+  await page.evaluate(() => {
+    const told = Module.talwernPage.activity;
+    let stopped = false;
+    Module.talwernPage.activity = (name, entered) => {
+      told(name, entered);
+      if (name !== 'sweep') return;
+      if (!entered && !stopped) {
+        stopped = true;
+        window.heldAnswers = [];
+      } else if (entered && stopped) {
+        Module.talwernPage.activity = told;
+        setTimeout(() => {
+          const held = window.heldAnswers;
+          window.heldAnswers = null;
+          window.answeredLate = held.length;
+          for (const answer of held) answer();
+        });
+      }
+    };
+  });
+  await keyInSweep(page, 'KeyX', 'x', 0);
+  await type(page, 'go\n');
+  await untilWaitingForKey(page);
+  await type(page, 'to\n75\nxh\n0\ngo\n');
+  await untilWaitingForKey(page);
+  assert.ok(await page.evaluate(() => window.answeredLate) > 0,
+            'no answer of the stopped sweep came late (the page has helpers only with two cores or more)');
+  const late = scriptOfLink(await makeLink(page));
+  await expectSameScreen(page, 'late-answers', late, 'a sweep after one whose answers came late', {cursor: prompt});
+  await page.removeScriptToEvaluateOnNewDocument(watching.identifier);
+
   // A link written by hand, with a pause of clock ticks that stops a sweep:
   // the page counts the program's time as talwern-replay does.
   const ticks = 'npts\n3000\ngo\n{ticks 2}x{idle}';
@@ -753,13 +858,63 @@ const shownValues = page => page.evaluate(() => Object.fromEntries(
     Array.from(document.querySelectorAll('#commands output')).map(output => [output.dataset.value,
                                                                              Number(output.textContent)])));
 
-// The page's point at a pixel of the screen's plane.
-async function pagePoint(page, x, y) {
-  const rect = await page.evaluate(() => {
-    const r = document.getElementById('screen').getBoundingClientRect();
-    return {left: r.left, top: r.top, width: r.width, height: r.height};
+const screenRect = page => page.evaluate(() => {
+  const r = document.getElementById('screen').getBoundingClientRect();
+  return {left: r.left, top: r.top, width: r.width, height: r.height};
+});
+
+// The page's point in a pixel of the screen's plane: `within` of the
+// pixel's width and height from its top left corner (its middle unless
+// told). The mouse lands on the point itself.
+async function pagePoint(page, x, y, within = 0.5) {
+  const rect = await screenRect(page);
+  return {x: rect.left + (x + within) * rect.width / 720, y: rect.top + (y + within) * rect.height / 348};
+}
+
+// A touch lands on whole page pixels: the one near the plane's pixel (x,
+// y) that lies in the far half of a plane pixel in both directions.
+async function touchPoint(page, x, y) {
+  const rect = await screenRect(page);
+  const near = (start, size, count, pixel) => {
+    const middle = Math.round(start + (pixel + 0.5) * size / count);
+    for (let step = 0; step < 8; step++) {
+      for (const point of [middle + step, middle - step]) {
+        const at = (point - start) * count / size;
+        if (at - Math.floor(at) >= 0.5) return point;
+      }
+    }
+    throw new Error(`no page pixel in the far half of the plane's pixel ${pixel}`);
+  };
+  return {x: near(rect.left, rect.width, 720, x), y: near(rect.top, rect.height, 348, y)};
+}
+
+// From here on, where the page is pressed and let go, with the screen's
+// place each time.
+function recordPointing(page) {
+  return page.evaluate(() => {
+    window.pointed = [];
+    if (window.recordingPointing) return;
+    window.recordingPointing = true;
+    for (const type of ['pointerdown', 'pointerup']) {
+      window.addEventListener(type, event => {
+        const r = document.getElementById('screen').getBoundingClientRect();
+        window.pointed.push({type, x: event.clientX, y: event.clientY, left: r.left, top: r.top, width: r.width,
+                             height: r.height});
+      }, true);
+    }
   });
-  return {x: rect.left + (x + 0.5) * rect.width / 720, y: rect.top + (y + 0.5) * rect.height / 348};
+}
+
+// The box between the plane's pixels where the recorded press and release
+// came: the pixel of a point is the one whose area holds it.
+async function pointedBox(page) {
+  const events = await page.evaluate(() => window.pointed);
+  const pixel = event => ({x: Math.floor((event.x - event.left) * 720 / event.width),
+                           y: Math.floor((event.y - event.top) * 348 / event.height)});
+  const from = pixel(events.find(event => event.type === 'pointerdown'));
+  const to = pixel(events.findLast(event => event.type === 'pointerup'));
+  return {left: Math.min(from.x, to.x), right: Math.max(from.x, to.x), top: Math.min(from.y, to.y),
+          bottom: Math.max(from.y, to.y)};
 }
 
 // Until the keys that a gesture typed have been taken and the program
@@ -780,13 +935,20 @@ async function untilViewChanged(page, before) {
   await untilWaitingForKey(page);
 }
 
-// A box's edge lies on its pixel: within one pixel's width of where the
-// plot's columns 50 to 500 and rows 0 to 222 put it, or within `pixels`
-// where the pointer itself lands only to the nearest page pixel (a touch).
-function expectEdge(value, low, high, pixel, first, last, what, pixels = 1) {
-  const step = (high - low) / (last - first);
-  const at = low + (pixel - first) * step;
-  assert.ok(Math.abs(value - at) <= pixels * Math.abs(step), `${what}: ${value}, the pixel's value ${at}`);
+// A bound typed for a box's edge lies on the edge's pixel: the plot that
+// the box was drawn over, `low` on its pixel `first` and `high` on `last`
+// (columns 50 to 500, rows 0 to 222), maps the bound (a single) to that
+// pixel, to the nearest.
+function expectOnPixel(value, low, high, pixel, first, last, what) {
+  const landed = Math.round((Math.fround(value) - low) * (last - first) / (high - low)) + first;
+  assert.equal(landed, pixel, `${what} ${value} lies on pixel ${landed}, not on the box's edge`);
+}
+
+function expectBoxBounds(bounds, before, box) {
+  expectOnPixel(bounds.xlow, before.xlow, before.xhigh, box.left, 50, 500, 'xlow');
+  expectOnPixel(bounds.xhigh, before.xlow, before.xhigh, box.right, 50, 500, 'xhigh');
+  expectOnPixel(bounds.yhigh, before.yhigh, before.ylow, box.top, 0, 222, 'yhigh');
+  expectOnPixel(bounds.ylow, before.yhigh, before.ylow, box.bottom, 0, 222, 'ylow');
 }
 
 async function pointing(page) {
@@ -795,8 +957,10 @@ async function pointing(page) {
 
   // A box dragged with the mouse: the four bounds typed, to the pixel of
   // its edges, and the sweep.
-  const from = await pagePoint(page, 140, 40);
-  const to = await pagePoint(page, 320, 150);
+  // Each point three quarters into its pixel: rounding would take the next.
+  const from = await pagePoint(page, 140, 40, 0.75);
+  const to = await pagePoint(page, 320, 150, 0.75);
+  await recordPointing(page);
   await page.mouse.move(from.x, from.y);
   await page.mouse.down();
   await page.mouse.move((from.x + to.x) / 2, (from.y + to.y) / 2);
@@ -806,10 +970,8 @@ async function pointing(page) {
   await until(page, 'the box to go when the drag ends', () => document.getElementById('box').hidden);
   await untilViewChanged(page, -2);
   const zoomed = await shownValues(page);
-  expectEdge(zoomed.xlow, -2, 0.25, 140, 50, 500, 'xlow');
-  expectEdge(zoomed.xhigh, -2, 0.25, 320, 50, 500, 'xhigh');
-  expectEdge(zoomed.yhigh, 4, -4, 40, 0, 222, 'yhigh');
-  expectEdge(zoomed.ylow, 4, -4, 150, 0, 222, 'ylow');
+  assert.deepEqual(await pointedBox(page), {left: 140, right: 320, top: 40, bottom: 150}, 'the pixels pointed at');
+  expectBoxBounds(zoomed, {xlow: -2, xhigh: 0.25, ylow: -4, yhigh: 4}, {left: 140, right: 320, top: 40, bottom: 150});
   const typed = scriptOfLink(await makeLink(page));
   assert.match(typed.toString('latin1'), /go\n/, 'the zoom typed as keys');
   await expectSameScreen(page, 'zoomed', typed, 'after the zoom', {cursor: prompt});
@@ -934,10 +1096,8 @@ async function installed(page) {
 
   // The page's files, which the service worker keeps, are small: the page,
   // its program, and its sweep's helpers (their worker and module).
-  const files = await page.evaluate(() => fetch('talwern-sw.js').then(response => response.text()));
-  const pageFiles = JSON.parse(files.match(/const pageFiles = (\[[^\]]*\])/)[1].replace(/'/g, '"'));
-  const bytes = pageFiles.filter(file => file !== './')
-      .reduce((sum, file) => sum + fs.statSync(path.join(webDir, file)).size, 0);
+  const pageFiles = Object.keys(JSON.parse(fs.readFileSync(path.join(webDir, 'talwern-build.json'), 'utf8')).files);
+  const bytes = pageFiles.reduce((sum, file) => sum + fs.statSync(path.join(webDir, file)).size, 0);
   assert.ok(bytes < 512 * 1024, `the page's files take ${bytes} bytes`);
 
   // With the server gone the page starts all the same.

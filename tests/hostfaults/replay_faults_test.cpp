@@ -8,14 +8,17 @@
 // leaves a cut file under the name of the other.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 #include <set>
+#include <sstream>
 #include <string>
 #include <string_view>
 
+#include "../report_text.hpp"
 #include "process.hpp"
 
 namespace talwern::hostfaults {
@@ -298,6 +301,173 @@ TEST(ReplayHostFaults, ARunCutShortLeavesTheOldPicture) {
     EXPECT_TRUE(std::filesystem::is_symlink(folder + "/link.pbm"));
     EXPECT_TRUE(is_whole_diagram(read_file(picture)));
     EXPECT_EQ(files_in(folder), (std::set<std::string>{"link.pbm", "shot.pbm"}));
+}
+
+// --- names of streams and of files -------------------------------------------------------
+
+// A run whose outputs are named through a shell line, with its standard
+// streams as the line redirects them.
+ProcessResult run_through_shell(const std::string& folder, const std::string& line, std::string_view keys) {
+    ProcessRun run;
+    run.arguments = {"/bin/sh", "-c", "cd \"$1\" || exit 9; " + line, "sh", folder, replay};
+    run.input = keys;
+    return run_process(run, folder + "-streams");
+}
+
+struct stat status_of(const std::string& path) {
+    struct stat seen {};
+    EXPECT_EQ(::stat(path.c_str(), &seen), 0) << path;
+    return seen;
+}
+
+// "stop" logs three lines; its report on a redirected output is the STOP
+// message after an empty line.
+constexpr std::string_view stop_keys = "stop\n";
+constexpr std::string_view stop_log = "mode graphics\nmode text\nend stop\n";
+const std::string stop_report = "\r\n" + testing::located("STOP");
+
+// The process's own streams given by name are written where they stand,
+// appended to when they were opened to append, and never replaced.
+TEST(ReplayOutputs, AStreamGivenByNameIsWrittenAsAStream) {
+    const std::string folder = scratch + "/stream-names";
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder + "/one/two");
+    // From folder/one/two, as many ".." as it takes to reach the root.
+    std::string up;
+    for (const auto& part : std::filesystem::path(folder + "/one/two")) {
+        if (part != "/") up += "../";
+    }
+    struct Case {
+        std::string_view name;
+        std::string line;
+        bool report_there;  // standard output is the journal too
+    };
+    const Case cases[] = {
+        {"--log /dev/stdout >> journal", "cd one/two && \"$2\" --log /dev/stdout >> ../../journal", true},
+        {"--log /dev/fd/1 >> journal", "cd one/two && \"$2\" --log /dev/fd/1 >> ../../journal", true},
+        {"--log ../../dev/stdout >> journal",
+         "cd one/two && \"$2\" --log " + up + "dev/stdout >> ../../journal", true},
+        {"--log /proc/self/fd/3 3>> journal", "\"$2\" --log /proc/self/fd/3 3>> journal", false},
+    };
+    for (const Case& c : cases) {
+        write_file(folder + "/journal", "earlier lines\n");
+        const ino_t before = status_of(folder + "/journal").st_ino;
+        const ProcessResult result = run_through_shell(folder, c.line, stop_keys);
+        EXPECT_TRUE(result.exited && result.status == 0) << c.name << ": " << result.err;
+        EXPECT_EQ(testing::masked(read_file(folder + "/journal")),
+                  "earlier lines\n" + (c.report_there ? stop_report : "") + std::string(stop_log))
+            << c.name;
+        EXPECT_EQ(status_of(folder + "/journal").st_ino, before) << c.name << ": the journal was replaced";
+        EXPECT_EQ(files_in(folder), (std::set<std::string>{"journal", "one"})) << c.name;
+    }
+
+    // A FIFO is a stream as well: its reader gets the log.
+    const std::string fifo = folder + "/fifo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const ProcessResult through_fifo =
+        run_through_shell(folder, "cat fifo > from-fifo & \"$2\" --log fifo; wait", stop_keys);
+    EXPECT_TRUE(through_fifo.exited && through_fifo.status == 0) << through_fifo.err;
+    EXPECT_EQ(read_file(folder + "/from-fifo"), stop_log);
+}
+
+// Every other name is a file, replaced whole: a new inode under the name
+// (also under /dev/shm, which is no stream), the mode of the file it
+// replaces, the umask's mode for a new one, and a name as long as a name
+// may be.
+TEST(ReplayOutputs, AFileIsReplacedWholeWithItsModeKept) {
+    const std::string folder = scratch + "/whole-files";
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+
+    write_file(folder + "/kept", "old\n");
+    ::chmod((folder + "/kept").c_str(), 0604);  // no umask gives it
+    const ino_t kept_before = status_of(folder + "/kept").st_ino;
+    const std::string longest(255, 'n');
+    const ProcessResult result = run_through_shell(
+        folder, "umask 027 && \"$2\" --log kept --text new --screen " + longest + ".pbm", stop_keys);
+    EXPECT_EQ(result.status, 2) << "a .pbm name of 259 bytes: " << result.err;
+
+    const std::string name = longest.substr(0, 251) + ".pbm";
+    const ProcessResult ran =
+        run_through_shell(folder, "umask 027 && \"$2\" --log kept --text new --screen " + name, stop_keys);
+    ASSERT_TRUE(ran.exited && ran.status == 0) << ran.err;
+    EXPECT_EQ(read_file(folder + "/kept"), stop_log);
+    EXPECT_NE(status_of(folder + "/kept").st_ino, kept_before) << "written into, not replaced";
+    EXPECT_EQ(status_of(folder + "/kept").st_mode & 07777, 0604u) << "the replaced file's mode";
+    EXPECT_EQ(status_of(folder + "/new").st_mode & 07777, 0640u) << "a new file's mode under umask 027";
+    EXPECT_TRUE(read_file(folder + "/" + name).starts_with("P4\n720 348\n"));
+    EXPECT_EQ(files_in(folder), (std::set<std::string>{"kept", "new", name}));
+
+    const std::string shared = "/dev/shm/talwern-replay-whole-" + std::to_string(::getpid());
+    write_file(shared, "old\n");
+    const ino_t shared_before = status_of(shared).st_ino;
+    const ProcessResult in_shm = run_through_shell(folder, "\"$2\" --log " + shared, stop_keys);
+    EXPECT_TRUE(in_shm.exited && in_shm.status == 0) << in_shm.err;
+    EXPECT_EQ(read_file(shared), stop_log);
+    EXPECT_NE(status_of(shared).st_ino, shared_before) << "a file under /dev/shm written into as a stream";
+    std::filesystem::remove(shared);
+}
+
+// A link planted in a shared sticky folder by another user is not followed
+// into the file it leads to; the user's own link there is.
+TEST(ReplayOutputs, ALinkOfAnotherUserInASharedFolderIsRefused) {
+    if (::geteuid() != 0) GTEST_SKIP() << "only root can make a link that another user owns";
+    const std::string folder = scratch + "/shared-folder";
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    ASSERT_EQ(::chmod(folder.c_str(), 01777), 0);
+    write_file(folder + "/victim", "the victim's own\n");
+    std::filesystem::create_symlink("victim", folder + "/planted");
+    std::filesystem::create_symlink("victim", folder + "/own");
+    constexpr uid_t stranger = 54321;
+    ASSERT_EQ(::lchown((folder + "/planted").c_str(), stranger, stranger), 0);
+
+    const ProcessResult refused = run_through_shell(folder, "\"$2\" --log planted", stop_keys);
+    EXPECT_TRUE(refused.exited && refused.status == 2);
+    EXPECT_EQ(refused.err,
+              "talwern-replay: cannot write planted: a link of another user in a shared folder, "
+              "not followed\n");
+    EXPECT_EQ(read_file(folder + "/victim"), "the victim's own\n");
+
+    const ProcessResult followed = run_through_shell(folder, "\"$2\" --log own", stop_keys);
+    EXPECT_TRUE(followed.exited && followed.status == 0) << followed.err;
+    EXPECT_EQ(read_file(folder + "/victim"), stop_log);
+    EXPECT_TRUE(std::filesystem::is_symlink(folder + "/own"));
+}
+
+// The new bytes reach the disk before the name moves to them: in a trace
+// of the runner's calls, the temporary file's fsync comes before its
+// rename.
+TEST(ReplayOutputs, TheBytesReachTheDiskBeforeTheRename) {
+    if (!std::filesystem::exists("/usr/bin/strace"))
+        GTEST_SKIP() << "no strace (scripts/install-deps has it)";
+    const std::string folder = scratch + "/synced";
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    const ProcessResult traced = run_through_shell(
+        folder,
+        "/usr/bin/strace -o trace -e trace=openat,fsync,fdatasync,rename,renameat,renameat2 \"$2\" --log out",
+        stop_keys);
+    ASSERT_TRUE(traced.exited && traced.status == 0) << traced.err;
+    ASSERT_EQ(read_file(folder + "/out"), stop_log);
+    // openat(AT_FDCWD, "/…/.out.XXXXXX", …) = FD, then fsync(FD), then
+    // rename("/…/.out.XXXXXX", "/…/out").
+    std::istringstream trace(read_file(folder + "/trace"));
+    std::string line, descriptor;
+    bool synced = false, renamed = false, synced_first = false;
+    while (std::getline(trace, line)) {
+        if (line.starts_with("openat(") && line.find("/.out.") != std::string::npos)
+            descriptor = line.substr(line.rfind("= ") + 2);
+        if (!descriptor.empty() && (line.starts_with("fsync(" + descriptor + ")") ||
+                                    line.starts_with("fdatasync(" + descriptor + ")")))
+            synced = true;
+        if (line.starts_with("rename") && line.find("/.out.") != std::string::npos) {
+            renamed = true;
+            synced_first = synced;
+        }
+    }
+    EXPECT_TRUE(renamed) << read_file(folder + "/trace");
+    EXPECT_TRUE(synced_first) << "the rename came before the fsync:\n" << read_file(folder + "/trace");
 }
 
 }  // namespace

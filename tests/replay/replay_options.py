@@ -10,6 +10,9 @@ picture gives: every pixel repeated N times for --scale N, rows sampled at
 their centres for the 4:3 stretch, the plot with its labels (text rows 1
 to 19, columns 1 to 70) for --crop plot, and the palette's two colours.
 
+The files' modes: a new one gets what the umask leaves of 0666, on the
+browser build's runner too, and a replaced one keeps its own.
+
 The README's zoom recipe (docs/period-3-window.keys) is run too: in its
 first step every column of the period-3 window lights at most three points
 inside the frame, and the chaos to the left of it many more.
@@ -291,10 +294,42 @@ def check_zoom_recipe():
         fail("the zoom recipe: only %d columns of chaos left of the window" % len(chaotic))
 
 
+def run_with_umask(mask, arguments, keys):
+    old = os.umask(mask)
+    try:
+        return run(arguments, keys)
+    finally:
+        os.umask(old)
+
+
+def check_file_modes():
+    """A new output gets the mode the umask leaves of 0666, on every build;
+    a replaced one keeps its own, and a second run into it works."""
+    new, kept = path("new.txt"), path("kept.txt")
+    for name in (new, kept):
+        if os.path.exists(name):
+            os.remove(name)
+    open(kept, "w").write("old\n")
+    os.chmod(kept, 0o604)  # no umask leaves it
+    for round in (1, 2):
+        result = run_with_umask(0o027, ["--text", new, "--log", kept], "stop\n")
+        if result.returncode != 0:
+            fail("file modes, run %d: exit %d: %s" % (round, result.returncode, result.stderr.decode()))
+            return
+        new_mode, kept_mode = os.stat(new).st_mode & 0o7777, os.stat(kept).st_mode & 0o7777
+        if new_mode != 0o640:
+            fail("file modes, run %d: a new file under umask 027 has mode %o, not 640" % (round, new_mode))
+        if kept_mode != 0o604:
+            fail("file modes, run %d: the replaced file has mode %o, not its own 604" % (round, kept_mode))
+    if open(kept).read() != "mode graphics\nmode text\nend stop\n":
+        fail("file modes: the replaced log holds %r" % open(kept).read())
+
+
 def main():
     shutil.rmtree(WORK, ignore_errors=True)
     os.makedirs(WORK)
     check_options()
+    check_file_modes()
     # The default diagram in the graphics mode; the help page's last screen
     # (the script runs out there) in the text mode.
     check_pictures("go\n{idle}", "graphics", (720, 348))

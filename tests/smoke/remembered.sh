@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The window's settings between runs, run under xvfb-run: the palette
 # turned with Scroll Lock and the size the window was given are there
-# again in the next run, which also has its icon; a settings file with a
-# line that is no setting is ignored, with one line on standard error. The
+# again in the next run, which also has its icon; a line in the settings
+# that is no setting is named in one line on standard error, the others
+# used, and it is kept when the file is written again. The
 # test's own XDG_CONFIG_HOME holds the file.
 #
 #   remembered.sh TALWERN PICTURES_PY WORK_DIR
@@ -37,12 +38,13 @@ xprop -id "$window" _NET_WM_ICON | grep -qF 'Icon (32 x 32)' || fail "the window
 end_window second
 [ -s second.err ] && fail "standard error of a run with good settings: $(cat second.err)"
 
-printf 'palette = green\nloudness = 11\n' > "$settings"
-start_window "$talwern 2> bad.err" bad.terminal || give_up "no window with bad settings"
-import -window "$window" -depth 8 ppm:bad.ppm && python3 "$pictures" tint bad.ppm ffb000 ||
-  fail "a bad settings file was not ignored whole"
+printf 'palette = white\nloudness = 11\n' > "$settings"
+start_window "$talwern 2> bad.err" bad.terminal || give_up "no window with a line that is no setting"
+import -window "$window" -depth 8 ppm:bad.ppm && python3 "$pictures" tint bad.ppm ffffff ||
+  fail "the setting beside a line that is no setting was not used"
 end_window bad
-[ "$(cat bad.err)" = "talwern: settings $settings ignored: line 2: no setting named loudness" ] ||
-  fail "standard error with bad settings: $(cat bad.err)"
+[ "$(cat bad.err)" = "talwern: settings $settings line 2 not used: no setting named loudness" ] ||
+  fail "standard error with a line that is no setting: $(cat bad.err)"
+grep -qx 'loudness = 11' "$settings" || fail "the line that is no setting was not kept: $(cat "$settings")"
 
-end_test "the palette and the size came back, the icon is there, and a bad file was ignored in one line"
+end_test "the palette and the size came back, the icon is there, and a line that is no setting was kept, named in one line"

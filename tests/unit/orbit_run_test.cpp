@@ -5,6 +5,7 @@
 #include <array>
 #include <cmath>
 #include <functional>
+#include <iterator>
 #include <limits>
 #include <optional>
 #include <random>
@@ -269,13 +270,17 @@ TEST(OrbitRun, LongOrbitsStopAtTheirPoll) {
 
 // Helpers as a host without threads lends them, run here in the test's
 // own thread: each job is computed by the helpers' side of the program when
-// its result is taken, the newest job first, so that results come out of
-// the order they were posted in. One that fails after so many results
-// leaves the rest to the sweep itself.
+// its result is taken, the oldest and the newest job by turns, so that
+// results come out of the order they were posted in and the sweep has
+// taken columns before a helper fails. One that fails after so many
+// results leaves the rest to the sweep itself, and so does one that loses
+// a job: it never answers it, and says that no more will come once it has
+// answered the others.
 class InProcessHelpers final : public SweepHelpers {
 public:
-    explicit InProcessHelpers(std::size_t results_before_failing = std::numeric_limits<std::size_t>::max())
-        : results_before_failing_(results_before_failing) {}
+    explicit InProcessHelpers(std::size_t results_before_failing = std::numeric_limits<std::size_t>::max(),
+                              std::optional<std::size_t> lost_job = std::nullopt)
+        : results_before_failing_(results_before_failing), lost_job_(lost_job) {}
 
     bool available() override { return true; }
     unsigned begin(std::span<const std::byte> setup, unsigned most) override {
@@ -283,11 +288,14 @@ public:
         jobs_ = ColumnJobs::from_setup(setup);
         return jobs_ != nullptr ? 3 : 0;
     }
-    void post(std::span<const std::byte> job) override { posted_.emplace_back(job.begin(), job.end()); }
+    void post(std::span<const std::byte> job) override {
+        if (posts_++ != lost_job_) posted_.emplace_back(job.begin(), job.end());
+    }
     bool take(std::vector<std::byte>& result) override {
         if (results_ == results_before_failing_ || posted_.empty()) return false;
-        result = jobs_->compute(posted_.back());
-        posted_.pop_back();
+        const auto job = results_ % 2 == 0 ? posted_.begin() : std::prev(posted_.end());
+        result = jobs_->compute(*job);
+        posted_.erase(job);
         ++results_;
         return true;
     }
@@ -297,11 +305,13 @@ public:
     }
 
     std::size_t results_ = 0;
+    std::size_t posts_ = 0;
     int ends_ = 0;
     unsigned most_ = 0;
 
 private:
     std::size_t results_before_failing_;
+    std::optional<std::size_t> lost_job_;
     std::unique_ptr<ColumnJobs> jobs_;
     std::vector<std::vector<std::byte>> posted_;
 };
@@ -310,7 +320,8 @@ TEST(OrbitRun, HelpersComputeWhatTheSweepTakes) {
     // 151 columns of 32767 iterates, worth helpers: stopped by a key in the
     // first column, in a chaotic one and at the last poll, and run whole;
     // with helpers that never fail and with helpers that fail at once or
-    // after a few results, the rest computed by the sweep itself.
+    // after a few results, once the sweep has taken the first job's columns
+    // or more, the rest computed by the sweep itself.
     const SweepRange range{.to = 32767};
     for (const std::size_t failing_after :
          {std::numeric_limits<std::size_t>::max(), std::size_t{0}, std::size_t{1}, std::size_t{3}}) {
@@ -334,6 +345,27 @@ TEST(OrbitRun, HelpersComputeWhatTheSweepTakes) {
             }
             EXPECT_EQ(helpers.ends_, 1) << "the sweep lets its helpers go once; " << at;
         }
+    }
+}
+
+TEST(OrbitRun, HelpersLosingAJobLeaveItToTheSweep) {
+    // A sweep of more columns than the ring holds, whose helpers lose one
+    // job, the first or one that wraps the ring: by the time they say no
+    // more will come, the columns after it have come, and the sweep takes
+    // those as it passes them while its own lanes compute the lost ones.
+    const SweepRange range{.npts = 20000};
+    const Reference expected = reference_sweep(range, -1);
+    for (const std::size_t lost : {std::size_t{0}, std::size_t{1}, std::size_t{200}}) {
+        const std::string at = "job " + std::to_string(lost) + " lost";
+        InProcessHelpers helpers(std::numeric_limits<std::size_t>::max(), lost);
+        Sweep s(-1);
+        set_range(s, range);
+        run_orbits_ahead(*s.screen, s.keyboard, s.tones, s.parameters, 0, helpers);
+        EXPECT_EQ(lit_pixels(*s.screen), expected.lit) << at;
+        EXPECT_EQ(s.polls(), 20001L * 75) << at;
+        EXPECT_EQ(s.screen->current_point(), reference_current_point(expected)) << at;
+        EXPECT_GT(helpers.posts_, lost + 1) << at;
+        EXPECT_EQ(helpers.results_, helpers.posts_ - 1) << "every job but the lost one answered; " << at;
     }
 }
 

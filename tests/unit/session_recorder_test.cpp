@@ -217,5 +217,34 @@ TEST(SessionRecorder, ARecordingCutByAFullDiskEndsAfterAWholePiece) {
     }
 }
 
+// The file is written as the session goes, so that a window closed or a
+// process ended by a signal loses nothing: every piece is in the file as
+// soon as the program has taken its key.
+TEST(SessionRecorder, EachKeyIsInTheFileAtOnce) {
+    const std::string path = ::testing::TempDir() + "/talwern-recording.keys";
+    std::string error;
+    FileRecorder recorder(path, error);
+    ASSERT_TRUE(recorder.is_open()) << error;
+    const auto file_text = [&] {
+        std::FILE* file = std::fopen(path.c_str(), "rb");
+        std::string text;
+        char buffer[256];
+        std::size_t got = 0;
+        while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0) text.append(buffer, got);
+        std::fclose(file);
+        return text;
+    };
+    recorder.waiting(5);
+    EXPECT_EQ(file_text(), "{idle}");
+    recorder.key_taken({'{', 26}, Wait::Yes, 5);
+    recorder.key_taken({0, 59}, Wait::No, 12);
+    EXPECT_EQ(file_text(), "{idle}{{{polls 12}{F1}");
+
+    std::string no_error;
+    FileRecorder nowhere(::testing::TempDir() + "/no-such-folder/x.keys", no_error);
+    EXPECT_FALSE(nowhere.is_open());
+    EXPECT_NE(no_error.find("cannot write "), std::string::npos) << no_error;
+}
+
 }  // namespace
 }  // namespace talwern

@@ -1,5 +1,5 @@
 // Pointing: gestures over the screen go to the program's navigation core
-// (src/host_common/pointing), which types what they mean; the page draws
+// (src/navigation), which types what they mean; the page draws
 // the box it says, and its back, forward and home buttons go there too.
 import {byId, requestRestart, state, tell} from './state.js';
 import {canvas, plane} from './screen.js';

@@ -29,16 +29,15 @@ function withProgramText(bytes, call) {
   }
 }
 
-// The numbers of what the program's calls are told: what a pointer did,
-// which button, the modifiers held with a key, and where to go.
-export const calls = {
-  pointer: {pressed: 0, moved: 1, released: 2, wheel: 3},
-  button: {left: 0, right: 1, middle: 2, back: 3, forward: 4},
-  keyFlags: {shift: 1, ctrl: 2, alt: 4, altGraph: 8, numLock: 16, rightAltAlone: 32},
-  navigate: {back: -1, home: 0, forward: 1},
-};
+// The numbers of what the program's calls are told, by name: what a
+// pointer did (pointer), which button (button), the modifiers held with a
+// key (keyFlags), and where to go (navigate). The program hands them over
+// as its module starts; until then no call is made.
+export const calls = {pointer: {}, button: {}, keyFlags: {}, navigate: {}};
 
-export function takeCalls() {}
+export function takeCalls() {
+  Object.assign(calls, JSON.parse(Module.UTF8ToString(Module._talwern_call_numbers())));
+}
 
 // A keydown (or a key of the strip) as the physical key makes it, with
 // `modifiers` of calls.keyFlags; true when the program took it.

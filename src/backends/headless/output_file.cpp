@@ -1,15 +1,11 @@
 #include "backends/headless/output_file.hpp"
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
-#include <filesystem>
-#include <system_error>
 
 namespace talwern {
 
@@ -34,118 +30,65 @@ extern "C" void remove_pending_and_end(int signal_number) {
     std::raise(signal_number);
 }
 
-// The name with links followed as far as they lead, a link to a file not
-// yet made too; the name itself where nothing stands under it.
-std::string followed(const std::string& path) {
-    namespace fs = std::filesystem;
-    std::error_code failed;
-    fs::path name = fs::absolute(path, failed);
-    if (failed) return path;
-    // As many links in a row as the system itself follows.
-    for (int links = 0; links < 40 && fs::is_symlink(name, failed); ++links) {
-        const fs::path target = fs::read_symlink(name, failed);
-        if (failed) break;
-        name = target.is_absolute() ? target : name.parent_path() / target;
-    }
-    const fs::path resolved = fs::weakly_canonical(name, failed);
-    return failed ? name.string() : resolved.string();
-}
-
-mode_t created_file_mode() {
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    return static_cast<mode_t>(0666 & ~mask);
-}
-
-bool write_all(int fd, std::string_view bytes) {
-    while (!bytes.empty()) {
-        const ssize_t written = ::write(fd, bytes.data(), bytes.size());
-        if (written < 0 && errno == EINTR) continue;
-        if (written <= 0) {
-            if (written == 0) errno = EIO;
-            return false;
-        }
-        bytes.remove_prefix(static_cast<std::size_t>(written));
-    }
-    return true;
-}
+// A new output is readable by everyone the umask lets read it, as any file
+// a program makes.
+constexpr mode_t new_file_mode = 0666;
 
 }  // namespace
 
-OutputFile::OutputFile(const std::string& path, CleanupSlot& cleanup, std::string& error)
-    : path_(path), target_(followed(path)), cleanup_(cleanup) {
-    struct stat found {};
-    const bool exists = ::stat(target_.c_str(), &found) == 0;
-    // The names of the process's own streams (/dev/stdout, /proc/self/fd/1)
-    // lead to whatever the stream is, a regular file too: that file is the
-    // stream, and its name is not the runner's to replace.
-    const bool stream_name = path.starts_with("/dev/") || path.starts_with("/proc/");
-    if (stream_name || (exists && !S_ISREG(found.st_mode))) {
-        fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-        if (fd_ < 0) error = std::strerror(errno);
-        return;
-    }
-    if (exists) {
-        // A file that may not be written is not replaced either.
-        if (::access(target_.c_str(), W_OK) != 0) {
-            error = std::strerror(errno);
+OutputFile::OutputFile(const std::string& path, const OutputTarget& target, CleanupSlot& cleanup,
+                       std::string& error)
+    : path_(path), cleanup_(cleanup) {
+    switch (target.kind) {
+        case OutputTarget::Kind::Descriptor:
+            // The stream as it was opened: a file opened to append is
+            // appended to, and nothing is cut.
+#ifdef __EMSCRIPTEN__
+            // The runtime's own standard streams are written as they are;
+            // it has no copies of them to give.
+            if (target.descriptor <= STDERR_FILENO) {
+                stream_ = target.descriptor;
+                owns_stream_ = false;
+                return;
+            }
+#endif
+            stream_ = ::fcntl(target.descriptor, F_DUPFD_CLOEXEC, 0);
+            if (stream_ < 0) error = std::strerror(errno);
             return;
-        }
-        mode_ = static_cast<mode_t>(found.st_mode & 07777);
+        case OutputTarget::Kind::Stream:
+            stream_ = ::open(target.path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+            if (stream_ < 0) error = std::strerror(errno);
+            return;
+        case OutputTarget::Kind::File:
+            whole_.emplace(target, new_file_mode, error);
+            if (whole_->is_open()) cleanup_.store(whole_->temporary().c_str());
+            return;
     }
-    const std::filesystem::path name(target_);
-    const std::filesystem::path folder = name.has_parent_path() ? name.parent_path() : ".";
-    temporary_ = (folder / ("." + name.filename().string() + ".XXXXXX")).string();
-    fd_ = ::mkostemp(temporary_.data(), O_CLOEXEC);
-    if (fd_ < 0) {
-        error = std::strerror(errno);
-        temporary_.clear();
-        return;
-    }
-    cleanup_.store(temporary_.c_str());
 }
 
-OutputFile::~OutputFile() { discard(); }
-
-void OutputFile::discard() {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = -1;
-    if (temporary_.empty()) return;
-    ::unlink(temporary_.c_str());
+OutputFile::~OutputFile() {
+    if (stream_ >= 0 && owns_stream_) ::close(stream_);
     cleanup_.store(nullptr);
-    temporary_.clear();
 }
 
 bool OutputFile::commit(std::string_view bytes, std::string& error) {
-    if (temporary_.empty()) {
-        const bool written = write_all(fd_, bytes);
-        if (!written) error = std::strerror(errno);
-        ::close(fd_);
-        fd_ = -1;
+    if (whole_) {
+        const bool written = whole_->commit(bytes, error);
+        cleanup_.store(nullptr);
         return written;
     }
-    // The bytes reach the disk before the name moves to them, so that even
-    // a crash of the machine leaves the old file or the whole new one.
-    const bool written = write_all(fd_, bytes) && ::fchmod(fd_, mode_.value_or(created_file_mode())) == 0 &&
-                         ::fsync(fd_) == 0 && ::close(fd_) == 0;
-    const int reason = errno;
-    fd_ = -1;
-    if (!written || ::rename(temporary_.c_str(), target_.c_str()) != 0) {
-        error = std::strerror(written ? errno : reason);
-        discard();
-        return false;
-    }
-    cleanup_.store(nullptr);
-    temporary_.clear();
-    return true;
+    const bool written = write_all(stream_, bytes);
+    if (!written) error = std::strerror(errno);
+    if (owns_stream_) ::close(stream_);
+    stream_ = -1;
+    return written;
 }
 
 bool same_file(const std::string& a, const std::string& b) {
-    if (followed(a) == followed(b)) return true;
-    struct stat first {};
-    struct stat second {};
-    return ::stat(a.c_str(), &first) == 0 && ::stat(b.c_str(), &second) == 0 &&
-           first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+    std::string error;
+    const std::optional<OutputTarget> first = output_target(a, error);
+    const std::optional<OutputTarget> second = output_target(b, error);
+    return first && second && same_target(*first, *second);
 }
 
 OutputFiles::OutputFiles(std::size_t places)
@@ -163,7 +106,9 @@ OutputFiles::~OutputFiles() {
 }
 
 bool OutputFiles::open(std::size_t place, const std::string& path, std::string& error) {
-    files_.at(place) = std::make_unique<OutputFile>(path, cleanup_[place], error);
+    const std::optional<OutputTarget> target = output_target(path, error);
+    if (!target) return false;
+    files_.at(place) = std::make_unique<OutputFile>(path, *target, cleanup_[place], error);
     if (files_[place]->is_open()) return true;
     files_[place].reset();
     return false;

@@ -1,26 +1,21 @@
 // src/backends/headless/output_file.hpp
 //
-// The runner's output files, each written whole or not at all. A file is
-// first written under a temporary name beside its own (so the rename stays
-// on one file system), flushed to the disk, and then renamed over the
-// name: a run that is interrupted, or a disk that fills, leaves the file
-// that was there before, never an empty or cut one. The temporary file is
-// made before the program runs, so a folder that cannot take it stops the
-// run before it starts, and a terminating signal takes it away again: every
-// temporary file has its place in the cleanup list of the `OutputFiles`
-// it belongs to, one place for each output the runner can write.
-//
-// A name that stands for no regular file (a device such as /dev/stdout, a
-// pipe) is written straight into: there is nothing there to keep.
+// The runner's output files. A name is written as host_common/files says:
+// a stream where it is one, or a file whole or not at all, through a
+// temporary file beside it. The temporary file is made before the program
+// runs, so a folder that cannot take it stops the run before it starts,
+// and a terminating signal takes it away again: every temporary file has
+// its place in the cleanup list of the `OutputFiles` it belongs to, one
+// place for each output the runner can write.
 #pragma once
-#include <sys/types.h>
-
 #include <atomic>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "host_common/files/whole_file.hpp"
 
 namespace talwern {
 
@@ -30,34 +25,30 @@ using CleanupSlot = std::atomic<const char*>;
 
 class OutputFile {
 public:
-    // Makes the temporary file beside `path` or opens the device; on
+    // Makes the temporary file for `target` or opens its stream; on
     // failure `error` says why and the file is not open.
-    OutputFile(const std::string& path, CleanupSlot& cleanup, std::string& error);
+    OutputFile(const std::string& path, const OutputTarget& target, CleanupSlot& cleanup, std::string& error);
     ~OutputFile();
     OutputFile(const OutputFile&) = delete;
     OutputFile& operator=(const OutputFile&) = delete;
 
-    [[nodiscard]] bool is_open() const { return fd_ >= 0; }
+    [[nodiscard]] bool is_open() const { return stream_ >= 0 || (whole_ && whole_->is_open()); }
     [[nodiscard]] const std::string& path() const { return path_; }
 
     // Writes `bytes` and puts them under the name; false with `error` (the
     // reason) when they could not all be written, and then nothing new is
-    // left under the name.
+    // left under the name of a file.
     bool commit(std::string_view bytes, std::string& error);
 
 private:
-    void discard();
-
-    std::string path_;       // as given
-    std::string target_;     // the file the name stands for, links followed
-    std::string temporary_;  // empty when written straight into
+    std::string path_;  // as given
+    int stream_ = -1;   // written straight into
+    bool owns_stream_ = true;
+    std::optional<WholeFile> whole_;
     CleanupSlot& cleanup_;
-    int fd_ = -1;
-    std::optional<mode_t> mode_;  // of the file the name held before
 };
 
-// Whether two names stand for the same file: the same path once links are
-// followed, or the same file on the disk.
+// Whether two names stand for the same file or stream.
 [[nodiscard]] bool same_file(const std::string& a, const std::string& b);
 
 // The files of one run, one place for each output it can write. From the

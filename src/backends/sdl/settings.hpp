@@ -3,9 +3,13 @@
 // What the window remembers between runs: the palette, the scaling,
 // fullscreen and the window's size, in $XDG_CONFIG_HOME/talwern/settings
 // (~/.config/talwern/settings without it), one "name = value" a line. The
-// command line's options win over them. A file that cannot be read, or
-// holds a line that is not one of these, is ignored whole, with one line
-// on standard error; a missing one is simply not there yet.
+// command line's options win over them. A line that is not one of these is
+// not used, and kept as it is when the file is written again (it may be a
+// note, or a setting of another version); the first such line is named in
+// one line on standard error. Only a small regular file is read: anything
+// else is ignored, with one line; a missing one is simply not there yet.
+// The file is written through a fresh temporary file beside the one the
+// name leads to, so a link stays the link it is.
 #pragma once
 #include <optional>
 #include <string>
@@ -31,10 +35,13 @@ struct WindowSettings {
 // a folder.
 [[nodiscard]] std::string settings_path();
 
-// The settings in the text; nothing, with `error` saying why, for a text
-// that is not settings.
-[[nodiscard]] std::optional<WindowSettings> parse_settings(const std::string& text, std::string& error);
-[[nodiscard]] std::string settings_text(const WindowSettings& settings);
+// The settings in the text, the defaults where a line does not say;
+// `error` names the first line that was not used, and why.
+[[nodiscard]] WindowSettings parse_settings(const std::string& text, std::string& error);
+// The file's text for the settings: `before` (the file's text now) with the
+// lines of the settings given their values and every other line kept, and
+// any setting it lacked added.
+[[nodiscard]] std::string settings_text(const WindowSettings& settings, const std::string& before = {});
 
 // The settings in the file, or the defaults; `error` says why a file that
 // is there was ignored.

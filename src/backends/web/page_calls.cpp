@@ -13,7 +13,12 @@ EM_ASYNC_JS(void, js_sleep, (double milliseconds), { await Module.talwernPage.sl
 EM_ASYNC_JS(void, js_wait_for_restart, (), { await Module.talwernPage.restartRequested(); });
 EM_ASYNC_JS(void, js_wait_for_helper, (), { await Module.talwernHelpers.wait(); });
 
-EM_JS(void, js_key_pushed, (), { Module.talwernPage.keyPushed(); });
+// A key ends a wait for the sweep's helpers too: the sweep goes on by
+// itself, and its next poll finds the key, whatever became of them.
+EM_JS(void, js_key_pushed, (), {
+    Module.talwernPage.keyPushed();
+    Module.talwernHelpers.interrupt();
+});
 EM_JS(void, js_show_plane, (const std::uint32_t* colours, int width, int height, int x, int y, int w, int h),
       {
           Module.talwernPage.showPlane(new Uint8ClampedArray(HEAPU8.buffer, colours, width * height * 4),

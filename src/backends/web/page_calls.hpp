@@ -7,9 +7,9 @@
 // put aside while the page runs, and brought back when the wait is over.
 //
 // The enums below are the page's side of a contract: the page's script
-// passes their values as plain numbers. They are meant to be exported to
-// the script from here (generated at build time), not mirrored by hand:
-// change a value only together with the script that sends it.
+// passes their values as plain numbers, which it takes by name from
+// talwern_call_numbers (page_numbers.cpp) as the program starts; none is
+// written down in the script.
 #pragma once
 #include <cstdint>
 #include <optional>

@@ -72,7 +72,7 @@ public:
     [[nodiscard]] bool still_typing() const override;
     void show_box(const std::optional<PixelBox>& box) override { page_calls::show_box(box); }
     void show_message(std::string_view line) override { page_calls::passing_line(line); }
-    void navigation_changed(const NavigationState& state) override { page_calls::navigation(state); }
+    void navigation_changed(const NavigationState& state) override;
     // The page's status line shows why the run ended and whether the
     // parameters are kept.
     void session_ended(EndKind, std::string_view why) override { page_calls::ended(why); }
@@ -117,6 +117,14 @@ Page& page() {
 void PageOutputs::key_prompt_shown(bool shown) { page().keys.key_prompt_shown(shown); }
 void PageOutputs::type_keys(KeyScript keys) { page().keys.play(std::move(keys)); }
 bool PageOutputs::still_typing() const { return page().keys.playing(); }
+
+// While keys play (a link, a gesture's edits) the page's back and forward
+// do nothing (talwern_navigate): they show so.
+void PageOutputs::navigation_changed(const NavigationState& state) {
+    NavigationState shown = state;
+    if (still_typing()) shown.can_go_back = shown.can_go_forward = false;
+    page_calls::navigation(shown);
+}
 
 void push_keys(const std::vector<PcKey>& keys) { page().keys.push(keys); }
 

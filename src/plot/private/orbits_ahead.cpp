@@ -149,8 +149,9 @@ void OrbitsAhead::fill(Computing& computing) {
         Slot& slot = slot_of(sequence);
         const std::uint32_t state = slot.state.load(std::memory_order_acquire);
         // (A column can be computed already only where a helper's result
-        // came before the helpers failed.)
-        if (state == ready(sequence)) {
+        // came before the helpers failed; the sweep may even have taken it
+        // and freed its slot for a later column.)
+        if (state != closed && state >= ready(sequence)) {
             computing.pending.reset();
             continue;
         }
