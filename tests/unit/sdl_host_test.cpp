@@ -361,7 +361,7 @@ TEST(SdlWindowDisplay, KeepsTheLastPictureWhenTheScreenGoes) {
     s.display.attach(*s.screen);
     s.screen->set_mode(ScreenMode::GraphicsHerc);
     ScreenTestHooks::set_pixel(*s.screen, 100, 200);
-    const Plane frame = s.display.frame(true);
+    const Plane frame = s.display.picture(CursorShown::Yes);
     EXPECT_EQ(frame.height, Screen::height);
     EXPECT_TRUE(frame.pixel(100, 200));
 
@@ -373,7 +373,7 @@ TEST(SdlWindowDisplay, KeepsTheLastPictureWhenTheScreenGoes) {
     const ScreenState detached = s.display.state();
     EXPECT_NE(detached, attached);
     EXPECT_FALSE(detached.cursor_blinks);
-    const Plane after = s.display.frame(true);
+    const Plane after = s.display.picture(CursorShown::Yes);
     EXPECT_EQ(after.height, Screen::height);
     EXPECT_TRUE(after.pixel(100, 200));
     EXPECT_FALSE(after.pixel(101, 200));

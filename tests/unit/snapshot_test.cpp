@@ -19,9 +19,9 @@ using testing::FakeDisplay;
 TEST(ReplayOutputs, PbmHeaderAndBitPacking) {
     ScreenSnapshot snapshot;
     snapshot.mode = ScreenMode::GraphicsHerc;
-    snapshot.height = Screen::height;
-    snapshot.lit.assign(720 * 348, false);
-    const auto light = [&](int x, int y) { snapshot.lit[static_cast<std::size_t>(y * 720 + x)] = true; };
+    snapshot.picture.height = Screen::height;
+    snapshot.picture.lit.assign(720 * 348, 0);
+    const auto light = [&](int x, int y) { snapshot.picture.lit[static_cast<std::size_t>(y * 720 + x)] = 1; };
     light(0, 0);
     light(7, 0);
     light(9, 0);
@@ -65,7 +65,7 @@ TEST(ReplayOutputs, SnapshotOfTheTextModeIsTheCellsInGlyphs) {
     screen->print_text("Hi", LineEnd::No);
     const ScreenSnapshot snapshot = take_snapshot(*screen);
     EXPECT_EQ(snapshot.mode, ScreenMode::Text80);
-    ASSERT_EQ(snapshot.height, 350);
+    ASSERT_EQ(snapshot.picture.height, 350);
     EXPECT_EQ(snapshot.rows[1], "  Hi" + std::string(76, ' '));
     std::size_t lit = 0;
     for (int y = 0; y < 350; ++y) {
@@ -88,7 +88,7 @@ TEST(ReplayOutputs, SnapshotOfTheGraphicsModeIsThePlane) {
     ScreenTestHooks::set_pixel(*screen, 100, 300);
     const ScreenSnapshot snapshot = take_snapshot(*screen);
     EXPECT_EQ(snapshot.mode, ScreenMode::GraphicsHerc);
-    ASSERT_EQ(snapshot.height, 348);
+    ASSERT_EQ(snapshot.picture.height, 348);
     std::size_t lit = 0;
     for (int y = 0; y < 348; ++y)
         for (int x = 0; x < 720; ++x) lit += snapshot.pixel(x, y) ? 1 : 0;
@@ -99,11 +99,11 @@ TEST(ReplayOutputs, SnapshotOfTheGraphicsModeIsThePlane) {
 TEST(ReplayOutputs, BlankSnapshotIsTheUntouchedTextScreen) {
     const ScreenSnapshot snapshot;
     EXPECT_EQ(snapshot.mode, ScreenMode::Text80);
-    EXPECT_EQ(snapshot.height, 350);
+    EXPECT_EQ(snapshot.picture.height, 350);
     std::string blank_text;
     for (int row = 0; row < 25; ++row) blank_text += std::string(80, ' ') + "\n";
     EXPECT_EQ(text_lines(snapshot), blank_text);
-    for (bool lit : snapshot.lit) ASSERT_FALSE(lit);
+    for (const std::uint8_t lit : snapshot.picture.lit) ASSERT_EQ(lit, 0);
 }
 
 }  // namespace

@@ -2,6 +2,11 @@
 
 namespace talwern {
 
+Plane ScreenSnapshot::blank_picture() {
+    return {Screen::width, Screen::text_height,
+            std::vector<std::uint8_t>(static_cast<std::size_t>(Screen::width) * Screen::text_height)};
+}
+
 std::array<std::string, Screen::rows> ScreenSnapshot::blank_rows() {
     std::array<std::string, Screen::rows> rows;
     rows.fill(std::string(Screen::columns, static_cast<char>(Screen::blank)));
@@ -11,25 +16,18 @@ std::array<std::string, Screen::rows> ScreenSnapshot::blank_rows() {
 ScreenSnapshot take_snapshot(const Screen& screen) {
     ScreenSnapshot snapshot;
     snapshot.mode = screen.mode();
-    snapshot.width = Screen::width;
-    snapshot.height = snapshot.mode == ScreenMode::GraphicsHerc ? Screen::height : Screen::text_height;
-    snapshot.lit.assign(static_cast<std::size_t>(snapshot.width) * static_cast<std::size_t>(snapshot.height),
-                        false);
-    for (int y = 0; y < snapshot.height; ++y) {
-        for (int x = 0; x < snapshot.width; ++x)
-            snapshot.lit[snapshot.index(x, y)] = screen.shown_pixel(snapshot.mode, x, y);
+    Plane& picture = snapshot.picture;
+    picture.width = Screen::width;
+    picture.height = snapshot.mode == ScreenMode::GraphicsHerc ? Screen::height : Screen::text_height;
+    picture.lit.assign(static_cast<std::size_t>(picture.width) * static_cast<std::size_t>(picture.height), 0);
+    std::size_t at = 0;
+    for (int y = 0; y < picture.height; ++y) {
+        for (int x = 0; x < picture.width; ++x)
+            picture.lit[at++] = screen.shown_pixel(snapshot.mode, x, y) ? 1 : 0;
     }
     for (int row = 1; row <= Screen::rows; ++row)
         snapshot.rows[static_cast<std::size_t>(row - 1)] = screen.text_row(row);
     return snapshot;
-}
-
-Plane plane_of(const ScreenSnapshot& snapshot) {
-    Plane plane;
-    plane.width = snapshot.width;
-    plane.height = snapshot.height;
-    plane.lit.assign(snapshot.lit.begin(), snapshot.lit.end());
-    return plane;
 }
 
 std::string pbm_image(const ScreenSnapshot& snapshot) { return pbm_file(plane_of(snapshot)); }

@@ -1,10 +1,11 @@
 // src/backends/headless/snapshot.hpp
 //
-// The screen as a headless run leaves it: the picture it shows and the
-// character codes of its text cells, copied when the program ends, and the
-// files they are written to. In the graphics mode the picture is the
-// 720 x 348 pixel plane; in the text mode it is the 80 x 25 cells drawn in
-// the program's glyphs, 720 x 350.
+// The screen as a headless run leaves it: the picture it shows (the same
+// Plane every host shows and saves) and the character codes of its text
+// cells, copied when the program ends, and the files they are written to.
+// In the graphics mode the picture is the 720 x 348 pixel plane; in the
+// text mode it is the 80 x 25 cells drawn in the program's glyphs,
+// 720 x 350.
 #pragma once
 #include <array>
 #include <string>
@@ -18,25 +19,21 @@ namespace talwern {
 
 struct ScreenSnapshot {
     ScreenMode mode = ScreenMode::Text80;
-    int width = Screen::width;
-    int height = Screen::text_height;
-    std::vector<bool> lit = std::vector<bool>(static_cast<std::size_t>(Screen::width * Screen::text_height));
-    // 80 character codes a row; a blank screen by default, as the display
-    // stands before the program has touched it.
+    // Dark, and 80 blank character codes a row, by default: the display as
+    // it stands before the program has touched it.
+    Plane picture = blank_picture();
     std::array<std::string, Screen::rows> rows = blank_rows();
 
-    [[nodiscard]] std::size_t index(int x, int y) const {
-        return static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x);
-    }
-    [[nodiscard]] bool pixel(int x, int y) const { return lit[index(x, y)]; }
+    [[nodiscard]] bool pixel(int x, int y) const { return picture.pixel(x, y); }
 
+    static Plane blank_picture();
     static std::array<std::string, Screen::rows> blank_rows();
 };
 
 [[nodiscard]] ScreenSnapshot take_snapshot(const Screen& screen);
 
 // The picture of the snapshot, for framing and colouring.
-[[nodiscard]] Plane plane_of(const ScreenSnapshot& snapshot);
+[[nodiscard]] inline const Plane& plane_of(const ScreenSnapshot& snapshot) { return snapshot.picture; }
 
 // Binary PBM (P4): 1 for a lit pixel, rows packed from the most significant bit.
 [[nodiscard]] std::string pbm_image(const ScreenSnapshot& snapshot);

@@ -22,7 +22,8 @@ ScreenState WindowDisplay::state() {
     return {screen_->change_count(), detached_, screen_->mode() == ScreenMode::Text80};
 }
 
-Plane WindowDisplay::frame(bool cursor_on) {
+Plane WindowDisplay::picture(CursorShown cursor) {
+    const bool cursor_on = cursor == CursorShown::Yes;
     const std::lock_guard lock(mutex_);
     if (screen_ == nullptr) return last_;
     // The count first: the picture drawn after it shows at least every

@@ -23,6 +23,10 @@
 
 namespace talwern {
 
+// Whether a picture of the text mode shows the cursor: a frame in the
+// cursor's blink phase does, a screenshot of the plane never.
+enum class CursorShown : std::uint8_t { No, Yes };
+
 // The host's Display: it knows whether a window is there (the graphics mode
 // needs one), and hands the program's screen to the presenter. The screen
 // belongs to the program, which ends before the window closes: at the final
@@ -42,7 +46,7 @@ public:
     [[nodiscard]] ScreenState state();
 
     // The picture now, the cursor in its blink phase.
-    [[nodiscard]] Plane frame(bool cursor_on);
+    [[nodiscard]] Plane picture(CursorShown cursor);
 
 private:
     const bool window_;

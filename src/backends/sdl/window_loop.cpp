@@ -160,7 +160,8 @@ void WindowLoop::on_window_key(WindowKey key) {
             show(std::string("palette: ") + std::string(palette_name(palette_)));
             break;
         case WindowKey::Screenshot:
-            say(save_screenshot(frame_, display_.frame(false), palette_, std::time(nullptr)));
+            say(save_screenshot(shown_picture_, display_.picture(CursorShown::No), palette_,
+                                std::time(nullptr)));
             break;
         case WindowKey::Home:
             if (keys_from_ != KeysFrom::Window) break;
@@ -252,9 +253,9 @@ void WindowLoop::present_if_changed() {
     const std::int64_t now = elapsed_ms(clock_);
     const std::optional<PixelBox> box = outputs_.box();
     if (!redraw_.due(state, now) && box == shown_box_) return;
-    frame_ = display_.frame(cursor_on_at(now));
+    shown_picture_ = display_.picture(cursor_on_at(now) ? CursorShown::Yes : CursorShown::No);
     shown_box_ = box;
-    const Levels& shown = brightness_.take(frame_, now);
+    const Levels& shown = brightness_.take(shown_picture_, now);
     if (presenter_.present(shown, palette_, stale_ ? Redraw::Whole : Redraw::Changes, box)) {
         last_frame_ticks_ = SDL_GetTicks64();
         if (state != shown_) last_activity_ticks_ = last_frame_ticks_;

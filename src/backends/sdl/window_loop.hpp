@@ -102,7 +102,7 @@ private:
     bool stale_ = true;  // the window needs all of the picture again
     RedrawPolicy redraw_;
     Brightness brightness_;
-    Plane frame_;  // the frame last shown, for a screenshot
+    Plane shown_picture_;  // the picture last shown, for a screenshot
     ScreenState shown_{};
     std::uint64_t last_frame_ticks_ = 0;
     std::uint64_t last_activity_ticks_ = 0;
