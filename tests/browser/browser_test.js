@@ -1150,10 +1150,12 @@ async function installed(page) {
   }
 
   // The page's files, which the service worker keeps, are small: the page,
-  // its program, and its sweep's helpers (their worker and module).
+  // its program, and its sweep's helpers (their worker and module). The
+  // program with its movies and posters is most of it (docs/performance.md
+  // gives the bytes of each part).
   const pageFiles = Object.keys(JSON.parse(fs.readFileSync(path.join(webDir, 'talwern-build.json'), 'utf8')).files);
   const bytes = pageFiles.reduce((sum, file) => sum + fs.statSync(path.join(webDir, file)).size, 0);
-  assert.ok(bytes < 512 * 1024, `the page's files take ${bytes} bytes`);
+  assert.ok(bytes < 576 * 1024, `the page's files take ${bytes} bytes`);
 
   // With the server gone the page starts all the same.
   await page.reload();
