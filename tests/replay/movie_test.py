@@ -10,8 +10,8 @@ second a plot of other columns than the first; a sweep stopped by a key is
 a frame too. Each frame is the --screen PNG of its moment: with --crop plot
 the last frame shows what the screen's plot still shows at the end, so its
 data is byte for byte the IDAT of --screen's PNG of the same run. The
-frame time, the options that need --movie and a run with no sweep, which
-leaves no movie and says why.
+frame time, the options that need --movie, and a run with no sweep: one
+frame, the --screen picture of its end.
 
 usage: movie_test.py REPLAY WORK_FOLDER [EMULATOR...]
 """
@@ -145,12 +145,14 @@ def main():
     except (OSError, ValueError) as error:
         fail("a stopped sweep: %s (%r)" % (error, result.stderr))
 
-    # No sweep: no file, exit 4 and the reason.
-    result = run(["--movie", path("none.png")], "{idle}")
-    line = b"talwern-replay: cannot write %s: no sweep ended or was stopped, so the movie has no frame\n" % path(
-        "none.png").encode()
-    if result.returncode != 4 or not result.stderr.endswith(line) or os.path.exists(path("none.png")):
-        fail("no sweep: exit %d, %r" % (result.returncode, result.stderr))
+    # No sweep: one frame, the screen at the end, as --screen draws it.
+    result = run(["--movie", path("none.png"), "--screen", path("none-screen.png"), "--aspect"], "{idle}")
+    try:
+        _, _, frames = read_movie(path("none.png"))
+        if result.returncode != 0 or len(frames) != 1 or frames[0]["data"] != png_data(path("none-screen.png")):
+            fail("no sweep: exit %d, %d frames, %r" % (result.returncode, len(frames), result.stderr))
+    except (OSError, ValueError) as error:
+        fail("no sweep: %s (%r)" % (error, result.stderr))
 
     for arguments, message in [
         (["--frame-ms", "100"], b"--frame-ms times the frames of --movie; give --movie"),

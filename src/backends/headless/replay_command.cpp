@@ -107,10 +107,13 @@ std::string poster_bytes(const ReplayResult& result, const ReplayRequest& reques
     }
 }
 
-// The frames made as the sweeps ended, each the --screen PNG of its moment.
+// The frames made as the sweeps ended, each the --screen PNG of its moment;
+// a run in which no sweep ended is one frame, the screen at its end.
 std::string movie_bytes(const ReplayResult& result, const ReplayRequest& request) {
-    if (result.movie.empty()) throw OutputUnmade{"no sweep ended or was stopped, so the movie has no frame"};
-    return result.movie.file(request.frame_ms);
+    if (!result.movie.empty()) return result.movie.file(request.frame_ms);
+    Movie last;
+    last.add(render(plane_of(result.screen), request.palette, request.framing));
+    return last.file(request.frame_ms);
 }
 
 constexpr ReplayOutput output_table[] = {
@@ -275,9 +278,10 @@ ReplayRequest checked(CommandLine line) {
         request.framing = framing_of(line);
         if (line.palette) {
             request.palette = palette_of(*line.palette);
-            if (*format == PictureFormat::Pbm && !poster)
+            if (*format == PictureFormat::Pbm && !poster) {
                 throw UsageError{"--palette " + *line.palette +
                                  ": a PBM picture has no colours; name it .png"};
+            }
         }
     }
     check_poster(line, request);
