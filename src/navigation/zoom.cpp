@@ -220,7 +220,7 @@ PixelBox with_c_bounded(const PromptParameters& view, PixelBox box) {
 KeyPlan zoom_to_pixels(const PromptParameters& view, PixelBox box, PlanStart start) {
     box = with_c_bounded(view, box);
     if (box == plot_box || box.width() < smallest_box || box.height() < smallest_box)
-        return KeyPlan{{}, view, {}};
+        return KeyPlan{{}, view, {}, {}};
     return plan_for_pixels(view, box, start, CRange::StopAtBounded);
 }
 
