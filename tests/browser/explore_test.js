@@ -67,7 +67,7 @@ async function touchPoint(page, x, y) {
 }
 
 const values = page => page.evaluate(() => Object.fromEntries(
-    Array.from(document.querySelectorAll('#commands output[data-value]'), o => [o.dataset.value, Number(o.textContent)])));
+    Array.from(document.querySelectorAll('#commands [data-value]'), o => [o.dataset.value, Number(o.textContent)])));
 const readingAndCursor = page => page.evaluate(() => ({
   reading: document.getElementById('reading').textContent,
   crosshair: getComputedStyle(document.getElementById('typing')).cursor === 'crosshair'}));
@@ -89,7 +89,7 @@ const untilReading = (page, line) => until(page, `the reading "${line}"`,
 async function untilViewChanged(page, before) {
   await until(page, `a view other than xlow ${before}`, before => document.body.dataset.activity === 'prompt' &&
                   document.body.dataset.waiting === 'key' && !document.getElementById('home').disabled &&
-                  document.querySelector('output[data-value=xlow]').textContent !== before, String(before));
+                  document.querySelector('[data-value=xlow]').textContent !== before, String(before));
   await harness.untilWaitingForKey(page, 'after the gesture');
 }
 
@@ -182,7 +182,7 @@ async function withFingers(page, cdp) {
   await page.focus('#typing');
   await harness.type(page, zoomKeys);
   await harness.untilWaitingForKey(page, 'the view typed');
-  await until(page, 'the view typed', () => document.querySelector('output[data-value=yhigh]').textContent === '1.11');
+  await until(page, 'the view typed', () => document.querySelector('[data-value=yhigh]').textContent === '1.11');
   await harness.untilWaitingForKey(page, 'the view typed');
 
   await page.evaluate(() => {
