@@ -144,6 +144,8 @@ export const page = {
       download('image/png', 'talwern.png');
     } else if (kind === 'movie') {
       download('image/apng', 'talwern-movie.png');
+    } else if (kind === 'poster') {
+      download('image/png', 'talwern-poster.png');
     } else if (kind === 'link' || kind === 'view-link') {
       linkMade(bytes, kind === 'view-link');
     }

@@ -70,6 +70,23 @@ export function pointer(kind, button, point, amount = 0) {
   return Module._talwern_pointer(kind, button, point.x, point.y, amount) !== 0;
 }
 
+// Two fingers: their middle as they touched and now, and how many times as
+// far apart they are; then their lift.
+export function fingers(from, now, spread) {
+  if (state.ready) Module._talwern_fingers(0, from.x, from.y, now.x, now.y, spread);
+}
+
+export function fingersLifted() {
+  if (state.ready) Module._talwern_fingers(1, 0, 0, 0, 0, 1);
+}
+
+// c and x at a pixel of the plane ("c = -1.5, x = 0.25"), or '' where
+// none is shown.
+export function reading(point) {
+  if (!state.ready) return '';
+  return Module.UTF8ToString(Module._talwern_reading(point.x, point.y));
+}
+
 // Back, forward or home (of calls.navigate).
 export function navigate(where) {
   if (state.ready) Module._talwern_navigate(where);
@@ -135,4 +152,29 @@ export function saveMovie() {
 
 export function savePng() {
   if (state.ready) Module._talwern_save_png();
+}
+
+// A poster of the last view the prompt showed, `size` pixels square,
+// shaded by the logarithm of its counts: counted a few columns at a time,
+// so that the page has its turns and `shown(share)` can tell how far it
+// has come (1 while its PNG is packed), then handed over as a 'poster'
+// and `ended()` called. False when the prompt has not been shown yet.
+export function savePoster(size, shown, ended) {
+  if (!state.ready || !Module._talwern_poster_begin(size, size)) return false;
+  const step = () => {
+    const until = performance.now() + 40;
+    let share = 0;
+    do share = Module._talwern_poster_step(8); while (share < 1 && performance.now() < until);
+    shown(share);
+    if (share < 1) {
+      setTimeout(step, 0);
+    } else {
+      setTimeout(() => {
+        Module._talwern_poster_finish(1);
+        ended();
+      }, 0);
+    }
+  };
+  setTimeout(step, 0);
+  return true;
 }

@@ -2,7 +2,9 @@
 
 #include <emscripten.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -20,6 +22,7 @@
 #include "host_common/session/session_relay.hpp"
 #include "host_common/web_workers/web_workers.hpp"
 #include "navigation/key_plan.hpp"
+#include "poster/poster.hpp"
 #include "services/tones/tone_player.hpp"
 
 namespace talwern {
@@ -80,11 +83,17 @@ public:
 };
 
 // The notices the page's script follows itself: its buttons and status.
+// The parameters of the last prompt are the view a poster draws.
 class PageNotices final : public ProgramNotices {
 public:
-    void waiting_at_prompt(const PromptParameters& parameters) override { page_calls::at_prompt(parameters); }
+    void waiting_at_prompt(const PromptParameters& parameters) override {
+        last_prompt = parameters;
+        page_calls::at_prompt(parameters);
+    }
     void entered(Activity activity) override { page_calls::activity(activity, true); }
     void left(Activity activity) override { page_calls::activity(activity, false); }
+
+    std::optional<PromptParameters> last_prompt;
 };
 
 struct Page {
@@ -100,7 +109,8 @@ struct Page {
     PageDisplay display;
     DomKeyTranslator translator;
     WebWorkers helpers{page_calls::wait_for_helper};
-    std::optional<KeyScript> link;  // to play at the start of the next run
+    std::optional<KeyScript> link;      // to play at the start of the next run
+    std::unique_ptr<PosterJob> poster;  // the poster being made
 };
 
 Page& page() {
@@ -218,6 +228,29 @@ EMSCRIPTEN_KEEPALIVE int talwern_pointer(int kind, int button, int x, int y, int
     return plot_box.contains(point) ? 1 : 0;
 }
 
+// Two fingers on the screen: their middle at (from_x, from_y) as they touched
+// and at (x, y) now, `spread` times as far apart; `lifted` 1 as one of
+// them leaves (the gesture's view is then typed).
+EMSCRIPTEN_KEEPALIVE void talwern_fingers(int lifted, int from_x, int from_y, int x, int y, double spread) {
+    using namespace talwern;
+    SessionRelay& relay = page().relay;
+    if (page().keys.playing()) return;
+    if (lifted != 0) {
+        relay.fingers_lifted();
+    } else {
+        relay.fingers({from_x, from_y}, {x, y}, spread);
+    }
+}
+
+// c and x at the pixel (x, y) of the plane, as the page shows them beside
+// the screen ("c = -1.5, x = 0.25"); the empty text where none is shown.
+EMSCRIPTEN_KEEPALIVE const char* talwern_reading(int x, int y) {
+    using namespace talwern;
+    static std::string reading;
+    reading = page().relay.reading_at({x, y}).value_or("");
+    return reading.c_str();
+}
+
 // The page's back, forward and home buttons: `where` a page_calls::Navigate.
 EMSCRIPTEN_KEEPALIVE void talwern_navigate(int where) {
     using namespace talwern;
@@ -310,6 +343,44 @@ EMSCRIPTEN_KEEPALIVE int talwern_save_movie() {
     const talwern::Movie& movie = talwern::page().display.movie();
     if (!movie.empty()) talwern::page_calls::hand_over(movie.file(), "movie");
     return static_cast<int>(movie.frames());
+}
+
+// A poster of the last view the prompt showed, of `width` x `height`:
+// false when there is none or the size is refused. The page then counts
+// it a few columns at a time with talwern_poster_step, having its turn
+// between them, and hands it over with talwern_poster_finish.
+EMSCRIPTEN_KEEPALIVE int talwern_poster_begin(int width, int height) {
+    using namespace talwern;
+    Page& p = page();
+    p.poster.reset();
+    if (!p.notices.last_prompt) return 0;
+    try {
+        p.poster = std::make_unique<PosterJob>(*p.notices.last_prompt, PosterSize{width, height});
+    } catch (const PosterError&) {
+        return 0;
+    }
+    return 1;
+}
+
+// Counts some more of the poster's columns; the share of them done.
+EMSCRIPTEN_KEEPALIVE double talwern_poster_step(int columns) {
+    using namespace talwern;
+    PosterJob* const job = page().poster.get();
+    if (job == nullptr) return 1;
+    (void)job->count_some(static_cast<std::uint64_t>(std::max(columns, 1)));
+    return static_cast<double>(job->columns_done()) / static_cast<double>(job->columns());
+}
+
+// Hands the page the poster's PNG, in the screen's palette, shaded by the
+// logarithm of its counts (`log_shade`) or in proportion to them.
+EMSCRIPTEN_KEEPALIVE void talwern_poster_finish(int log_shade) {
+    using namespace talwern;
+    Page& p = page();
+    if (!p.poster || p.poster->columns_done() < p.poster->columns()) return;
+    const std::string png = poster_png(p.poster->counts(), log_shade != 0 ? Shade::Log : Shade::Linear,
+                                       palette_colours(p.display.palette()));
+    p.poster.reset();
+    page_calls::hand_over(png, "poster");
 }
 
 }  // extern "C"

@@ -123,6 +123,9 @@ public:
     // had drawn: the sweep again, as a click or a tap on the plot asks.
     // False where none is offered.
     bool sweep_again();
+    // Two fingers on the plot (Navigator::fingers), and their lift.
+    void fingers(PlanePoint from, PlanePoint now, double spread);
+    void fingers_lifted();
     // The backend's keys may have run out: asks still_typing() and shows
     // what is new. A backend whose keyboard cannot tell when its keys run
     // out calls it now and then (the window, once a frame).
@@ -140,6 +143,9 @@ public:
     // session begins (and ignores where it is not such text).
     [[nodiscard]] std::string kept_views();
     void take_up(std::string_view kept);
+    // c and x at a pixel of the plot, as the host shows them beside the
+    // screen ("c = -1.5, x = 0.25"); nothing where none is to be shown.
+    [[nodiscard]] std::optional<std::string> reading_at(PlanePoint point);
 
 private:
     // Hands the outputs what changed, with the lock held.
