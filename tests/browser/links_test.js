@@ -43,7 +43,7 @@ function untilView(page, what, bounds) {
     const body = document.body.dataset;
     if (body.activity !== 'prompt' || body.waiting !== 'key' || body.shown !== 'settled') return false;
     const shown = {};
-    for (const output of document.querySelectorAll('#commands output'))
+    for (const output of document.querySelectorAll('#commands [data-value]'))
       shown[output.dataset.value] = Number(output.textContent);
     return Object.keys(bounds).every(name => Math.abs(shown[name] - bounds[name]) < 1e-6);
   }, bounds);
