@@ -49,6 +49,7 @@ struct KeyPlan {
     std::string keys;           // key-script text; empty: nothing to type
     PromptParameters target{};  // the parameters once the keys are typed
     std::string refused;        // why a gesture types nothing, when there is more to say than nothing
+    std::string note;           // what the user should know of the keys typed, when there is something
     [[nodiscard]] bool empty() const { return keys.empty(); }
 };
 

@@ -97,6 +97,7 @@ void Navigator::issue(KeyPlan plan, Goal goal, std::size_t history_index, std::s
         return;
     }
     if (plan.empty()) return;
+    if (!plan.note.empty()) message_ = std::string(what) + ": " + plan.note;
     pending_ = Pending{std::move(plan), goal, history_index, false};
 }
 

@@ -99,6 +99,14 @@ function replayed(name, script, options = []) {
 }
 const replayPicture = (name, script, options) => replayed(name, script, options).picture;
 
+// The bytes of the poster that talwern-replay makes of a script's last view.
+function replayPoster(name, script, size, options) {
+  const poster = path.join(workDir, name + '-poster.png');
+  childProcess.execFileSync(replay, ['--poster', size, poster, ...options],
+                            {input: script, stdio: ['pipe', 'ignore', 'inherit']});
+  return fs.readFileSync(poster);
+}
+
 // --- the page, read back ----------------------------------------------------------
 
 // The canvas shows the screen's rows stretched to 4:3: each screen pixel is
@@ -395,6 +403,23 @@ async function desktop(page) {
   const head = Buffer.from(png.head);
   assert.equal(head.toString('latin1', 1, 4), 'PNG', 'a PNG file');
   assert.deepEqual([head.readUInt32BE(16), head.readUInt32BE(20)], [720, 540], 'the PNG at 4:3');
+  // The poster of the last view, the bytes talwern-replay makes of it;
+  // its button tells how far it has come, and is back once it is made.
+  const poster = await page.evaluate(() => new Promise(resolve => {
+    const button = document.getElementById('save-poster');
+    const said = [];
+    new MutationObserver(() => said.push(button.textContent)).observe(button, {childList: true});
+    Module.talwernPage.handOver = (bytes, kind) => setTimeout(() => resolve({kind, bytes: Array.from(bytes), said,
+                                                                           again: button.textContent}), 0);
+    document.getElementById('poster-size').value = '1024';
+    button.click();
+  }));
+  assert.equal(poster.kind, 'poster');
+  assert.ok(poster.said.includes('Packing…') && poster.said[0].startsWith('Poster '), `the button said ${poster.said}`);
+  assert.equal(poster.again, 'Save poster', 'the button after the poster');
+  assert.ok(Buffer.from(poster.bytes).equals(replayPoster('go', script + '{idle}', '1024x1024',
+                                                                                    ['--shade', 'log', '--palette', 'amber'])),
+            'the poster as talwern-replay makes it');
   await page.focus('#typing');
 
   // The focus shows, and says where typing goes.
@@ -1150,10 +1175,12 @@ async function installed(page) {
   }
 
   // The page's files, which the service worker keeps, are small: the page,
-  // its program, and its sweep's helpers (their worker and module).
+  // its program, and its sweep's helpers (their worker and module). The
+  // program with its movies and posters is most of it (docs/performance.md
+  // gives the bytes of each part).
   const pageFiles = Object.keys(JSON.parse(fs.readFileSync(path.join(webDir, 'talwern-build.json'), 'utf8')).files);
   const bytes = pageFiles.reduce((sum, file) => sum + fs.statSync(path.join(webDir, file)).size, 0);
-  assert.ok(bytes < 512 * 1024, `the page's files take ${bytes} bytes`);
+  assert.ok(bytes < 576 * 1024, `the page's files take ${bytes} bytes`);
 
   // With the server gone the page starts all the same.
   await page.reload();

@@ -6,8 +6,8 @@
 # saved with Print Screen while the program waits at the prompt, then
 # SIGTERM. The recording ends with the key that stopped the sweep, behind
 # the polls before it (the prompt that follows needs no pause, as no poll
-# came between); talwern-replay draws
-# from it the same plane, pixel for pixel, but for the line editor's
+# came between); talwern-replay, run as the window's closing line says,
+# draws from it the same plane, pixel for pixel, but for the line editor's
 # cursor mark, which the window shows while it waits and the replay takes
 # away when its script runs out.
 #
@@ -42,5 +42,15 @@ expect_end "at SIGTERM" 10
 
 grep -Eq '^\{polls [1-9][0-9]*\}x$' <(tail -n 1 session.keys) ||
   fail "the recording does not end with the sweep's key behind its polls: $(cat session.keys)"
+
+# The replay the window's closing line names draws that plane too: for a
+# session ended from outside it names no --console, whose replay would
+# draw its own end (fault 62 as the script runs out at the prompt, and the
+# key prompt) over the status lines.
+hint=$(sed -n 's/^talwern: the session is recorded in session.keys; replay it with: talwern-replay //p' stderr.txt)
+[ "$hint" = "--keys session.keys" ] || fail "the closing line names other options: $(cat stderr.txt)"
+read -ra hinted <<< "$hint"
+timeout 300 "$replay" "${hinted[@]}" --screen hinted.png > hinted.out 2> hinted.err
+cmp -s hinted.png replayed.png || fail "the hinted replay does not draw the window's plane"
 
 end_test "$(grep -Eo '\{polls [0-9]+\}x' session.keys) replayed to the window's plane"

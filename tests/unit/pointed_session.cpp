@@ -2,6 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
+#include "parameters/plot_parameters.hpp"
+#include "plot/plot_frame.hpp"
+#include "test_support.hpp"
+
 namespace talwern::testing {
 
 namespace {
@@ -112,6 +118,21 @@ SessionRun PointedSession::run(const std::string& opening, std::deque<Step> step
     run.log = log.text();
     run.screen = display.last_screen();
     return run;
+}
+
+bool every_label_written(const PromptParameters& view, LabelAxis axis) {
+    FakeDisplay display;
+    const auto screen = std::make_unique<Screen>(display);
+    screen->set_mode(ScreenMode::GraphicsHerc);
+    PlotParameters p;
+    p.xlow = view.xlow;
+    p.xhigh = view.xhigh;
+    p.ylow = view.ylow;
+    p.yhigh = view.yhigh;
+    compute_tick_lengths(p);
+    draw_plot_frame(*screen, p);
+    const std::string row = screen->text_row(axis == LabelAxis::C ? 18 : 1);
+    return row.substr(axis == LabelAxis::C ? 51 : 56, 9) != std::string(9, ' ');
 }
 
 }  // namespace talwern::testing

@@ -48,6 +48,14 @@ struct SessionRun {
     std::vector<std::string> events;  // the notices, as "sweep", "editor", "help" and "prompt"
 };
 
+// Whether the program's full redraw of the view writes all six labels of
+// the axis of c (`LabelAxis::C`) or of x: on a screen of its own, blank
+// before, the sixth label's place (row 18 from column 52, row 1 from
+// column 57) is written. Where the label loop stops at five, the old text
+// would stay there.
+enum class LabelAxis : std::uint8_t { C, X };
+[[nodiscard]] bool every_label_written(const PromptParameters& view, LabelAxis axis);
+
 class PointedSession {
 public:
     explicit PointedSession(Navigator& navigator) : navigator_(navigator) {}

@@ -173,9 +173,17 @@ TEST(Navigator, TwiceAsFarStopsCAtTheBoundedRange) {
     EXPECT_EQ(zoom_out(start_parameters()).keys, "ylow\n-8\n{idle}yhigh\n8\n{idle}go\n");
     // A view that reaches past them already is widened on its other side only.
     const PromptParameters wide = with_bounds(start_parameters(), {-3, -1, -4, 4});
-    // Its xhigh comes on the column of c = 0 (-0.0022 ... 0.0022), where
-    // the decimal nearest 0 that is not 0 goes.
-    EXPECT_EQ(zoom_out(wide).keys, "xhigh\n-0.001\n{idle}ylow\n-8\n{idle}yhigh\n8\n{idle}go\n");
+    // Its xhigh comes on the column of c = 0 (-0.0022 ... 0.0022), where a
+    // decimal near 0 that is not 0 goes: -0.001 and 0.001 would leave the
+    // sixth label undrawn, so one a digit further down.
+    const KeyPlan out = zoom_out(wide);
+    EXPECT_EQ(out.keys, "xhigh\n-0.0001\n{idle}ylow\n-8\n{idle}yhigh\n8\n{idle}go\n");
+    for (const double shorter : {-0.001, 0.001}) {
+        PromptParameters with_it = out.target;
+        with_it.xhigh = shorter;
+        EXPECT_FALSE(testing::every_label_written(with_it, testing::LabelAxis::C)) << shorter;
+    }
+    EXPECT_TRUE(testing::every_label_written(out.target, testing::LabelAxis::C));
 }
 
 TEST(Navigator, BackForwardHomeAndZoomOutWalkTheHistory) {

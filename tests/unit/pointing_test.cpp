@@ -7,7 +7,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
+#include <memory>
+#include <random>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -22,6 +25,8 @@ namespace {
 
 using testing::at_poll;
 using testing::at_prompt;
+using testing::every_label_written;
+using testing::LabelAxis;
 using testing::PointedSession;
 using testing::SessionRun;
 using testing::typed;
@@ -117,6 +122,9 @@ const BoxCase box_cases[] = {
     {"the smallest box", {-2, 0.25, -4, 4}, {120, 80, 122, 82}, {120, 80, 122, 82}},
 };
 
+// The bound each label loop starts at is the shortest decimal on its edge;
+// the one it runs to (xhigh, yhigh) the shortest for which every label of
+// its axis is drawn.
 TEST(ZoomToBox, TheNewBoundsLieOnTheBoxEdgesInTheShortestDecimals) {
     for (const auto& [name, view, box, edges] : box_cases) {
         const KeyPlan plan = zoom_to_box(view_of(view), box);
@@ -134,20 +142,59 @@ TEST(ZoomToBox, TheNewBoundsLieOnTheBoxEdgesInTheShortestDecimals) {
             EXPECT_NE(value, 0) << name << ": " << word << " " << answer;
             const bool column = word == "xlow" || word == "xhigh";
             const int pixel = column ? reference_column(view, value) : reference_row(view, value);
-            EXPECT_FALSE(a_shorter_decimal_lands(answer,
-                                                 [&](double other) {
-                                                     return (column ? reference_column(view, other)
-                                                                    : reference_row(view, other)) == pixel;
-                                                 }))
+            const bool loop_end = word == "xhigh" || word == "yhigh";
+            EXPECT_FALSE(a_shorter_decimal_lands(
+                answer,
+                [&](double other) {
+                    if ((column ? reference_column(view, other) : reference_row(view, other)) != pixel)
+                        return false;
+                    if (!loop_end) return true;
+                    // The double the short decimal reads as.
+                    char text[32];
+                    std::snprintf(text, sizeof text, "%.15g", other);
+                    PromptParameters shorter = plan.target;
+                    (column ? shorter.xhigh : shorter.yhigh) = std::strtod(text, nullptr);
+                    return every_label_written(shorter, column ? LabelAxis::C : LabelAxis::X);
+                }))
                 << name << ": " << word << " " << answer;
+        }
+        EXPECT_TRUE(every_label_written(plan.target, LabelAxis::C)) << name;
+        EXPECT_TRUE(every_label_written(plan.target, LabelAxis::X)) << name;
+    }
+}
+
+// Random boxes over the start view and the wheel at random points: every
+// view they type draws all six labels of each axis, so none is left over
+// from the plot before.
+TEST(ZoomToBox, EveryLabelIsDrawnAgainAfterAGesture) {
+    std::mt19937 random(7);
+    const auto uniform = [&](int low, int high) {
+        return std::uniform_int_distribution<int>(low, high)(random);
+    };
+    for (int i = 0; i < 40; ++i) {
+        const PlanePoint a{uniform(50, 500), uniform(0, 222)}, b{uniform(50, 500), uniform(0, 222)};
+        const KeyPlan box = zoom_to_box(start_parameters(), box_between(a, b));
+        const KeyPlan wheel = zoom_in_at(start_parameters(), a);
+        for (const KeyPlan* plan : {&box, &wheel}) {
+            if (plan->empty()) continue;
+            EXPECT_TRUE(every_label_written(plan->target, LabelAxis::C)) << plan->keys;
+            EXPECT_TRUE(every_label_written(plan->target, LabelAxis::X)) << plan->keys;
         }
     }
 }
 
-TEST(ZoomToBox, ThePixelOfZeroGivesTheNearestShortDecimalBesideIt) {
-    // Row 111 of the start view holds x from about -0.018 to 0.018.
+TEST(ZoomToBox, ThePixelOfZeroGivesAShortDecimalBesideIt) {
+    // Row 111 of the start view holds x from about -0.018 to 0.018; of its
+    // shortest decimals, -0.01 and 0.01 leave the sixth label of the new
+    // view undrawn, so the top edge takes one of a digit further down.
     const KeyPlan plan = zoom_to_box(start_parameters(), {200, 111, 300, 180});
-    EXPECT_NE(plan.keys.find("yhigh\n-0.01\n"), std::string::npos) << plan.keys;
+    EXPECT_NE(plan.keys.find("yhigh\n0.001\n"), std::string::npos) << plan.keys;
+    for (const double shorter : {-0.01, 0.01}) {
+        PromptParameters with_it = plan.target;
+        with_it.yhigh = shorter;
+        EXPECT_EQ(reference_row(bounds_of(start_parameters()), shorter), 111);
+        EXPECT_FALSE(every_label_written(with_it, LabelAxis::X)) << shorter;
+    }
 }
 
 // A box the program then draws: typed through the program's own dialogue,

@@ -59,6 +59,26 @@ TEST(WindowPlayedKeys, PollsThatAReadWaitingWouldNeverPassGiveTheScriptUp) {
     EXPECT_FALSE(keys.playing());
 }
 
+// At the key prompt an {idle} can never pass, as its read is not the line
+// editor's: talwern-replay stops such a run as stuck, and the window gives
+// the script up and takes the user's key. A {wait} passes there.
+TEST(WindowPlayedKeys, AtTheKeyPromptAnIdleGivesTheScriptUpAndAWaitPasses) {
+    struct Case {
+        const char* script;
+        char taken;
+        bool given_up;
+    };
+    for (const Case c : {Case{"{idle}z", 'u', true}, Case{"{wait}z", 'z', false}}) {
+        const ProgramClock clock;
+        KeyQueue keys(KeyQueue::Discard::DropsKeys);
+        keys.push({'u', 22});
+        keys.play(parse_key_script(c.script), clock);
+        keys.key_prompt_shown(true);
+        EXPECT_EQ(taken_text(keys, Wait::Yes, 1), std::string(1, c.taken)) << c.script;
+        EXPECT_EQ(keys.take_given_up(), c.given_up) << c.script;
+    }
+}
+
 TEST(WindowPlayedKeys, ADiscardDropsTheKeysReadyAndTheRestFollowTheirPause) {
     const ProgramClock clock;
     KeyQueue keys(KeyQueue::Discard::DropsKeys);

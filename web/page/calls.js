@@ -127,6 +127,8 @@ export const page = {
       download('image/png', 'talwern.png');
     } else if (kind === 'movie') {
       download('image/apng', 'talwern-movie.png');
+    } else if (kind === 'poster') {
+      download('image/png', 'talwern-poster.png');
     } else if (kind === 'link') {
       linkMade(bytes);
     }

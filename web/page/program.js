@@ -123,3 +123,28 @@ export function saveMovie() {
 export function savePng() {
   if (state.ready) Module._talwern_save_png();
 }
+
+// A poster of the last view the prompt showed, `size` pixels square,
+// shaded by the logarithm of its counts: counted a few columns at a time,
+// so that the page has its turns and `shown(share)` can tell how far it
+// has come (1 while its PNG is packed), then handed over as a 'poster'
+// and `ended()` called. False when the prompt has not been shown yet.
+export function savePoster(size, shown, ended) {
+  if (!state.ready || !Module._talwern_poster_begin(size, size)) return false;
+  const step = () => {
+    const until = performance.now() + 40;
+    let share = 0;
+    do share = Module._talwern_poster_step(8); while (share < 1 && performance.now() < until);
+    shown(share);
+    if (share < 1) {
+      setTimeout(step, 0);
+    } else {
+      setTimeout(() => {
+        Module._talwern_poster_finish(1);
+        ended();
+      }, 0);
+    }
+  };
+  setTimeout(step, 0);
+  return true;
+}

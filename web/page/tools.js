@@ -1,5 +1,6 @@
 // The page's tools: where typing goes, fullscreen, starting again, the
-// palette, the PNG and the link, and the page's state in the status line.
+// palette, the PNG, the poster and the link, and the page's state in the
+// status line.
 import {byId, requestRestart, state, stored, tell} from './state.js';
 import * as program from './program.js';
 
@@ -84,6 +85,25 @@ export function choosePalette() {
   program.setPalette(paletteChoice.value);
 }
 
+// The poster's button says how far it has come, and takes no second
+// poster until the first is handed over.
+function savePoster() {
+  const button = byId('save-poster');
+  const shown = share => {
+    button.textContent = share < 1 ? `Poster ${Math.floor(share * 100)}%` : 'Packing…';
+  };
+  const ended = () => {
+    button.textContent = 'Save poster';
+    button.disabled = false;
+  };
+  if (program.savePoster(Number(byId('poster-size').value), shown, ended)) {
+    button.disabled = true;
+    shown(0);
+  } else {
+    tell('A poster draws the last view the prompt showed: none has been shown yet.');
+  }
+}
+
 export function startTools() {
   // A click on a tool leaves the keyboard where it was.
   for (const button of byId('tools').querySelectorAll('button'))
@@ -93,5 +113,6 @@ export function startTools() {
   byId('save-movie').addEventListener('click', () => {
     if (program.saveMovie() === 0) tell('No movie yet: a frame is made each time a sweep ends.');
   });
+  byId('save-poster').addEventListener('click', savePoster);
   byId('link').addEventListener('click', program.makeLink);
 }

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <utility>
 
 namespace talwern {
 
@@ -36,9 +37,8 @@ constexpr mode_t new_file_mode = 0666;
 
 }  // namespace
 
-OutputFile::OutputFile(const std::string& path, const OutputTarget& target, CleanupSlot& cleanup,
-                       std::string& error)
-    : path_(path), cleanup_(cleanup) {
+OutputFile::OutputFile(std::string path, const OutputTarget& target, CleanupSlot& cleanup, std::string& error)
+    : path_(std::move(path)), cleanup_(cleanup) {
     switch (target.kind) {
         case OutputTarget::Kind::Descriptor:
             // The stream as it was opened: a file opened to append is

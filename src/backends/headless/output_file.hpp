@@ -27,7 +27,7 @@ class OutputFile {
 public:
     // Makes the temporary file for `target` or opens its stream; on
     // failure `error` says why and the file is not open.
-    OutputFile(const std::string& path, const OutputTarget& target, CleanupSlot& cleanup, std::string& error);
+    OutputFile(std::string path, const OutputTarget& target, CleanupSlot& cleanup, std::string& error);
     ~OutputFile();
     OutputFile(const OutputFile&) = delete;
     OutputFile& operator=(const OutputFile&) = delete;

@@ -278,9 +278,10 @@ ReplayRequest checked(CommandLine line) {
         request.framing = framing_of(line);
         if (line.palette) {
             request.palette = palette_of(*line.palette);
-            if (*format == PictureFormat::Pbm && !poster)
+            if (*format == PictureFormat::Pbm && !poster) {
                 throw UsageError{"--palette " + *line.palette +
                                  ": a PBM picture has no colours; name it .png"};
+            }
         }
     }
     check_poster(line, request);

@@ -61,7 +61,7 @@ std::string settings_path() {
 namespace {
 
 // Far more than the settings take; a file past it is not settings.
-constexpr std::size_t largest_settings = 64 * 1024;
+constexpr std::size_t largest_settings = std::size_t{64} * 1024;
 
 struct SettingLine {
     std::string name;  // empty for a blank line or a comment

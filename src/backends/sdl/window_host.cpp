@@ -177,8 +177,15 @@ int run_program(const WindowOptions& options, const WindowSettings& remembered) 
                 display.attach(started.screen());
                 relay.attach(&started.screen());
             });
+            // A replay with --console draws the report and the key prompt,
+            // which the window showed only where the program ended itself;
+            // a session the host ended shows neither, and its replay must
+            // not draw them over the last picture.
+            const bool prompted = outcome.kind == EndKind::Fault || outcome.kind == EndKind::Stop ||
+                                  outcome.kind == EndKind::Break;
             if (recorder)
-                tell_user(replay_hint(recording_path(options.record_path, session), console, window));
+                tell_user(
+                    replay_hint(recording_path(options.record_path, session), console && prompted, window));
             // After a fault, at the window's own keyboard, the key that
             // leaves the end's screen starts the next session.
             if (!window_keys || !console || outcome.kind != EndKind::Fault) return outcome.exit_status;

@@ -2,7 +2,9 @@
 
 #include <emscripten.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -19,6 +21,7 @@
 #include "host_common/picture/png.hpp"
 #include "host_common/session/session_relay.hpp"
 #include "host_common/web_workers/web_workers.hpp"
+#include "poster/poster.hpp"
 #include "services/tones/tone_player.hpp"
 
 namespace talwern {
@@ -78,11 +81,17 @@ public:
 };
 
 // The notices the page's script follows itself: its buttons and status.
+// The parameters of the last prompt are the view a poster draws.
 class PageNotices final : public ProgramNotices {
 public:
-    void waiting_at_prompt(const PromptParameters& parameters) override { page_calls::at_prompt(parameters); }
+    void waiting_at_prompt(const PromptParameters& parameters) override {
+        last_prompt = parameters;
+        page_calls::at_prompt(parameters);
+    }
     void entered(Activity activity) override { page_calls::activity(activity, true); }
     void left(Activity activity) override { page_calls::activity(activity, false); }
+
+    std::optional<PromptParameters> last_prompt;
 };
 
 struct Page {
@@ -98,7 +107,8 @@ struct Page {
     PageDisplay display;
     DomKeyTranslator translator;
     WebWorkers helpers{page_calls::wait_for_helper};
-    std::optional<KeyScript> link;  // to play at the start of the next run
+    std::optional<KeyScript> link;      // to play at the start of the next run
+    std::unique_ptr<PosterJob> poster;  // the poster being made
 };
 
 Page& page() {
@@ -282,6 +292,44 @@ EMSCRIPTEN_KEEPALIVE int talwern_save_movie() {
     const talwern::Movie& movie = talwern::page().display.movie();
     if (!movie.empty()) talwern::page_calls::hand_over(movie.file(), "movie");
     return static_cast<int>(movie.frames());
+}
+
+// A poster of the last view the prompt showed, of `width` x `height`:
+// false when there is none or the size is refused. The page then counts
+// it a few columns at a time with talwern_poster_step, having its turn
+// between them, and hands it over with talwern_poster_finish.
+EMSCRIPTEN_KEEPALIVE int talwern_poster_begin(int width, int height) {
+    using namespace talwern;
+    Page& p = page();
+    p.poster.reset();
+    if (!p.notices.last_prompt) return 0;
+    try {
+        p.poster = std::make_unique<PosterJob>(*p.notices.last_prompt, PosterSize{width, height});
+    } catch (const PosterError&) {
+        return 0;
+    }
+    return 1;
+}
+
+// Counts some more of the poster's columns; the share of them done.
+EMSCRIPTEN_KEEPALIVE double talwern_poster_step(int columns) {
+    using namespace talwern;
+    PosterJob* const job = page().poster.get();
+    if (job == nullptr) return 1;
+    (void)job->count_some(static_cast<std::uint64_t>(std::max(columns, 1)));
+    return static_cast<double>(job->columns_done()) / static_cast<double>(job->columns());
+}
+
+// Hands the page the poster's PNG, in the screen's palette, shaded by the
+// logarithm of its counts (`log_shade`) or in proportion to them.
+EMSCRIPTEN_KEEPALIVE void talwern_poster_finish(int log_shade) {
+    using namespace talwern;
+    Page& p = page();
+    if (!p.poster || p.poster->columns_done() < p.poster->columns()) return;
+    const std::string png = poster_png(p.poster->counts(), log_shade != 0 ? Shade::Log : Shade::Linear,
+                                       palette_colours(p.display.palette()));
+    p.poster.reset();
+    page_calls::hand_over(png, "poster");
 }
 
 }  // extern "C"

@@ -1,12 +1,12 @@
 #include "host_common/files/whole_file.hpp"
 
 #include <fcntl.h>
-#include <limits.h>
 #include <sys/random.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstring>
 #include <deque>
 

@@ -108,9 +108,9 @@ private:
 };
 
 // The message that tells, as a recording closes, where it is and how the
-// runner replays it as the session ran: with --console where the session's
-// reports and key prompt were on the screen, with --no-graphics where it
-// had no window.
+// runner replays it to the session's last picture: with --console where the
+// session's end drew its report and key prompt on the screen, with
+// --no-graphics where it had no window.
 [[nodiscard]] std::string replay_hint(const std::string& path, bool console, bool graphics);
 
 }  // namespace talwern
