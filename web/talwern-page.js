@@ -9,7 +9,7 @@ import {offerLink} from './page/link.js';
 import {startStrip, updateCommands} from './page/keys.js';
 import {takeCalls} from './page/program.js';
 import {placeCanvas, startFrames, startScreen} from './page/screen.js';
-import {byId, state} from './page/state.js';
+import {state} from './page/state.js';
 import {offerPalettes, showFocus, startTools, touchFirst} from './page/tools.js';
 import './page/pointing.js';
 
@@ -17,7 +17,6 @@ startTools();
 startStrip(touchFirst);
 startScreen();
 updateCommands();
-if (!touchFirst) byId('typing').focus();
 showFocus();
 startFrames();
 

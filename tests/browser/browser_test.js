@@ -366,6 +366,8 @@ const prompt = {row: 21, column: 55};
 
 async function desktop(page) {
   await open(page);
+  // At a desktop the page leaves the focus where the browser put it.
+  assert.notEqual(await page.evaluate(() => document.activeElement.id), 'typing', 'the focus at load');
   await page.focus('#typing');
 
   // The default sweep, drawn as talwern-replay draws it.
@@ -376,6 +378,20 @@ async function desktop(page) {
   assert.equal(await page.evaluate(() => Module.talwernPage.toneLog.at(-1)), 1193182 / 17045, 'the 70 Hz tone');
   assert.match(await spokenText(page), /^Xlow=-2\.000000, {3}Xhigh= 0\.250000\. Ylow=-4\.000000, {3}Yhigh= 4\.000000\. npts= {4}150 {4}from= {2}50 to= 75\. item to change:$|^item to change:$/,
                'the status lines and the prompt, spoken');
+
+  // The command buttons' names say their values, and the values are no
+  // live regions of their own.
+  const commandTree = await page.accessibility.snapshot({root: await page.$('#commands'), interestingOnly: false});
+  const commandNodes = [];
+  const gather = node => {
+    commandNodes.push(node);
+    for (const child of node.children || []) gather(child);
+  };
+  gather(commandTree);
+  assert.deepEqual(commandNodes.filter(node => node.role === 'button').map(node => node.name).slice(0, 8),
+                   ['xlow -2', 'xhigh 0.25', 'ylow -4', 'yhigh 4', 'npts 150', 'from 50', 'to 75', 'go'],
+                   "the command buttons' names");
+  assert.deepEqual(commandNodes.filter(node => node.live).map(node => node.role), [], 'live regions among the commands');
 
   // The palettes colour what the canvas shows, and the page keeps the
   // choice; the PNG is the screen at 4:3.
@@ -522,6 +538,9 @@ async function desktop(page) {
   await until(page, 'the help page in the text mode', () => Module.talwernPage.shownRows() === 350);
   await untilWaitingForKey(page);
   assert.match(await spokenText(page), /To adjust the parameters/, 'the help page, spoken');
+  assert.deepEqual(await page.evaluate(() => Array.from(document.querySelectorAll('#spoken p'), line => line.textContent)),
+                   (await mirrorText(page)).split('\n').map(row => row.trim()).filter(Boolean),
+                   'the help page spoken as its lines');
   await type(page, ' ');
   await untilWaitingForKey(page);
   script += '{idle}npts\n20000\nto\n32767\ngo\n{polls 1000}x{idle}clear\nhelp\n{polls 10} {idle}';
@@ -598,10 +617,18 @@ async function expectFits(page, what) {
   assert.deepEqual(fits, {wide: true, screen: true, strip: true, commands: true}, `${what}: the page fits the window`);
 }
 
+// The status line's height and the command buttons' widths.
+const layoutOf = page => page.evaluate(() => ({
+  status: document.getElementById('status').getBoundingClientRect().height,
+  buttons: Array.from(document.querySelectorAll('#commands button[data-word]'),
+                      button => button.getBoundingClientRect().width),
+}));
+
 // A whole session typed on the key strip and the command buttons. Each
 // button types Esc (which erases what the line holds), its word and Enter.
 async function phone(page) {
   await open(page);
+  const startLayout = await layoutOf(page);
   assert.equal(await page.evaluate(() => !document.getElementById('strip').hidden), true, 'the key strip on a phone');
   await expectFits(page, 'portrait');
   let script = '';
@@ -629,8 +656,8 @@ async function phone(page) {
   await tapKeys(page, ['e', '0', 'Home', 'Ins', '1', 'End', 'Tab', 'Backspace', 'Enter']);
   await untilWaitingForKey(page);
   script += '{Esc}yhigh\n{idle}e0{Home}{Ins}1{End}{Tab}{Backspace}\n{idle}';
-  assert.equal(await page.evaluate(() => document.querySelector('output[data-value=xlow]').textContent), '-1.5');
-  assert.equal(await page.evaluate(() => document.querySelector('output[data-value=npts]').textContent), '200');
+  assert.equal(await page.evaluate(() => document.querySelector('[data-value=xlow]').textContent), '-1.5');
+  assert.equal(await page.evaluate(() => document.querySelector('[data-value=npts]').textContent), '200');
 
   // The sweep, too short to catch between two looks: the buttons' state is
   // taken as the sweep begins.
@@ -648,6 +675,8 @@ async function phone(page) {
   script += '{Esc}go\n{idle}';
   await expectSameScreen(page, 'phone', script, 'a session on the strip and the buttons', {cursor: prompt});
   await expectFits(page, 'portrait, after the session');
+  assert.deepEqual((await layoutOf(page)).buttons, startLayout.buttons,
+                   "the command buttons' widths, as their values changed");
   await page.screenshot({path: path.join(workDir, 'phone.png')});
 
   // Ctrl-T shows the function-key line in row 25; Ctrl-Break at the
@@ -659,16 +688,17 @@ async function phone(page) {
   await untilWaitingForKey(page);
   script += '{Ctrl-T}{Esc}{Ctrl-Break}';
   await expectSameScreen(page, 'phone-break', script, 'Ctrl-Break on the strip', {options: ['--console']});
-  // Its key prompt takes a tap on the strip; then a tap on the screen
-  // starts the program again, and the page types the view that the break
-  // left back in where the user sees it.
-  await tapKey(page, 'Enter');
+  // A tap on the screen is its key prompt's key; then another starts the
+  // program again, and the page types the view that the break left back
+  // in where the user sees it.
+  await page.tap('#typing');
   await untilEnded(page);
   assert.match(await statusText(page), /^Ctrl-C ended the session \(\*Break\*\); the view is kept for the next session\. /);
+  assert.equal((await layoutOf(page)).status, startLayout.status, "the status line's height, with a longer line");
   await page.tap('#typing');
   await untilRunning(page);
   await untilWaitingForKey(page);
-  assert.deepEqual(await page.evaluate(() => Array.from(document.querySelectorAll('#commands output'))
+  assert.deepEqual(await page.evaluate(() => Array.from(document.querySelectorAll('#commands [data-value]'))
       .map(output => output.textContent)), ['-1.5', '0.25', '-4', '1', '200', '50', '75'], 'the view kept');
   const restored = scriptOfLink(await makeLink(page));
   await expectSameScreen(page, 'restored', restored, 'the view typed in again', {cursor: prompt});
@@ -758,6 +788,7 @@ async function links(page) {
   await page.goto(origin() + '/#keys=' + encodeURIComponent(endless));
   await until(page, "the link's endless sweep", () => document.body.dataset.activity === 'sweep');
   assert.equal(await statusText(page), 'Playing the link…');
+  await page.focus('#typing');
   await type(page, 'q');
   await untilWaitingForKey(page);
   assert.equal(await page.evaluate(() => document.body.dataset.link), 'stopped', 'the link stopped by a key');
@@ -855,7 +886,7 @@ async function links(page) {
 // --- pointing, a fault, and starting again -----------------------------------------------------
 
 const shownValues = page => page.evaluate(() => Object.fromEntries(
-    Array.from(document.querySelectorAll('#commands output')).map(output => [output.dataset.value,
+    Array.from(document.querySelectorAll('#commands [data-value]')).map(output => [output.dataset.value,
                                                                              Number(output.textContent)])));
 
 const screenRect = page => page.evaluate(() => {
@@ -923,12 +954,12 @@ async function untilViewChanged(page, before) {
   try {
     await page.waitForFunction(before => document.body.dataset.activity === 'prompt' &&
                                    document.body.dataset.waiting === 'key' &&
-                                   document.querySelector('output[data-value=xlow]').textContent !== before &&
+                                   document.querySelector('[data-value=xlow]').textContent !== before &&
                                    !document.getElementById('home').disabled, {timeout: 60000},
                                String(before));
   } catch (error) {
     const state = await page.evaluate(() => JSON.stringify({...document.body.dataset,
-                                                            xlow: document.querySelector('output[data-value=xlow]').textContent,
+                                                            xlow: document.querySelector('[data-value=xlow]').textContent,
                                                             home: document.getElementById('home').disabled}));
     throw new Error(`the view never changed from xlow ${before} (the page: ${state}); ${error.message}`);
   }

@@ -232,8 +232,13 @@ byId('stop-yes').addEventListener('click', () => {
 byId('stop-no').addEventListener('click', () => { stopAsk.hidden = true; });
 
 // The values as the program holds them at the prompt: a double as the
-// shortest decimal that reads back as it, an integer as it is.
+// shortest decimal that reads back as it, an integer as it is. Each
+// button's name says its value too; the values are not announced as they
+// change (the status line is).
 export function showValues(view) {
-  for (const output of document.querySelectorAll('#commands output[data-value]'))
-    output.textContent = String(view[output.dataset.value]);
+  for (const shown of document.querySelectorAll('#commands [data-value]')) {
+    const value = String(view[shown.dataset.value]);
+    shown.textContent = value;
+    shown.closest('button').setAttribute('aria-label', `${shown.dataset.value} ${value}`);
+  }
 }

@@ -19,8 +19,17 @@ export function showRows(text) {
 
 const rowText = (row, first = 1, last = 80) => (rows[row - 1] || '').slice(first - 1, last).trim();
 
+// What is announced: a text, or lines of text, each its own paragraph.
 function speak(text) {
-  spoken.textContent = text;
+  if (Array.isArray(text)) {
+    spoken.replaceChildren(...text.map(line => {
+      const paragraph = document.createElement('p');
+      paragraph.textContent = line;
+      return paragraph;
+    }));
+  } else {
+    spoken.textContent = text;
+  }
   spokenRows = rows.slice();
 }
 
@@ -49,7 +58,8 @@ export function screenSettled() {
   } else if (what === 'value-editor') {
     speak([20, 21, 22].map(row => rowText(row, 40)).filter(Boolean).join('. '));
   } else if (what === 'help-page') {
-    speak(rows.map(row => row.trim()).filter(Boolean).join('. '));
+    // The help page is read as the lines of text it is.
+    speak(rows.map(row => row.trim()).filter(Boolean));
   } else {
     // The report and the key prompt: the rows they changed.
     speak(rows.filter((row, i) => row !== spokenRows[i]).map(row => row.trim()).filter(Boolean).join('. '));

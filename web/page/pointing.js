@@ -4,6 +4,7 @@
 import {byId, requestRestart, state, tell} from './state.js';
 import {canvas, plane} from './screen.js';
 import * as program from './program.js';
+import {press} from './keys.js';
 import {startAudio} from './tones.js';
 import {showFresh} from './tools.js';
 
@@ -51,6 +52,11 @@ typing.addEventListener('pointerdown', event => {
   startAudio();
   if (!state.running) {
     requestRestart();
+    return;
+  }
+  if (document.body.dataset.activity === 'key-prompt') {
+    // The key prompt asks for any key: a tap (or a click) is one.
+    if (event.button === 0) press({code: 'Space', key: ' '});
     return;
   }
   const left = program.calls.button.left;

@@ -1,10 +1,11 @@
 // The numbers of the page's calls in (page_calls.hpp), handed to the page's
 // script as it starts (web/page/program.js), so that none of them is
-// written down twice.
+// written down twice. Written out by hand rather than with the standard
+// library's strings, which would cost the page's module some kilobytes.
 #include <emscripten.h>
 
-#include <string>
-#include <utility>
+#include <cstddef>
+#include <initializer_list>
 
 #include "backends/web/page_calls.hpp"
 #include "navigation/navigator.hpp"
@@ -14,23 +15,57 @@ namespace {
 using talwern::PointerButton;
 using namespace talwern::page_calls;
 
-using Named = std::pair<const char*, int>;
-
-// {"name":number,...}
-template <std::size_t count>
-std::string object_of(const Named (&members)[count]) {
-    std::string text = "{";
-    for (const auto& [name, number] : members) {
-        if (text.size() > 1) text += ',';
-        text += '"';
-        text += name;
-        text += "\":";
-        text += std::to_string(number);
-    }
-    return text + '}';
-}
+struct Named {
+    const char* name;
+    int number;
+};
 
 constexpr int number(auto value) { return static_cast<int>(value); }
+
+// JSON text in a buffer of its own, far larger than the numbers need.
+class Json {
+public:
+    // "key":{"name":number,...}, after a comma where one is due.
+    void add_object(const char* key, std::initializer_list<Named> members) {
+        add(size_ > 1 ? ",\"" : "\"");
+        add(key);
+        add("\":{");
+        bool first = true;
+        for (const Named& member : members) {
+            add(first ? "\"" : ",\"");
+            first = false;
+            add(member.name);
+            add("\":");
+            add(member.number);
+        }
+        add("}");
+    }
+    const char* closed() {
+        add("}");
+        text_[size_] = '\0';
+        return text_;
+    }
+
+private:
+    void add(const char* text) {
+        while (*text != '\0' && size_ + 1 < sizeof text_) text_[size_++] = *text++;
+    }
+    void add(int value) {
+        char digits[12];
+        std::size_t count = 0;
+        const bool negative = value < 0;
+        unsigned magnitude = negative ? 0u - static_cast<unsigned>(value) : static_cast<unsigned>(value);
+        do {
+            digits[count++] = static_cast<char>('0' + magnitude % 10);
+            magnitude /= 10;
+        } while (magnitude != 0);
+        if (negative) add("-");
+        while (count > 0 && size_ + 1 < sizeof text_) text_[size_++] = digits[--count];
+    }
+
+    char text_[512] = "{";
+    std::size_t size_ = 1;
+};
 
 }  // namespace
 
@@ -39,25 +74,29 @@ extern "C" {
 // The numbers as JSON text: {"pointer": {...}, "button": {...}, "keyFlags":
 // {...}, "navigate": {...}}.
 EMSCRIPTEN_KEEPALIVE const char* talwern_call_numbers() {
-    static const std::string numbers =
-        R"({"pointer":)" +
-        object_of({Named{"pressed", number(PointerEvent::Pressed)},
-                   Named{"moved", number(PointerEvent::Moved)},
-                   Named{"released", number(PointerEvent::Released)},
-                   Named{"wheel", number(PointerEvent::Wheel)}}) +
-        R"(,"button":)" +
-        object_of({Named{"left", number(PointerButton::Left)}, Named{"right", number(PointerButton::Right)},
-                   Named{"middle", number(PointerButton::Middle)}, Named{"back", number(PointerButton::Back)},
-                   Named{"forward", number(PointerButton::Forward)}}) +
-        R"(,"keyFlags":)" +
-        object_of({Named{"shift", key_shift}, Named{"ctrl", key_ctrl}, Named{"alt", key_alt},
-                   Named{"altGraph", key_alt_graph}, Named{"numLock", key_num_lock},
-                   Named{"rightAltAlone", key_right_alt_held}}) +
-        R"(,"navigate":)" +
-        object_of({Named{"back", number(Navigate::Back)}, Named{"home", number(Navigate::Home)},
-                   Named{"forward", number(Navigate::Forward)}}) +
-        "}";
-    return numbers.c_str();
+    static Json json;
+    static const char* const numbers = [] {
+        json.add_object("pointer", {{"pressed", number(PointerEvent::Pressed)},
+                                    {"moved", number(PointerEvent::Moved)},
+                                    {"released", number(PointerEvent::Released)},
+                                    {"wheel", number(PointerEvent::Wheel)}});
+        json.add_object("button", {{"left", number(PointerButton::Left)},
+                                   {"right", number(PointerButton::Right)},
+                                   {"middle", number(PointerButton::Middle)},
+                                   {"back", number(PointerButton::Back)},
+                                   {"forward", number(PointerButton::Forward)}});
+        json.add_object("keyFlags", {{"shift", key_shift},
+                                     {"ctrl", key_ctrl},
+                                     {"alt", key_alt},
+                                     {"altGraph", key_alt_graph},
+                                     {"numLock", key_num_lock},
+                                     {"rightAltAlone", key_right_alt_held}});
+        json.add_object("navigate", {{"back", number(Navigate::Back)},
+                                     {"home", number(Navigate::Home)},
+                                     {"forward", number(Navigate::Forward)}});
+        return json.closed();
+    }();
+    return numbers;
 }
 
 }  // extern "C"
