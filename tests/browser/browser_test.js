@@ -723,7 +723,7 @@ async function phone(page) {
   const touched = scriptOfLink(await makeLink(page));
   await expectSameScreen(page, 'touched', touched, 'after a one-finger zoom', {cursor: prompt});
 
-  // Two fingers drawn apart zoom in twice as close.
+  // Two fingers drawn three times as far apart zoom in three times as close.
   const cdp = await page.createCDPSession();
   const centre = await pagePoint(page, 275, 111);
   const fingers = apart => [{x: centre.x - apart, y: centre.y, id: 0}, {x: centre.x + apart, y: centre.y, id: 1}];
@@ -734,7 +734,9 @@ async function phone(page) {
   await untilViewChanged(page, zoomed.xlow);
   const pinched = await shownValues(page);
   const narrower = (pinched.xhigh - pinched.xlow) / (zoomed.xhigh - zoomed.xlow);
-  assert.ok(narrower > 0.45 && narrower < 0.55, `a pinch zooms in twice as close, not ${narrower}`);
+  // The box is a third of the plot's 450 columns, to the pixel, give or take
+  // the pixel the bounds' shortest decimals may leave each side.
+  assert.ok(Math.abs(narrower * 450 - 150) <= 1, `a pinch zooms in three times as close, not ${1 / narrower}`);
 }
 
 // --- links ---------------------------------------------------------------------------------
