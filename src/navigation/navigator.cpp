@@ -298,18 +298,24 @@ void Navigator::go_home() {
           Goal::NewView, 0, "Cannot go home");
 }
 
+// The part of the picture that a drag or two fingers take the view to, as
+// zoom_to_pixels will, on the plane; none where the view stays.
+std::optional<PixelBox> Navigator::view_box(PixelBox box) const {
+    if (!at_prompt_) return std::nullopt;
+    box = with_c_bounded(*at_prompt_, box);
+    if (box == plot_box) return std::nullopt;
+    return on_plane(box);
+}
+
 std::optional<PixelBox> Navigator::box() const {
     switch (drag_) {
         case Drag::Dragging: return cut_to(box_between(drag_from_, drag_to_), plot_box);
         case Drag::Panning: {
-            if (drag_to_ == drag_from_) return std::nullopt;
             const int dx = drag_to_.x - drag_from_.x, dy = drag_to_.y - drag_from_.y;
-            return on_plane(
+            return view_box(
                 {plot_box.left - dx, plot_box.top - dy, plot_box.right - dx, plot_box.bottom - dy});
         }
-        case Drag::Fingers:
-            if (fingers_box_ == plot_box) return std::nullopt;
-            return on_plane(fingers_box_);
+        case Drag::Fingers: return view_box(fingers_box_);
         case Drag::None:
         case Drag::Pressed: return std::nullopt;
     }

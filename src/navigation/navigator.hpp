@@ -137,6 +137,7 @@ private:
     void move_in_history(std::size_t index, Goal goal);
     void issue(KeyPlan plan, Goal goal, std::size_t history_index, std::string_view what);
     [[nodiscard]] PlanStart plan_start() const;
+    [[nodiscard]] std::optional<PixelBox> view_box(PixelBox box) const;
 
     SessionWatch watch_;
     std::optional<Activity> activity_;  // none between the activities, and before the first prompt

@@ -183,10 +183,6 @@ KeyPlan zoom_out(const PromptParameters& view, PlanStart start) {
     return plan_for_pixels(view, twice, start, CRange::StopAtBounded);
 }
 
-namespace {
-
-// The box moved, and cut where it must, so that its columns reach no
-// farther past the bounded range of c than the plot's own do.
 PixelBox with_c_bounded(const PromptParameters& view, PixelBox box) {
     HiddenRedraw redraw;
     if (!redraw.draw(view)) return box;
@@ -214,8 +210,6 @@ PixelBox with_c_bounded(const PromptParameters& view, PixelBox box) {
     box.right = static_cast<int>(std::min(right, highest));
     return box;
 }
-
-}  // namespace
 
 KeyPlan zoom_to_pixels(const PromptParameters& view, PixelBox box, PlanStart start) {
     box = with_c_bounded(view, box);

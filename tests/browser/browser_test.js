@@ -1095,6 +1095,31 @@ async function movie(page) {
   assert.equal(saved.kind, 'movie');
   assert.ok(Buffer.from(saved.bytes).equals(fs.readFileSync(pageMovie)), 'the page\'s movie is talwern-replay\'s');
 
+  // In the afterglow the points a redraw takes away glow for a while, dimmer
+  // and dimmer, then are dark: the fade the window shows, on the page.
+  const swept = replayPicture('swept', 'go\n{idle}').lit;
+  const cleared = replayPicture('cleared', 'go\n{idle}clear\n{idle}').lit;
+  const gone = swept.findIndex((lit, i) => lit === 1 && cleared[i] === 0);
+  const glowing = untilPainted(page);
+  await page.select('#palette', 'afterglow');
+  await glowing;
+  await type(page, 'clear\n');
+  const at = [gone % width, Math.floor(gone / width)];
+  await until(page, 'a cleared point to glow dimmer than lit', ([x, y]) => {
+    const canvas = document.getElementById('screen');
+    const column = Math.floor((x + 0.5) * canvas.width / 720), row = Math.floor((y + 0.5) * canvas.height / 348);
+    const green = canvas.getContext('2d').getImageData(column, row, 1, 1).data[1];
+    return green > 0 && green < 0xFF;
+  }, at);
+  await until(page, 'the cleared point to fade to dark', ([x, y]) => {
+    const canvas = document.getElementById('screen');
+    const column = Math.floor((x + 0.5) * canvas.width / 720), row = Math.floor((y + 0.5) * canvas.height / 348);
+    return canvas.getContext('2d').getImageData(column, row, 1, 1).data.slice(0, 3).every(channel => channel === 0);
+  }, at);
+  await untilWaitingForKey(page);
+  expectSamePicture(await canvasPicture(page, 348), replayPicture('cleared', 'go\n{idle}clear\n{idle}'),
+                    'the afterglow faded', prompt);
+
   const options = ['--crop', 'plot', '--aspect'];
   const file = path.join(workDir, 'movie.png');
   childProcess.execFileSync(replay, ['--movie', file, '--frame-ms', '300', ...options],

@@ -6,14 +6,17 @@
 #     whole pixels: a box shows the part that will fill the plot while it
 #     is dragged, nothing is typed until it is let go, and then the bounds
 #     are typed as a user would;
+#   - over the plot the pointer has a shape of its own, the crosshair, and
+#     the same shape wherever it is on the plot (where CURSOR_SHAPE, which
+#     reads the pointer's shape from the X server, is not -);
 #   - the recording of the session, replayed by talwern-replay, draws the
 #     window's plane pixel for pixel after each drag.
 #
-#   explore.sh TALWERN REPLAY PICTURES_PY WORK_DIR
+#   explore.sh TALWERN REPLAY PICTURES_PY CURSOR_SHAPE WORK_DIR
 set -uo pipefail
-talwern=$1 replay=$2 pictures=$3
+talwern=$1 replay=$2 pictures=$3 cursor_shape=$4
 source "$(dirname "$0")/lib.sh"
-begin_test explore "$4"
+begin_test explore "$5"
 
 # The window's point at the middle of the plane's pixel X, Y, in a window
 # of 960 x 720 that the picture fills.
@@ -81,6 +84,32 @@ xdotool mousemove --window "$window" $(at 500 222)
 until_title "TALWERN - c = 0.25, x = -4" "the bottom right corner"
 xdotool mousemove --window "$window" $(at 20 300)
 until_title "TALWERN" "off the plot"
+
+# The pointer's shape: SHAPE WHAT: until it is SHAPE (or, with !SHAPE,
+# until it is not), for at most 10 seconds.
+until_shape() {
+  local want=$1 shape
+  for _ in $(seq 1 100); do
+    shape=$("$cursor_shape")
+    if [ "${want#!}" != "$want" ]; then [ "$shape" != "${want#!}" ] && return 0; else [ "$shape" = "$want" ] && return 0; fi
+    sleep 0.1
+  done
+  fail "$2: the pointer's shape stayed $shape"
+  return 1
+}
+if [ "$cursor_shape" != - ]; then
+  arrow=$("$cursor_shape")
+  xdotool mousemove --window "$window" $(at 300 50)
+  until_title "TALWERN - c = -0.75, x = 2.2" "the reading at 300, 50"
+  until_shape "!$arrow" "over the plot"
+  crosshair=$("$cursor_shape")
+  xdotool mousemove --window "$window" $(at 20 300)
+  until_shape "$arrow" "off the plot"
+  xdotool mousemove --window "$window" $(at 480 200)
+  until_shape "$crosshair" "elsewhere over the plot"
+  xdotool mousemove --window "$window" $(at 20 300)
+  until_title "TALWERN" "off the plot"
+fi
 
 # A view with 900 columns and 100 rows to the unit.
 for line in xlow -1.5 xhigh -1 ylow -1.11 yhigh 1.11; do type_line "$line"; done

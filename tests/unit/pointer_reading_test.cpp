@@ -167,6 +167,18 @@ TEST(Pan, NothingPastTheBoundedRangeOfC) {
     expect_on_edges({-2, 0.25, -4, 4}, bounds_of(down.target), {50, -222, 500, 0}, "down");
     EXPECT_EQ(down.target.xlow, -2);
     EXPECT_EQ(down.target.xhigh, 0.25);
+    // The box drawn while dragging is the view the drag will type: none
+    // where it types nothing, stopped at 0.25 where it stops.
+    Navigator start;
+    start.waiting_at_prompt(start_parameters());
+    start.pressed(PointerButton::Middle, {200, 100});
+    start.moved({260, 100});
+    EXPECT_FALSE(start.box());
+    Navigator near_the_end;
+    near_the_end.waiting_at_prompt(view_of({-0.8, 0.1, -1.11, 1.11}));
+    near_the_end.pressed(PointerButton::Middle, {300, 100});
+    near_the_end.moved({200, 100});
+    EXPECT_EQ(near_the_end.box(), (PixelBox{125, 0, 575, 222}));
 }
 
 TEST(Pan, AMiddleDragTypesThePanWhenLetGo) {

@@ -137,7 +137,9 @@ export function placement(deviceWidth, deviceHeight, rows) {
 
 // The palettes' names, in the order the program gives them.
 export function paletteNames() {
-  return Module.UTF8ToString(Module._talwern_palette_names()).split('\n').filter(name => name);
+  const names = [];
+  for (let at; (at = Module._talwern_palette_name(names.length)) !== 0;) names.push(Module.UTF8ToString(at));
+  return names;
 }
 
 export function setPalette(name) {
