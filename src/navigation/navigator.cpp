@@ -12,6 +12,43 @@ namespace {
 // left it: the ones a user did not choose.
 bool keeps_the_view(EndKind kind) { return kind == EndKind::Fault || kind == EndKind::Break; }
 
+// The plane's pixels.
+constexpr PixelBox plane_box{0, 0, 719, 347};
+
+PixelBox cut_to(PixelBox box, PixelBox within) {
+    return {std::max(box.left, within.left), std::max(box.top, within.top), std::min(box.right, within.right),
+            std::min(box.bottom, within.bottom)};
+}
+
+// The part of a box on the plane, if any.
+std::optional<PixelBox> on_plane(PixelBox box) {
+    const PixelBox cut = cut_to(box, plane_box);
+    if (cut.left > cut.right || cut.top > cut.bottom) return std::nullopt;
+    return cut;
+}
+
+// The spread of two fingers beyond which the box they make would be
+// thinner than three rows, and the one below which it would reach eight
+// plots away.
+constexpr double widest_spread = 74, narrowest_spread = 0.125;
+
+// The part of the picture that two fingers bring to fill the plot: the
+// pixel under their first middle goes under their middle now, and the
+// picture grows by their spread. Rounded to whole pixels of the box, its
+// size first, so that a drag with no change of spread moves the view by
+// whole pixels and keeps its size.
+PixelBox fingers_box(PlanePoint from, PlanePoint now, double spread) {
+    spread = std::clamp(spread, narrowest_spread, widest_spread);
+    const auto along = [spread](int low, int high, int was, int is) {
+        const long span = std::lround((high - low) / spread);
+        const long first = std::lround(was + (low - is) / spread);
+        return std::pair<int, int>{static_cast<int>(first), static_cast<int>(first + span)};
+    };
+    const auto [left, right] = along(plot_box.left, plot_box.right, from.x, now.x);
+    const auto [top, bottom] = along(plot_box.top, plot_box.bottom, from.y, now.y);
+    return {left, top, right, bottom};
+}
+
 }  // namespace
 
 void Navigator::waiting_at_prompt(const PromptParameters& view) {
@@ -111,18 +148,51 @@ void Navigator::pressed(PointerButton button, PlanePoint point) {
         case PointerButton::Right:
         case PointerButton::Back: go_back(); break;
         case PointerButton::Forward: go_forward(); break;
-        case PointerButton::Middle: break;
+        case PointerButton::Middle:
+            if (!pointing_acts() || !plot_box.contains(point) || drag_ != Drag::None) return;
+            drag_ = Drag::Panning;
+            drag_from_ = drag_to_ = point;
+            break;
     }
 }
 
 void Navigator::moved(PlanePoint point) {
-    if (drag_ == Drag::None) return;
+    if (drag_ == Drag::None || drag_ == Drag::Fingers) return;
     drag_to_ = point;
-    if (point != drag_from_) drag_ = Drag::Dragging;
+    if (drag_ == Drag::Pressed && point != drag_from_) drag_ = Drag::Dragging;
+}
+
+void Navigator::fingers(PlanePoint from, PlanePoint now, double spread) {
+    if (drag_ != Drag::Fingers) {
+        if (!pointing_acts() || !plot_box.contains(from)) return;
+        drag_ = Drag::Fingers;
+    }
+    if (!(spread > 0)) spread = 1;
+    fingers_box_ = fingers_box(from, now, spread);
+}
+
+void Navigator::fingers_lifted() {
+    if (drag_ != Drag::Fingers) return;
+    drag_ = Drag::None;
+    if (!pointing_acts()) return;
+    issue(zoom_to_pixels(*at_prompt_, fingers_box_, plan_start()), Goal::NewView, 0, "No zoom");
+}
+
+std::optional<std::string> Navigator::reading_at(PlanePoint point) {
+    if (ended_ || !at_prompt_ || activity_ == Activity::HelpPage || activity_ == Activity::KeyPrompt)
+        return std::nullopt;
+    return reader_.line_at(*at_prompt_, point);
 }
 
 void Navigator::released(PointerButton button, PlanePoint point) {
-    if (button != PointerButton::Left || drag_ == Drag::None) return;
+    if (drag_ == Drag::Panning && (button == PointerButton::Middle || button == PointerButton::Left)) {
+        drag_ = Drag::None;
+        if (point == drag_from_ || !pointing_acts()) return;
+        issue(pan_by(*at_prompt_, point.x - drag_from_.x, point.y - drag_from_.y, plan_start()),
+              Goal::NewView, 0, "No pan");
+        return;
+    }
+    if (button != PointerButton::Left || drag_ == Drag::None || drag_ == Drag::Fingers) return;
     const bool dragged = drag_ == Drag::Dragging || point != drag_from_;
     drag_ = Drag::None;
     if (!dragged || !pointing_acts()) return;
@@ -157,11 +227,28 @@ void Navigator::go_home() {
           Goal::NewView, 0, "Cannot go home");
 }
 
+// The part of the picture that a drag or two fingers take the view to, as
+// zoom_to_pixels will, on the plane; none where the view stays.
+std::optional<PixelBox> Navigator::view_box(PixelBox box) const {
+    if (!at_prompt_) return std::nullopt;
+    box = with_c_bounded(*at_prompt_, box);
+    if (box == plot_box) return std::nullopt;
+    return on_plane(box);
+}
+
 std::optional<PixelBox> Navigator::box() const {
-    if (drag_ != Drag::Dragging) return std::nullopt;
-    const PixelBox dragged = box_between(drag_from_, drag_to_);
-    return PixelBox{std::max(dragged.left, plot_box.left), std::max(dragged.top, plot_box.top),
-                    std::min(dragged.right, plot_box.right), std::min(dragged.bottom, plot_box.bottom)};
+    switch (drag_) {
+        case Drag::Dragging: return cut_to(box_between(drag_from_, drag_to_), plot_box);
+        case Drag::Panning: {
+            const int dx = drag_to_.x - drag_from_.x, dy = drag_to_.y - drag_from_.y;
+            return view_box(
+                {plot_box.left - dx, plot_box.top - dy, plot_box.right - dx, plot_box.bottom - dy});
+        }
+        case Drag::Fingers: return view_box(fingers_box_);
+        case Drag::None:
+        case Drag::Pressed: return std::nullopt;
+    }
+    return std::nullopt;
 }
 
 std::optional<KeyPlan> Navigator::take_keys() {

@@ -27,6 +27,7 @@
 #include "navigation/end_reason.hpp"
 #include "navigation/key_plan.hpp"
 #include "navigation/plot_bounds.hpp"
+#include "navigation/pointer_reading.hpp"
 
 namespace talwern {
 
@@ -50,6 +51,8 @@ public:
     [[nodiscard]] const std::optional<PromptParameters>& next_start() const { return next_start_; }
 
     // --- pointing -------------------------------------------------------------
+    // The left button drags a box to zoom to; the middle one drags the
+    // picture (a pan), and either ends it.
     void pressed(PointerButton button, PlanePoint point);
     void moved(PlanePoint point);
     void released(PointerButton button, PlanePoint point);
@@ -58,6 +61,13 @@ public:
     void go_back();
     void go_forward();
     void go_home();
+    // Two fingers on the plot, their middle at `from` as they touched and at
+    // `now`, their spread `spread` times what it was: the picture under them
+    // moves with their middle and grows with their spread, the part of it
+    // that will fill the plot drawn as the box. The first call begins the
+    // gesture; the lift types its view.
+    void fingers(PlanePoint from, PlanePoint now, double spread);
+    void fingers_lifted();
 
     // --- what the backend shows and types ------------------------------------
     [[nodiscard]] bool pointing_acts() const;
@@ -65,8 +75,15 @@ public:
     [[nodiscard]] bool session_over() const { return ended_; }
     [[nodiscard]] bool can_go_back() const { return pointing_acts() && at_ > 0; }
     [[nodiscard]] bool can_go_forward() const { return pointing_acts() && at_ + 1 < history_.size(); }
-    // The box to draw over the picture while one is dragged, cut to the plot.
+    // The box to draw over the picture while one is dragged, cut to the
+    // plot; while the picture is dragged or pinched, the part of it that
+    // will fill the plot, cut to the plane.
     [[nodiscard]] std::optional<PixelBox> box() const;
+    // c and x at a pixel of the plot, in the mapping of the view at the
+    // prompt ("c = -1.5, x = 0.25"); nothing off the plot, before the first
+    // prompt, where the plot is not shown (the help page) and once the
+    // session has ended.
+    [[nodiscard]] std::optional<std::string> reading_at(PlanePoint point);
     // The keys of the latest gesture, once; the backend then tells when the
     // program has taken the last of them (or the session ended first).
     std::optional<KeyPlan> take_keys();
@@ -88,12 +105,13 @@ private:
         std::size_t history_index;
         bool handed_out;
     };
-    enum class Drag : std::uint8_t { None, Pressed, Dragging };
+    enum class Drag : std::uint8_t { None, Pressed, Dragging, Panning, Fingers };
 
     void record(const PlotBounds& view);
     void move_in_history(std::size_t index, Goal goal);
     void issue(KeyPlan plan, Goal goal, std::size_t history_index, std::string_view what);
     [[nodiscard]] PlanStart plan_start() const;
+    [[nodiscard]] std::optional<PixelBox> view_box(PixelBox box) const;
 
     SessionWatch watch_;
     std::optional<Activity> activity_;  // none between the activities, and before the first prompt
@@ -105,6 +123,8 @@ private:
     std::optional<Pending> pending_;
     Drag drag_ = Drag::None;
     PlanePoint drag_from_{}, drag_to_{};
+    PixelBox fingers_box_{};  // the box the fingers make now
+    PointerReader reader_;
     std::optional<std::string> message_;
 };
 

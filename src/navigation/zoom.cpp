@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <functional>
+#include <limits>
 #include <string>
 
 #include "navigation/hidden_redraw.hpp"
@@ -179,6 +181,46 @@ KeyPlan zoom_out(const PromptParameters& view, PlanStart start) {
     const PixelBox twice{plot_box.left - plot_columns / 2, plot_box.top - plot_rows / 2,
                          plot_box.right + plot_columns / 2, plot_box.bottom + plot_rows / 2};
     return plan_for_pixels(view, twice, start, CRange::StopAtBounded);
+}
+
+PixelBox with_c_bounded(const PromptParameters& view, PixelBox box) {
+    HiddenRedraw redraw;
+    if (!redraw.draw(view)) return box;
+    // The columns of -2 and 0.25 (the plot puts the lower c on the left,
+    // whichever bound it is); one past the 32-bit range lies far beyond any
+    // box of a gesture.
+    const std::optional<std::int32_t> left_bound = redraw.column(static_cast<float>(bounded_c_low));
+    const std::optional<std::int32_t> right_bound = redraw.column(static_cast<float>(bounded_c_high));
+    const std::int64_t lowest =
+        left_bound ? std::min(plot_box.left, *left_bound) : std::numeric_limits<int>::min();
+    const std::int64_t highest =
+        right_bound ? std::max(plot_box.right, *right_bound) : std::numeric_limits<int>::max();
+    std::int64_t left = box.left, right = box.right;
+    if (right > highest) {
+        const std::int64_t back = std::min(right - highest, std::max<std::int64_t>(0, left - lowest));
+        left -= back;
+        right -= back;
+    }
+    if (left < lowest) {
+        const std::int64_t back = std::min(lowest - left, std::max<std::int64_t>(0, highest - right));
+        left += back;
+        right += back;
+    }
+    box.left = static_cast<int>(std::max(left, lowest));
+    box.right = static_cast<int>(std::min(right, highest));
+    return box;
+}
+
+KeyPlan zoom_to_pixels(const PromptParameters& view, PixelBox box, PlanStart start) {
+    box = with_c_bounded(view, box);
+    if (box == plot_box || box.width() < smallest_box || box.height() < smallest_box)
+        return KeyPlan{{}, view, {}, {}};
+    return plan_for_pixels(view, box, start, CRange::StopAtBounded);
+}
+
+KeyPlan pan_by(const PromptParameters& view, int dx, int dy, PlanStart start) {
+    return zoom_to_pixels(
+        view, {plot_box.left - dx, plot_box.top - dy, plot_box.right - dx, plot_box.bottom - dy}, start);
 }
 
 }  // namespace talwern

@@ -33,4 +33,20 @@ inline constexpr double bounded_c_low = -2.0, bounded_c_high = 0.25;
 // Twice as far, around the plot's middle.
 [[nodiscard]] KeyPlan zoom_out(const PromptParameters& view, PlanStart start = PlanStart::Prompt);
 
+// The view whose plot is this box of pixels of the plot as drawn now; the
+// box may reach past the plot (a pinch that zooms out, a pan). c is kept
+// from widening past -2 and 0.25 where the view does not already: the box
+// is first moved back inside, as far as it fits, then cut there.
+[[nodiscard]] KeyPlan zoom_to_pixels(const PromptParameters& view, PixelBox box,
+                                     PlanStart start = PlanStart::Prompt);
+
+// The box that zoom_to_pixels takes the view to: moved back, or cut,
+// where it would take c past -2 or 0.25 farther than the view reaches.
+[[nodiscard]] PixelBox with_c_bounded(const PromptParameters& view, PixelBox box);
+
+// The picture dragged by whole pixels: its content moves `dx` columns to
+// the right and `dy` rows down, and the view with it.
+[[nodiscard]] KeyPlan pan_by(const PromptParameters& view, int dx, int dy,
+                             PlanStart start = PlanStart::Prompt);
+
 }  // namespace talwern

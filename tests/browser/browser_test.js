@@ -723,7 +723,7 @@ async function phone(page) {
   const touched = scriptOfLink(await makeLink(page));
   await expectSameScreen(page, 'touched', touched, 'after a one-finger zoom', {cursor: prompt});
 
-  // Two fingers drawn apart zoom in twice as close.
+  // Two fingers drawn three times as far apart zoom in three times as close.
   const cdp = await page.createCDPSession();
   const centre = await pagePoint(page, 275, 111);
   const fingers = apart => [{x: centre.x - apart, y: centre.y, id: 0}, {x: centre.x + apart, y: centre.y, id: 1}];
@@ -734,7 +734,9 @@ async function phone(page) {
   await untilViewChanged(page, zoomed.xlow);
   const pinched = await shownValues(page);
   const narrower = (pinched.xhigh - pinched.xlow) / (zoomed.xhigh - zoomed.xlow);
-  assert.ok(narrower > 0.45 && narrower < 0.55, `a pinch zooms in twice as close, not ${narrower}`);
+  // The box is a third of the plot's 450 columns, to the pixel, give or take
+  // the pixel the bounds' shortest decimals may leave each side.
+  assert.ok(Math.abs(narrower * 450 - 150) <= 1, `a pinch zooms in three times as close, not ${1 / narrower}`);
 }
 
 // --- links ---------------------------------------------------------------------------------
@@ -1089,6 +1091,31 @@ async function movie(page) {
                             {input: 'go\n{idle}', stdio: ['pipe', 'ignore', 'inherit']});
   assert.equal(saved.kind, 'movie');
   assert.ok(Buffer.from(saved.bytes).equals(fs.readFileSync(pageMovie)), 'the page\'s movie is talwern-replay\'s');
+
+  // In the afterglow the points a redraw takes away glow for a while, dimmer
+  // and dimmer, then are dark: the fade the window shows, on the page.
+  const swept = replayPicture('swept', 'go\n{idle}').lit;
+  const cleared = replayPicture('cleared', 'go\n{idle}clear\n{idle}').lit;
+  const gone = swept.findIndex((lit, i) => lit === 1 && cleared[i] === 0);
+  const glowing = untilPainted(page);
+  await page.select('#palette', 'afterglow');
+  await glowing;
+  await type(page, 'clear\n');
+  const at = [gone % width, Math.floor(gone / width)];
+  await until(page, 'a cleared point to glow dimmer than lit', ([x, y]) => {
+    const canvas = document.getElementById('screen');
+    const column = Math.floor((x + 0.5) * canvas.width / 720), row = Math.floor((y + 0.5) * canvas.height / 348);
+    const green = canvas.getContext('2d').getImageData(column, row, 1, 1).data[1];
+    return green > 0 && green < 0xFF;
+  }, at);
+  await until(page, 'the cleared point to fade to dark', ([x, y]) => {
+    const canvas = document.getElementById('screen');
+    const column = Math.floor((x + 0.5) * canvas.width / 720), row = Math.floor((y + 0.5) * canvas.height / 348);
+    return canvas.getContext('2d').getImageData(column, row, 1, 1).data.slice(0, 3).every(channel => channel === 0);
+  }, at);
+  await untilWaitingForKey(page);
+  expectSamePicture(await canvasPicture(page, 348), replayPicture('cleared', 'go\n{idle}clear\n{idle}'),
+                    'the afterglow faded', prompt);
 
   const options = ['--crop', 'plot', '--aspect'];
   const file = path.join(workDir, 'movie.png');

@@ -34,7 +34,7 @@ give_up() {
 start_window() {
   script -qfec "$1" /dev/null < /dev/null > "${2:-terminal.txt}" 2>&1 &
   terminal=$!
-  window=$(timeout 30 xdotool search --sync --onlyvisible --name '^TALWERN$' | head -n 1)
+  window=$(timeout 30 xdotool search --sync --onlyvisible --name '^TALWERN( - |$)' | head -n 1)
   [ -n "$window" ] || return 1
   xdotool windowfocus --sync "$window"
 }
@@ -61,7 +61,7 @@ expect_end() {
   wait "$terminal"
   local status=$?
   [ "$status" -eq 0 ] || fail "$what: exit status $status, not 0"
-  if xdotool search --name '^TALWERN$' > /dev/null; then fail "$what: the window is still there"; fi
+  if xdotool search --name '^TALWERN( - |$)' > /dev/null; then fail "$what: the window is still there"; fi
 }
 
 # SUMMARY: the test's last line where nothing failed.

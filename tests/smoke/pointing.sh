@@ -31,11 +31,13 @@ window=
 # Waits for the window of a program just started, and gives it a size in
 # which the picture fills it: 960 x 720 is 4:3.
 find_window() {
-  window=$(timeout 30 xdotool search --sync --onlyvisible --name '^TALWERN$' | head -n 1)
+  window=$(timeout 30 xdotool search --sync --onlyvisible --name '^TALWERN( - |$)' | head -n 1)
   [ -n "$window" ] || { echo "pointing: no window titled TALWERN appeared ($1)" >&2; exit 1; }
   xdotool windowfocus --sync "$window"
   xdotool windowmove --sync "$window" 0 0
   xdotool windowsize --sync "$window" 960 720
+  # Off the plot, where the title reads no c and x.
+  xdotool mousemove --window "$window" $(at 20 300)
 }
 # The window's point at the middle of the plane's pixel X, Y.
 at() { echo $((($1 * 2 + 1) * 960 / 1440)) $((($2 * 2 + 1) * 720 / 696)); }

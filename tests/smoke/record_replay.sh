@@ -1,13 +1,13 @@
 #!/usr/bin/env bash
 # A session recorded and replayed, run under xvfb-run: a long sweep (32768
 # columns of 32767 iterations over the chaotic c from -2 to -1.8, which
-# takes two cores some seconds) stopped by a key after
-# three tenths of a second, the plane
-# saved with Print Screen while the program waits at the prompt, then
-# SIGTERM. The recording ends with the key that stopped the sweep, behind
-# the polls before it (the prompt that follows needs no pause, as no poll
-# came between); talwern-replay, run as the window's closing line says,
-# draws from it the same plane, pixel for pixel, but for the line editor's
+# takes one core about half a second) stopped by a key typed a tenth
+# of a second after the Enter that starts it, the plane saved with Print
+# Screen while the program waits at the prompt, then SIGTERM. The
+# recording ends with the key that stopped the sweep, behind the polls
+# before it (the prompt that follows needs no pause, as no poll came
+# between); talwern-replay, run as the window's closing line says, draws
+# from it the same plane, pixel for pixel, but for the line editor's
 # cursor mark, which the window shows while it waits and the replay takes
 # away when its script runs out.
 #
@@ -17,9 +17,11 @@ talwern=$1 replay=$2 pictures=$3
 source "$(dirname "$0")/lib.sh"
 begin_test "record and replay" "$4"
 
-# Held to two cores, the sweep takes some seconds, so the key below comes
-# inside it however fast the machine or slow the build.
-cores=$(python3 -c 'import os; print(",".join(map(str, sorted(os.sched_getaffinity(0))[:2])))')
+# Held to one core, the sweep takes about half a second even at the
+# x87's full speed, and the key below is queued a tenth of a second behind
+# its Enter by the same typing, so it comes inside the sweep however loaded
+# the machine: a key typed after watching the recording could come too late.
+cores=$(python3 -c 'import os; print(sorted(os.sched_getaffinity(0))[0])')
 start_window "taskset -c $cores $talwern --record session.keys 2> stderr.txt" || give_up "no window titled TALWERN appeared"
 pid=$(xdotool getwindowpid "$window")
 type_line xhigh
@@ -28,9 +30,8 @@ type_line npts
 type_line 32767
 type_line to
 type_line 32767
-type_line go
-wait_for 30 "the sweep's go taken" recording_ends session.keys 'go\n' || exit 1
-xdotool type x
+xdotool type --delay 40 -- go
+xdotool key --delay 100 Return x
 wait_for 30 "the key that stops the sweep taken" recording_ends session.keys '}x' || exit 1
 # The recording is whole: the plane the window comes to is its replay's.
 timeout 300 "$replay" --keys session.keys --screen replayed.png > replay.out 2> replay.err

@@ -103,7 +103,7 @@ sleep 10 > hold &
 holder=$!
 "$talwern" --fullscreen < hold > fullscreen.out 2> fullscreen.err &
 started=$!
-window=$(timeout 30 xdotool search --sync --onlyvisible --name '^TALWERN$' | head -n 1)
+window=$(timeout 30 xdotool search --sync --onlyvisible --name '^TALWERN( - |$)' | head -n 1)
 if [ -n "$window" ]; then
   wait_for 10 "--fullscreen: the window to fill the screen, $screen" size_is "$screen"
 else

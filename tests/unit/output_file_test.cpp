@@ -19,7 +19,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Named the same in the death test's child, which runs the test again.
 fs::path fresh_folder(const std::string& name) {
     const fs::path folder = fs::temp_directory_path() / "talwern-output-file-test" / name;
     fs::remove_all(folder);

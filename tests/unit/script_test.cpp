@@ -210,6 +210,12 @@ constexpr ErrorCase error_cases[] = {
     {"{}", 0, "unknown name {}"},
     {"{polls}", 0, "unknown name {polls}"},
     {"x\n{F13}", 2, "unknown name {F13}"},
+    // What the window's --play and the page's links show of a name: its
+    // control bytes quoted, its length cut.
+    {"{\x1b]0;owned\x07}", 0, "unknown name {\\x1B]0;owned\\x07}"},
+    {"{Code \x1b[2J}", 0, "bad number in {Code \\x1B[2J}"},
+    {"{nnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnXYZ}", 0,
+     "unknown name {nnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnn...}"},
     {"{idle", 0, "unclosed brace"},
     {"x{idle\n}", 1, "unclosed brace"},
     {"ok{{{", 4, "unclosed brace"},

@@ -10,10 +10,12 @@ import {showFresh} from './tools.js';
 
 const typing = byId('typing');
 const boxShown = byId('box');
+const readingShown = byId('reading');
 const touches = new Map();  // the fingers down, by pointer id
-let pinch = null;
+let twoFingers = null;  // where two fingers touched: their middle and how far apart
 let pressed = null;  // the button and the point of the press being dragged
 let menuTaken = false;
+let hovered = null;  // the pixel under the pointer, while it is over the screen
 
 // The pixel of the screen's plane under a point of the page.
 function planePoint(event) {
@@ -47,6 +49,19 @@ const fingersApart = () => {
   const [a, b] = Array.from(touches.values());
   return Math.hypot(a.clientX - b.clientX, a.clientY - b.clientY);
 };
+const fingersMiddle = () => {
+  const [a, b] = Array.from(touches.values());
+  return planePoint({clientX: (a.clientX + b.clientX) / 2, clientY: (a.clientY + b.clientY) / 2});
+};
+
+// c and x under the pointer, beside the screen, and the crosshair over
+// the plot; asked again whenever the core says something changed, since
+// the view may change under a pointer that stays still.
+function showReading() {
+  const line = hovered ? program.reading(hovered) : '';
+  if (readingShown.textContent !== line) readingShown.textContent = line;
+  typing.style.cursor = line ? 'crosshair' : '';
+}
 
 typing.addEventListener('pointerdown', event => {
   startAudio();
@@ -63,42 +78,56 @@ typing.addEventListener('pointerdown', event => {
   if (event.pointerType === 'touch') {
     touches.set(event.pointerId, event);
     if (touches.size === 2) {
-      // A second finger makes the drag a pinch: the drag is let go where
-      // it began, which zooms nothing.
+      // A second finger makes the drag one of two fingers: the drag is let
+      // go where it began, which zooms nothing. Their middle moves the
+      // picture, their spread zooms it.
       if (pressed) pointer('released', left, pressed.point);
       pressed = null;
-      pinch = {apart: fingersApart()};
+      const middle = fingersMiddle();
+      twoFingers = {middle, apart: fingersApart()};
+      program.fingers(middle, middle, 1);
       return;
     }
     if (touches.size > 2) return;
   }
-  const button = event.pointerType === 'mouse' ? coreButton()[event.button] : left;
+  const middleButton = program.calls.button.middle;
+  let button = event.pointerType === 'mouse' ? coreButton()[event.button] : left;
   if (button === undefined) return;
+  // Shift with the left button drags the picture, as the middle one does.
+  if (button === left && event.shiftKey && event.pointerType === 'mouse') button = middleButton;
   const point = planePoint(event);
   const onPlot = pointer('pressed', button, point);
   if (button === program.calls.button.right) menuTaken = onPlot;
-  if (button === left) {
-    pressed = {point};
+  if (button === left || button === middleButton) {
+    pressed = {point, button};
     typing.setPointerCapture(event.pointerId);
   }
 });
 typing.addEventListener('pointermove', event => {
   if (touches.has(event.pointerId)) touches.set(event.pointerId, event);
-  if (pressed) pointer('moved', program.calls.button.left, planePoint(event));
+  hovered = planePoint(event);
+  if (twoFingers && touches.size === 2) {
+    const apart = fingersApart();
+    program.fingers(twoFingers.middle, fingersMiddle(), twoFingers.apart > 0 ? apart / twoFingers.apart : 1);
+  } else if (pressed) {
+    pointer('moved', pressed.button, hovered);
+  }
+  showReading();
+});
+typing.addEventListener('pointerleave', event => {
+  if (event.pointerType === 'mouse' || !touches.has(event.pointerId)) hovered = null;
+  showReading();
 });
 function pointerUp(event) {
-  const left = program.calls.button.left;
-  if (pinch && touches.size === 2) {
-    // Fingers apart by a quarter more zoom in at their middle; a quarter
-    // less zoom out.
-    const ratio = fingersApart() / pinch.apart;
-    const [a, b] = Array.from(touches.values());
-    const middle = planePoint({clientX: (a.clientX + b.clientX) / 2, clientY: (a.clientY + b.clientY) / 2});
-    if (ratio > 1.25 || ratio < 0.8) pointer('wheel', left, middle, ratio > 1 ? 1 : -1);
-    pinch = null;
+  if (twoFingers && touches.has(event.pointerId)) {
+    // The lift of either finger types the view they made; a cancel brings
+    // them back to where they began, which types nothing.
+    if (event.type === 'pointercancel') program.fingers(twoFingers.middle, twoFingers.middle, 1);
+    program.fingersLifted();
+    twoFingers = null;
   }
   touches.delete(event.pointerId);
-  if (event.pointerType === 'mouse' && event.button !== 0) {
+  if (event.pointerType === 'mouse' && event.button !== 0 && !(event.button === 1 && pressed)) {
     // The mouse's back and forward buttons are the screen's, not the
     // browser's history.
     if (event.button === 3 || event.button === 4) event.preventDefault();
@@ -106,14 +135,22 @@ function pointerUp(event) {
   }
   if (!pressed) return;
   const point = event.type === 'pointercancel' ? pressed.point : planePoint(event);
+  const button = pressed.button;
   pressed = null;
-  pointer('released', left, point);
+  pointer('released', button, point);
 }
 typing.addEventListener('pointerup', pointerUp);
 typing.addEventListener('pointercancel', pointerUp);
 typing.addEventListener('mouseup', event => {
   if (event.button === 3 || event.button === 4) event.preventDefault();
 });
+// The middle button drags the picture: neither the browser's scrolling
+// nor a paste of the selection.
+for (const type of ['mousedown', 'auxclick']) {
+  typing.addEventListener(type, event => {
+    if (event.button === 1) event.preventDefault();
+  });
+}
 typing.addEventListener('contextmenu', event => {
   // Over the plot the right button goes back; elsewhere on the screen the
   // browser's menu offers to paste.
@@ -138,6 +175,7 @@ export function navigation(shown) {
   homeButton.disabled = !shown.acts;
   state.viewKept = shown.kept;
   showFresh();
+  showReading();
 }
 for (const [button, where] of [[backButton, 'back'], [forwardButton, 'forward'], [homeButton, 'home']]) {
   button.addEventListener('click', () => program.navigate(program.calls.navigate[where]));

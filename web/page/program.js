@@ -70,6 +70,23 @@ export function pointer(kind, button, point, amount = 0) {
   return Module._talwern_pointer(kind, button, point.x, point.y, amount) !== 0;
 }
 
+// Two fingers: their middle as they touched and now, and how many times as
+// far apart they are; then their lift.
+export function fingers(from, now, spread) {
+  if (state.ready) Module._talwern_fingers(0, from.x, from.y, now.x, now.y, spread);
+}
+
+export function fingersLifted() {
+  if (state.ready) Module._talwern_fingers(1, 0, 0, 0, 0, 1);
+}
+
+// c and x at a pixel of the plane ("c = -1.5, x = 0.25"), or '' where
+// none is shown.
+export function reading(point) {
+  if (!state.ready) return '';
+  return Module.UTF8ToString(Module._talwern_reading(point.x, point.y));
+}
+
 // Back, forward or home (of calls.navigate).
 export function navigate(where) {
   if (state.ready) Module._talwern_navigate(where);
@@ -105,7 +122,9 @@ export function placement(deviceWidth, deviceHeight, rows) {
 
 // The palettes' names, in the order the program gives them.
 export function paletteNames() {
-  return Module.UTF8ToString(Module._talwern_palette_names()).split('\n').filter(name => name);
+  const names = [];
+  for (let at; (at = Module._talwern_palette_name(names.length)) !== 0;) names.push(Module.UTF8ToString(at));
+  return names;
 }
 
 export function setPalette(name) {

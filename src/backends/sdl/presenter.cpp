@@ -128,6 +128,8 @@ bool Presenter::open(const WindowOptions& options, std::string& reason, std::opt
 }
 
 void Presenter::close() {
+    if (crosshair_ != nullptr) SDL_FreeCursor(crosshair_);
+    crosshair_ = nullptr;
     if (window_ != nullptr) SDL_DestroyWindow(window_);
     window_ = nullptr;
     if (video_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
@@ -161,9 +163,32 @@ std::optional<PlanePoint> Presenter::picture_point(int window_x, int window_y) c
 }
 
 void Presenter::show_message(const std::string& message) {
+    message_ = message;
+    show_title();
+}
+
+void Presenter::show_reading(const std::optional<std::string>& reading) {
+    reading_ = reading;
+    show_title();
+}
+
+void Presenter::show_title() {
     if (window_ == nullptr) return;
-    const std::string title = message.empty() ? "TALWERN" : "TALWERN - " + message;
+    const std::string title = !message_.empty() ? "TALWERN - " + message_
+                              : reading_        ? "TALWERN - " + *reading_
+                                                : "TALWERN";
+    if (title == shown_title_) return;
+    shown_title_ = title;
     SDL_SetWindowTitle(window_, title.c_str());
+}
+
+void Presenter::show_crosshair(bool crosshair) {
+    if (window_ == nullptr || crosshair == crosshair_shown_) return;
+    if (crosshair && crosshair_ == nullptr) crosshair_ = SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_CROSSHAIR);
+    // Where the system has no crosshair, the arrow stays.
+    if (crosshair && crosshair_ == nullptr) return;
+    crosshair_shown_ = crosshair;
+    SDL_SetCursor(crosshair ? crosshair_ : SDL_GetDefaultCursor());
 }
 
 namespace {

@@ -10,6 +10,7 @@
 // changes nothing is not presented at all, a blink of the cursor presents
 // one cell.
 #pragma once
+#include <SDL2/SDL_mouse.h>
 #include <SDL2/SDL_video.h>
 
 #include <cstdint>
@@ -57,8 +58,12 @@ public:
     // was last shown (it may lie outside the picture); none before a frame.
     [[nodiscard]] std::optional<PlanePoint> picture_point(int window_x, int window_y) const;
 
-    // The title: TALWERN, and a message after it where there is one.
+    // The title: TALWERN, and a message after it where there is one, else
+    // the reading under the pointer where there is one.
     void show_message(const std::string& message);
+    void show_reading(const std::optional<std::string>& reading);
+    // Over the plot the pointer is a crosshair, elsewhere the arrow.
+    void show_crosshair(bool crosshair);
 
     // The display's refresh period, which frames need not come faster than.
     [[nodiscard]] std::uint32_t frame_ms() const { return frame_ms_; }
@@ -70,6 +75,7 @@ public:
 
 private:
     void close();
+    void show_title();
 
     bool video_ = false;
     Scaling scaling_ = Scaling::Integer;
@@ -83,6 +89,11 @@ private:
     std::uint32_t frame_ms_ = 16;
     std::optional<PixelBox> shown_box_;
     std::optional<WindowSize> windowed_size_;
+    std::string message_;
+    std::optional<std::string> reading_;
+    std::string shown_title_ = "TALWERN";
+    SDL_Cursor* crosshair_ = nullptr;
+    bool crosshair_shown_ = false;
 };
 
 }  // namespace talwern

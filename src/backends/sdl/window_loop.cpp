@@ -77,6 +77,7 @@ void WindowLoop::run(const std::atomic<bool>& finished) {
         if (keys_from_ == KeysFrom::Window) {
             relay_.refresh();
             show_messages();
+            show_reading();
         }
         present_if_changed();
         film_sweeps();
@@ -121,6 +122,7 @@ void WindowLoop::on_event(const SDL_Event& event) {
 void WindowLoop::on_window_event(const SDL_WindowEvent& event) {
     switch (event.event) {
         case SDL_WINDOWEVENT_CLOSE: close(); break;
+        case SDL_WINDOWEVENT_LEAVE: pointer_.reset(); break;
         case SDL_WINDOWEVENT_EXPOSED:
         case SDL_WINDOWEVENT_SIZE_CHANGED:
             stale_ = true;
@@ -191,9 +193,14 @@ void WindowLoop::on_window_key(WindowKey key) {
 }
 
 void WindowLoop::on_mouse_button(const SDL_MouseButtonEvent& event) {
-    const std::optional<PointerButton> button = pointer_button(event.button);
+    std::optional<PointerButton> button = pointer_button(event.button);
     const std::optional<PlanePoint> point = presenter_.picture_point(event.x, event.y);
     if (keys_from_ != KeysFrom::Window || !button || !point) return;
+    // Shift with the left button drags the picture, as the middle one does
+    // (the navigation core ends the drag at either button's release).
+    if (event.type == SDL_MOUSEBUTTONDOWN && *button == PointerButton::Left &&
+        (SDL_GetModState() & KMOD_SHIFT) != 0)
+        button = PointerButton::Middle;
     if (event.type == SDL_MOUSEBUTTONDOWN) {
         relay_.pressed(*button, *point);
     } else {
@@ -203,6 +210,7 @@ void WindowLoop::on_mouse_button(const SDL_MouseButtonEvent& event) {
 
 void WindowLoop::on_mouse_motion(const SDL_MouseMotionEvent& event) {
     const std::optional<PlanePoint> point = presenter_.picture_point(event.x, event.y);
+    pointer_ = point;
     if (keys_from_ == KeysFrom::Window && point) relay_.moved(*point);
 }
 
@@ -239,6 +247,14 @@ void WindowLoop::show_messages() {
         presenter_.show_message("");
         message_until_ticks_ = 0;
     }
+}
+
+// Asked once a turn of the loop: the view may change under a pointer that
+// stays still. The navigation core keeps the reading of the last pixel.
+void WindowLoop::show_reading() {
+    const std::optional<std::string> reading = pointer_ ? relay_.reading_at(*pointer_) : std::nullopt;
+    presenter_.show_reading(reading);
+    presenter_.show_crosshair(reading.has_value());
 }
 
 void WindowLoop::close() {

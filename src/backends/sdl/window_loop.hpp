@@ -78,6 +78,8 @@ private:
     void show(const std::string& message);
     void say(const std::string& message);
     void show_messages();
+    // c and x under the pointer in the title, and the crosshair over the plot.
+    void show_reading();
     // Hands the close to the program (once) and hides the window.
     void close();
     // A frame, where one is due and the picture differs from the one shown.
@@ -100,6 +102,7 @@ private:
     std::uint64_t message_until_ticks_ = 0;  // 0: the title holds no message
     bool session_over_ = false;
     std::optional<PixelBox> shown_box_;
+    std::optional<PlanePoint> pointer_;  // the pixel under the pointer, while it is over the window
 
     bool closing_ = false;
     bool stale_ = true;  // the window needs all of the picture again

@@ -153,11 +153,12 @@ EMSCRIPTEN_KEEPALIVE const std::int32_t* talwern_place_picture(int device_width,
     return placed;
 }
 
-// The palettes' names, each followed by a line feed, in the order of the
-// page's choice.
-EMSCRIPTEN_KEEPALIVE const char* talwern_palette_names() {
-    static const std::string names = talwern::palette_names("\n") + "\n";
-    return names.c_str();
+// The name of the palette at `place` in the page's choice; none past the last.
+EMSCRIPTEN_KEEPALIVE const char* talwern_palette_name(int place) {
+    const auto& palettes = talwern::palettes;
+    return place >= 0 && static_cast<std::size_t>(place) < palettes.size()
+               ? palettes[static_cast<std::size_t>(place)].name.data()
+               : nullptr;
 }
 
 }  // extern "C"

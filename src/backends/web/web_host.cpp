@@ -225,6 +225,29 @@ EMSCRIPTEN_KEEPALIVE int talwern_pointer(int kind, int button, int x, int y, int
     return plot_box.contains(point) ? 1 : 0;
 }
 
+// Two fingers on the screen: their middle at (from_x, from_y) as they touched
+// and at (x, y) now, `spread` times as far apart; `lifted` 1 as one of
+// them leaves (the gesture's view is then typed).
+EMSCRIPTEN_KEEPALIVE void talwern_fingers(int lifted, int from_x, int from_y, int x, int y, double spread) {
+    using namespace talwern;
+    SessionRelay& relay = page().relay;
+    if (page().keys.playing()) return;
+    if (lifted != 0) {
+        relay.fingers_lifted();
+    } else {
+        relay.fingers({from_x, from_y}, {x, y}, spread);
+    }
+}
+
+// c and x at the pixel (x, y) of the plane, as the page shows them beside
+// the screen ("c = -1.5, x = 0.25"); the empty text where none is shown.
+EMSCRIPTEN_KEEPALIVE const char* talwern_reading(int x, int y) {
+    using namespace talwern;
+    static std::string reading;
+    reading = page().relay.reading_at({x, y}).value_or("");
+    return reading.c_str();
+}
+
 // The page's back, forward and home buttons: `where` a page_calls::Navigate.
 EMSCRIPTEN_KEEPALIVE void talwern_navigate(int where) {
     using namespace talwern;

@@ -1,6 +1,7 @@
 #include "host_common/picture/movie.hpp"
 
 #include <algorithm>
+#include <string_view>
 
 #include "host_common/picture/png.hpp"
 
@@ -23,7 +24,9 @@ constexpr char dispose_none = 0, blend_source = 0;
 }  // namespace
 
 void Movie::add(const Image& frame) {
-    frames_.push_back({frame.width, frame.height, zlib_stream(png_rows(frame))});
+    const std::size_t at = packed_.size();
+    packed_ += zlib_stream(png_rows(frame));
+    frames_.push_back({frame.width, frame.height, at, packed_.size() - at});
     width_ = std::max(width_, frame.width);
     height_ = std::max(height_, frame.height);
 }
@@ -62,12 +65,14 @@ std::string Movie::file(int frame_ms) const {
         put_u16(frame_control, 1000);
         frame_control += {dispose_none, blend_source};
         append_chunk(file, "fcTL", frame_control);
+        const std::string_view packed = std::string_view(packed_).substr(frame.at, frame.size);
         if (i == 0 && first_is_image) {
-            append_chunk(file, "IDAT", frame.packed);
+            append_chunk(file, "IDAT", packed);
         } else {
             std::string data;
             put_u32(data, sequence++);
-            append_chunk(file, "fdAT", data + frame.packed);
+            data += packed;
+            append_chunk(file, "fdAT", data);
         }
     }
     append_chunk(file, "IEND", "");

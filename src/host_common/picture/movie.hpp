@@ -35,11 +35,14 @@ public:
     [[nodiscard]] std::string file(int frame_ms = default_frame_ms) const;
 
 private:
+    // Where each frame's zlib stream lies in `packed_`, all of them one
+    // after another.
     struct Frame {
         int width = 0, height = 0;
-        std::string packed;  // the zlib stream of its rows
+        std::size_t at = 0, size = 0;
     };
     std::vector<Frame> frames_;
+    std::string packed_;
     int width_ = 0, height_ = 0;  // the canvas
 };
 

@@ -149,6 +149,20 @@ void SessionRelay::go_home() {
     follow();
 }
 
+void SessionRelay::fingers(PlanePoint from, PlanePoint now, double spread) {
+    const std::lock_guard lock(mutex_);
+    follow();
+    navigator_.fingers(from, now, spread);
+    follow();
+}
+
+void SessionRelay::fingers_lifted() {
+    const std::lock_guard lock(mutex_);
+    follow();
+    navigator_.fingers_lifted();
+    follow();
+}
+
 void SessionRelay::refresh() {
     const std::lock_guard lock(mutex_);
     follow();
@@ -174,6 +188,11 @@ NavigationState SessionRelay::navigation() {
 std::optional<PromptParameters> SessionRelay::last_prompt() {
     const std::lock_guard lock(mutex_);
     return navigator_.last_prompt();
+}
+
+std::optional<std::string> SessionRelay::reading_at(PlanePoint point) {
+    const std::lock_guard lock(mutex_);
+    return navigator_.reading_at(point);
 }
 
 NavigationState SessionRelay::navigation_now() const {

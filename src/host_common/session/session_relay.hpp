@@ -116,6 +116,9 @@ public:
     void go_back();
     void go_forward();
     void go_home();
+    // Two fingers on the plot (Navigator::fingers), and their lift.
+    void fingers(PlanePoint from, PlanePoint now, double spread);
+    void fingers_lifted();
     // The backend's keys may have run out: asks still_typing() and shows
     // what is new. A backend whose keyboard cannot tell when its keys run
     // out calls it now and then (the window, once a frame).
@@ -128,6 +131,9 @@ public:
     [[nodiscard]] NavigationState navigation();
     // The parameters at the session's last prompt; none before the first.
     [[nodiscard]] std::optional<PromptParameters> last_prompt();
+    // c and x at a pixel of the plot, as the host shows them beside the
+    // screen ("c = -1.5, x = 0.25"); nothing where none is to be shown.
+    [[nodiscard]] std::optional<std::string> reading_at(PlanePoint point);
 
 private:
     // Hands the outputs what changed, with the lock held.

@@ -1,6 +1,8 @@
 // The navigation core through whole sessions on the headless host: which
 // gestures do nothing, a box during a sweep, the walk through the history,
 // and the session after each kind of end.
+#include "navigation/navigator.hpp"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -8,7 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "navigation/navigator.hpp"
 #include "navigation/zoom.hpp"
 #include "pointed_session.hpp"
 

@@ -1,9 +1,9 @@
-// Pointing as typed keys, through the headless host: a box dragged over the
-// plot becomes the bounds whose pixels are the box's edges; views in any
-// relation to each other are reached in an order the program draws at
-// every step; back, forward, home and zoom out walk the history; a box
-// during a sweep stops it first; and after each way a session can fail,
-// the next begins with the view the program last showed at its prompt.
+// Zooming as typed keys, through the headless host: a box dragged over the
+// plot becomes the bounds whose pixels are the box's edges, in the shortest
+// decimals, the upper ones drawing every label again, and the program
+// takes the keys and sweeps the view.
+#include "navigation/zoom.hpp"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -17,19 +17,16 @@
 
 #include "navigation/decimals.hpp"
 #include "navigation/navigator.hpp"
-#include "navigation/zoom.hpp"
 #include "pointed_session.hpp"
 
 namespace talwern {
 namespace {
 
-using testing::at_poll;
 using testing::at_prompt;
 using testing::every_label_written;
 using testing::LabelAxis;
 using testing::PointedSession;
 using testing::SessionRun;
-using testing::typed;
 
 // --- where the program draws a world coordinate ---------------------------------
 //
@@ -220,84 +217,6 @@ TEST(ZoomToBox, TheProgramTakesTheKeysAndSweepsTheNewView) {
             << name << ": the input ended, nothing else";
         EXPECT_NE(run.log.find("tone 70"), std::string::npos) << name << ": the sweep ran to its end";
     }
-}
-
-// --- any view from any view ------------------------------------------------------
-
-struct ViewCase {
-    std::string_view name;
-    PlotBounds from, to;
-};
-
-const ViewCase view_cases[] = {
-    {"left of the old xlow", {1, 2, -4, 4}, {-3, -2, -4, 4}},
-    {"right of the old xhigh", {1, 2, -4, 4}, {3, 4, -4, 4}},
-    {"the new xhigh is the old xlow", {1, 2, -4, 4}, {0.5, 1, -4, 4}},
-    {"the new xlow is the old xhigh", {1, 2, -4, 4}, {2, 3, -4, 4}},
-    {"the bounds trade places", {1, 2, -4, 4}, {2, 1, -4, 4}},
-    {"across 0", {-1, 1, -4, 4}, {-0.5, 3, -4, 4}},
-    {"the new xlow is the old xhigh in single precision", {1, 2, -4, 4}, {2.00000001, 3, -4, 4}},
-    {"the new ylow is the old yhigh in single precision", {-2, 0.25, 1, 2}, {-2, 0.25, 2.00000001, 3}},
-    {"both axes trade places", {1, 2, 3, 4}, {2, 1, 4, 3}},
-    {"below the old ylow, and the bounds of x trade places", {1, 2, 3, 4}, {2, 1, -5, -4}},
-    {"digits that take 17 to type",
-     {-2.2581826010739108, 0.30000000000000004, -4, 4},
-     {-1.1, 7.2578687028039734e-8, -4, 6.0048539319780466e-29}},
-};
-
-TEST(PlanView, EveryStepOnTheWayIsOneTheProgramDraws) {
-    for (const auto& [name, from, to] : view_cases) {
-        Navigator navigator;
-        const KeyPlan setup =
-            plan_view(start_parameters(), view_of(from), PlanStart::Prompt, AfterEdits::Wait);
-        const KeyPlan plan = plan_view(view_of(from), view_of(to), PlanStart::Prompt, AfterEdits::Wait);
-        ASSERT_FALSE(plan.empty()) << name << ": " << plan.refused;
-        const SessionRun run = PointedSession(navigator).run(setup.keys, {typed(plan.keys)});
-        ASSERT_FALSE(run.prompts.empty()) << name;
-        EXPECT_EQ(bounds_of(run.prompts.back()), to) << name << ": " << plan.keys;
-        EXPECT_EQ(run.outcome.fault, FaultNumber::InputPastEndOfFile) << name << ": " << run.output;
-    }
-}
-
-TEST(PlanView, BoundsThatTradePlacesGoThroughAThirdValue) {
-    const KeyPlan plan =
-        plan_view(view_of({1, 2, -4, 4}), view_of({2, 1, -4, 4}), PlanStart::Prompt, AfterEdits::Sweep);
-    EXPECT_EQ(plan.keys, "xlow\n1.5\n{idle}xhigh\n1\n{idle}xlow\n2\n{idle}go\n");
-}
-
-TEST(PlanView, AValueAlreadyThereIsNotTypedAgain) {
-    const KeyPlan plan = plan_view(view_of({-2, 0.25, -4, 4}), view_of({-2, 0.25, -8, 4}), PlanStart::Prompt,
-                                   AfterEdits::Sweep);
-    EXPECT_EQ(plan.keys, "ylow\n-8\n{idle}go\n");
-}
-
-struct ExactCase {
-    double value;
-    std::string_view text;
-};
-
-constexpr ExactCase exact_cases[] = {
-    {-2, "-2"},
-    {0.25, "0.25"},
-    {0.1 + 0.2, "0.30000000000000004"},
-    {1e-4, "0.0001"},
-    {1e-5, "1e-5"},
-    {-1.5e20, "-1.5e20"},
-    {123456.5, "123456.5"},
-    // The shortest text that reads back as this double elsewhere reads one
-    // bit off in the program's 18-digit reading.
-    {-2.2581826010739108, "-2.2581826010739108"},
-};
-
-TEST(ExactAnswer, TheProgramReadsBackTheSameDouble) {
-    for (auto [value, text] : exact_cases) {
-        const std::optional<Answer> answer = exact_answer(value);
-        ASSERT_TRUE(answer.has_value()) << value;
-        EXPECT_EQ(answer->value, value) << text;
-        EXPECT_EQ(answer->text, text);
-        EXPECT_EQ(std::strtod(answer->text.c_str(), nullptr), value) << answer->text;
-    }
-    EXPECT_FALSE(exact_answer(0).has_value()) << "0 cannot be typed";
 }
 
 }  // namespace
