@@ -808,28 +808,31 @@ async function links(page) {
   await expectSameScreen(page, 'link-stopped', stopped, 'the link stopped by a key', {cursor: prompt});
 
   // The answers that the helpers give a sweep stopped by a key as it
-  // begins come late, held back until the next sweep has begun: that sweep
-  // draws its own view all the same.
+  // begins come late: held back from the moment it lets its helpers go
+  // until the next sweep has handed them their work. That sweep draws its
+  // own view all the same.
   await type(page, 'xhigh\n0.25\nxlow\n-2\nnpts\n20000\nto\n32767\n');
   await untilWaitingForKey(page);
   await page.evaluate(() => {
-    const told = Module.talwernPage.activity;
-    let stopped = false;
-    Module.talwernPage.activity = (name, entered) => {
-      told(name, entered);
-      if (name !== 'sweep') return;
-      if (!entered && !stopped) {
-        stopped = true;
-        window.heldAnswers = [];
-      } else if (entered && stopped) {
-        Module.talwernPage.activity = told;
+    // From the moment the stopped sweep lets its helpers go until the next
+    // has handed them their work.
+    const helpers = Module.talwernHelpers;
+    const {begin, end} = helpers;
+    helpers.end = () => {
+      helpers.end = end;
+      end();
+      window.heldAnswers = [];
+      helpers.begin = (...work) => {
+        helpers.begin = begin;
+        const helping = begin(...work);
         setTimeout(() => {
           const held = window.heldAnswers;
           window.heldAnswers = null;
           window.answeredLate = held.length;
           for (const answer of held) answer();
         });
-      }
+        return helping;
+      };
     };
   });
   await keyInSweep(page, 'KeyX', 'x', 0);
