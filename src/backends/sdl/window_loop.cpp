@@ -147,6 +147,9 @@ void WindowLoop::on_key_down(const SDL_KeyboardEvent& event) {
     if (own != WindowKey::None) {
         on_window_key(own);
     } else if (keys_from_ == KeysFrom::Window && pc_key) {
+        // F5 while a session offers to sweep again the view it brought back
+        // is that sweep; any other time it is the program's.
+        if (key.scancode == SDL_SCANCODE_F5 && event.repeat == 0 && relay_.sweep_again()) return;
         keys_.push(*pc_key);
     }
 }
