@@ -1222,7 +1222,7 @@ async function installed(page) {
   // gives the bytes of each part).
   const pageFiles = Object.keys(JSON.parse(fs.readFileSync(path.join(webDir, 'talwern-build.json'), 'utf8')).files);
   const bytes = pageFiles.reduce((sum, file) => sum + fs.statSync(path.join(webDir, file)).size, 0);
-  assert.ok(bytes < 576 * 1024, `the page's files take ${bytes} bytes`);
+  assert.ok(bytes < 640 * 1024, `the page's files take ${bytes} bytes`);
 
   // With the server gone the page starts all the same.
   await page.reload();

@@ -6,7 +6,8 @@
 #     talwern-replay draws for the view swept;
 #   - after a sweep whose orbit escaped, the title says that the last view
 #     whose sweep ended well is kept, and the next session brings that one
-#     back (and offers its sweep), not the one that faulted;
+#     back (and offers its sweep, which F5 takes up), not the one that
+#     faulted;
 #   - after the stop command, the title says that it ended the program
 #     normally, and the key the prompt asks for ends it.
 # Every wait is for what the next step needs (a title, a plane), within a
@@ -122,8 +123,8 @@ END=1 EXPECTED=escaped.png shows "the end's screen of the escape"
 xdotool key space
 title_is "$offer" "the session after the escape"
 EXPECTED=restored.png shows "the last view that swept well, brought back"
-xdotool mousemove --window "$window" $(at 300 100) click 1
-EXPECTED=swept.png shows "that view swept again by a click"
+xdotool key F5
+EXPECTED=swept.png shows "that view swept again by F5"
 
 # The stop command.
 type_line stop
@@ -132,4 +133,4 @@ END=1 EXPECTED=stopped.png shows "the end's screen of the stop command"
 xdotool key space
 expect_end "the key after the stop"
 
-end_test "a click swept the kept view again, an escape kept the last view that swept well, stop said so"
+end_test "a click and F5 swept the kept view again, an escape kept the last view that swept well, stop said so"
