@@ -110,7 +110,7 @@ void SessionWatch::key_taken(PcKey key) {
 
 std::string SessionWatch::explain(EndKind kind, int fault_number) const {
     switch (kind) {
-        case EndKind::Stop: return "The stop command ended the session";
+        case EndKind::Stop: return "The stop command ended the program normally";
         case EndKind::Break: return "Ctrl-C ended the session (*Break*)";
         case EndKind::EndOfInput: return "The piped input ran out during a sweep";
         case EndKind::StartFailure: return "The program could not start: out of memory";

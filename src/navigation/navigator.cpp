@@ -56,7 +56,14 @@ void Navigator::waiting_at_prompt(const PromptParameters& view) {
     activity_ = Activity::Prompt;
     at_prompt_ = view;
     next_start_ = view;
-    if (!pending_) {
+    if (offer_at_ && view == *offer_at_) {
+        offer_at_.reset();
+        sweep_offered_ = true;
+        message_ = "The view is back without its points: a click or a tap on the plot sweeps it again";
+    }
+    if (replaying_) {
+        if (history_.empty()) record(bounds_of(view));
+    } else if (!pending_) {
         record(bounds_of(view));
     } else if (view == pending_->plan.target) {
         // The steps on the way there are no views of their own.
@@ -71,28 +78,84 @@ void Navigator::waiting_at_prompt(const PromptParameters& view) {
 void Navigator::entered(Activity activity) {
     watch_.entered(activity);
     activity_ = activity;
+    sweep_offered_ = false;
+    if (activity == Activity::Sweep) {
+        offer_at_.reset();
+        if (replaying_ && at_prompt_) record(bounds_of(*at_prompt_));
+    }
 }
 
 void Navigator::left(Activity activity) {
     watch_.left(activity);
     activity_.reset();
+    if (activity == Activity::Prompt) sweep_offered_ = false;
+    // A sweep that ran to its end or was stopped by a key drew its view.
+    if (activity == Activity::Sweep && !ended_) swept_ = at_prompt_;
+}
+
+void Navigator::replaying(bool on) {
+    if (replaying_ && !on && activity_ == Activity::Prompt && at_prompt_) record(bounds_of(*at_prompt_));
+    replaying_ = on;
 }
 
 void Navigator::ended(EndKind kind, int fault_number) {
+    const bool in_sweep = activity_ == Activity::Sweep;
     ended_ = true;
     activity_.reset();
     pending_.reset();
     drag_ = Drag::None;
+    sweep_offered_ = false;
+    offer_at_.reset();
     std::string line = watch_.explain(kind, fault_number);
     if (!keeps_the_view(kind)) {
         next_start_.reset();
+    } else if (kind == EndKind::Fault && in_sweep) {
+        // The same sweep would fault again at the same column: the next
+        // session takes up the last view whose sweep ended well.
+        next_start_ = swept_;
+        line += swept_ && *swept_ != start_parameters()
+                    ? "; the last view whose sweep ended well is kept for the next session"
+                    : "; the next session starts with the start values";
     } else if (next_start_ && *next_start_ != start_parameters()) {
         line += "; the view is kept for the next session";
     }
+    // The points of the view kept are lost with the screen; the next
+    // session offers to draw them again where a sweep had drawn them.
+    offer_sweep_ =
+        next_start_ && ((swept_ && *next_start_ == *swept_) || (kind == EndKind::Break && in_sweep));
     if (!line.empty()) message_ = std::move(line);
 }
 
-void Navigator::key_taken(PcKey key) { watch_.key_taken(key); }
+void Navigator::key_taken(PcKey key) {
+    watch_.key_taken(key);
+    sweep_offered_ = false;
+}
+
+bool Navigator::sweep_again() {
+    if (!sweep_offered()) return false;
+    sweep_offered_ = false;
+    KeyPlan plan;
+    plan.keys = watch_.prompt_line_touched() ? "{Esc}go\n" : "go\n";
+    plan.target = *at_prompt_;
+    issue(std::move(plan), Goal::NewView, 0, "No sweep");
+    return true;
+}
+
+Navigator::Kept Navigator::kept() const {
+    const bool offer =
+        ended_ ? offer_sweep_
+               : next_start_ && (activity_ == Activity::Sweep || (swept_ && *next_start_ == *swept_));
+    return {history_, at_, next_start_, swept_, offer};
+}
+
+void Navigator::take_up(Kept kept) {
+    if (kept.history.empty() || kept.at >= kept.history.size()) return;
+    history_ = std::move(kept.history);
+    at_ = kept.at;
+    next_start_ = kept.next_start;
+    swept_ = kept.swept;
+    offer_sweep_ = kept.offer_sweep && next_start_.has_value();
+}
 
 KeyPlan Navigator::session_started() {
     watch_ = SessionWatch{};
@@ -101,6 +164,10 @@ KeyPlan Navigator::session_started() {
     at_prompt_.reset();
     pending_.reset();
     drag_ = Drag::None;
+    sweep_offered_ = false;
+    offer_at_.reset();
+    if (offer_sweep_ && next_start_) offer_at_ = next_start_;
+    offer_sweep_ = false;
     if (!next_start_) return {};
     KeyPlan plan = plan_view(start_parameters(), *next_start_, PlanStart::Prompt, AfterEdits::Wait);
     if (plan.empty()) return plan;
@@ -195,7 +262,11 @@ void Navigator::released(PointerButton button, PlanePoint point) {
     if (button != PointerButton::Left || drag_ == Drag::None || drag_ == Drag::Fingers) return;
     const bool dragged = drag_ == Drag::Dragging || point != drag_from_;
     drag_ = Drag::None;
-    if (!dragged || !pointing_acts()) return;
+    if (!dragged) {
+        sweep_again();
+        return;
+    }
+    if (!pointing_acts()) return;
     issue(zoom_to_box(*at_prompt_, box_between(drag_from_, point), plan_start()), Goal::NewView, 0,
           "No zoom");
 }

@@ -47,8 +47,15 @@ public:
     // program's start values (nothing to type when there is none).
     KeyPlan session_started();
     // The next session starts with the program's own start values.
-    void start_fresh() { next_start_.reset(); }
+    void start_fresh() {
+        next_start_.reset();
+        offer_sweep_ = false;
+    }
     [[nodiscard]] const std::optional<PromptParameters>& next_start() const { return next_start_; }
+    // Keys played from a link or a recording, not typed by the user nor
+    // planned here: while they play, only the views they sweep (and the
+    // first) join the history, not each bound typed on the way.
+    void replaying(bool on);
 
     // --- pointing -------------------------------------------------------------
     // The left button drags a box to zoom to; the middle one drags the
@@ -61,6 +68,11 @@ public:
     void go_back();
     void go_forward();
     void go_home();
+    // Where a session began again with a view whose points the last one
+    // had drawn, and nothing has been done since, the sweep again (as a
+    // click or a tap on the plot asks); false when none is offered.
+    bool sweep_again();
+    [[nodiscard]] bool sweep_offered() const { return sweep_offered_ && pointing_acts(); }
     // Two fingers on the plot, their middle at `from` as they touched and at
     // `now`, their spread `spread` times what it was: the picture under them
     // moves with their middle and grows with their spread, the part of it
@@ -97,6 +109,20 @@ public:
     [[nodiscard]] const std::vector<PlotBounds>& history() const { return history_; }
     [[nodiscard]] std::size_t history_at() const { return at_; }
 
+    // What outlives a session, to be kept by a host across a reload.
+    struct Kept {
+        std::vector<PlotBounds> history;
+        std::size_t at = 0;
+        std::optional<PromptParameters> next_start;
+        std::optional<PromptParameters> swept;  // the last view whose sweep ended well
+        bool offer_sweep = false;
+    };
+    // Kept in the middle of a session, the view at the prompt lost its
+    // points where a sweep had drawn them (the one under way too).
+    [[nodiscard]] Kept kept() const;
+    // Before a session begins: takes up what an earlier page kept.
+    void take_up(Kept kept);
+
 private:
     enum class Goal : std::uint8_t { NewView, Back, Forward, Restore };
     struct Pending {
@@ -126,6 +152,11 @@ private:
     PixelBox fingers_box_{};  // the box the fingers make now
     PointerReader reader_;
     std::optional<std::string> message_;
+    std::optional<PromptParameters> swept_;     // the last view whose sweep ended well
+    bool offer_sweep_ = false;                  // the next session's view is one a sweep drew
+    std::optional<PromptParameters> offer_at_;  // this session offers a sweep once it shows this view
+    bool sweep_offered_ = false;                // and it does now
+    bool replaying_ = false;
 };
 
 }  // namespace talwern

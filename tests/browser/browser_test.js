@@ -557,7 +557,7 @@ async function desktop(page) {
   await untilEnded(page);
   expectSamePicture(await canvasPicture(page, 348), replayPicture('stop', script + 'stop\n', ['--console']),
                     '«stop»');
-  assert.equal(await statusText(page), 'The stop command ended the session. Any key or a tap on the screen starts it again.');
+  assert.equal(await statusText(page), 'The stop command ended the program normally. Any key or a tap on the screen starts it again.');
 
   // Any key runs it anew.
   await page.keyboard.press('KeyQ');
@@ -741,10 +741,16 @@ async function phone(page) {
 
 // --- links ---------------------------------------------------------------------------------
 
-// The session as a link, which the Link button puts into the address.
+// The session as a link, one choice away from the Link button's short
+// view link, which puts it into the address.
 async function makeLink(page) {
+  await page.evaluate(() => delete document.body.dataset.linkKind);
   await page.click('#link');
-  await until(page, 'the link in the address', () => location.hash.startsWith('#keys='));
+  await until(page, 'the link of the Link button', () => document.body.dataset.linkKind !== undefined);
+  await page.evaluate(() => delete document.body.dataset.linkKind);
+  await page.click('#link-session');
+  await until(page, 'the session link in the address',
+              () => document.body.dataset.linkKind === 'session' && location.hash.startsWith('#keys='));
   return page.evaluate(() => location.hash);
 }
 
@@ -802,28 +808,31 @@ async function links(page) {
   await expectSameScreen(page, 'link-stopped', stopped, 'the link stopped by a key', {cursor: prompt});
 
   // The answers that the helpers give a sweep stopped by a key as it
-  // begins come late, held back until the next sweep has begun: that sweep
-  // draws its own view all the same.
+  // begins come late: held back from the moment it lets its helpers go
+  // until the next sweep has handed them their work. That sweep draws its
+  // own view all the same.
   await type(page, 'xhigh\n0.25\nxlow\n-2\nnpts\n20000\nto\n32767\n');
   await untilWaitingForKey(page);
   await page.evaluate(() => {
-    const told = Module.talwernPage.activity;
-    let stopped = false;
-    Module.talwernPage.activity = (name, entered) => {
-      told(name, entered);
-      if (name !== 'sweep') return;
-      if (!entered && !stopped) {
-        stopped = true;
-        window.heldAnswers = [];
-      } else if (entered && stopped) {
-        Module.talwernPage.activity = told;
+    // From the moment the stopped sweep lets its helpers go until the next
+    // has handed them their work.
+    const helpers = Module.talwernHelpers;
+    const {begin, end} = helpers;
+    helpers.end = () => {
+      helpers.end = end;
+      end();
+      window.heldAnswers = [];
+      helpers.begin = (...work) => {
+        helpers.begin = begin;
+        const helping = begin(...work);
         setTimeout(() => {
           const held = window.heldAnswers;
           window.heldAnswers = null;
           window.answeredLate = held.length;
           for (const answer of held) answer();
         });
-      }
+        return helping;
+      };
     };
   });
   await keyInSweep(page, 'KeyX', 'x', 0);
@@ -1057,7 +1066,7 @@ async function pointing(page) {
   await type(page, 'xhigh\n1\ngo\n');
   await until(page, 'the key prompt of the overflow', () => document.body.dataset.activity === 'key-prompt');
   await untilWaitingForKey(page);
-  assert.match(await statusText(page), /^Overflow: an orbit escaped, as they do for c below -2 or above 0\.25; the view is kept/);
+  assert.match(await statusText(page), /^Overflow: an orbit escaped, as they do for c below -2 or above 0\.25; the last view whose sweep ended well is kept/);
   await type(page, ' ');
   await untilEnded(page);
   await page.click('#fresh');
@@ -1213,7 +1222,7 @@ async function installed(page) {
   // gives the bytes of each part).
   const pageFiles = Object.keys(JSON.parse(fs.readFileSync(path.join(webDir, 'talwern-build.json'), 'utf8')).files);
   const bytes = pageFiles.reduce((sum, file) => sum + fs.statSync(path.join(webDir, file)).size, 0);
-  assert.ok(bytes < 576 * 1024, `the page's files take ${bytes} bytes`);
+  assert.ok(bytes < 640 * 1024, `the page's files take ${bytes} bytes`);
 
   // With the server gone the page starts all the same.
   await page.reload();

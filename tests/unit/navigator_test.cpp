@@ -338,7 +338,7 @@ const EndCase end_cases[] = {
     {"the input ends", "", EndKind::Fault, 62, "Input past end of file: the piped input ran out" + kept,
      true},
     {"a break", "xl{Ctrl-C}", EndKind::Break, 0, "Ctrl-C ended the session (*Break*)" + kept, true},
-    {"the stop command", "stop\n", EndKind::Stop, 0, "The stop command ended the session", false},
+    {"the stop command", "stop\n", EndKind::Stop, 0, "The stop command ended the program normally", false},
 };
 
 TEST(Navigator, AfterEachEndTheNextSessionBeginsWithTheViewLastShown) {

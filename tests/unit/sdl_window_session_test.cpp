@@ -38,8 +38,8 @@ TEST(WindowOutputs, TheBoxStandsAndALineIsTakenOnce) {
     EXPECT_EQ(outputs.box(), std::nullopt);
     outputs.session_ended(EndKind::HostClosed, "");
     EXPECT_EQ(outputs.take_message(), std::nullopt) << "an end the host made says nothing";
-    outputs.session_ended(EndKind::Stop, "The stop command ended the session");
-    EXPECT_EQ(outputs.take_message(), "The stop command ended the session");
+    outputs.session_ended(EndKind::Stop, "The stop command ended the program normally");
+    EXPECT_EQ(outputs.take_message(), "The stop command ended the program normally");
     EXPECT_EQ(outputs.take_message(), std::nullopt);
 }
 

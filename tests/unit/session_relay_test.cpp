@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "backends/headless/headless_host.hpp"
+#include "host_common/session/kept_views.hpp"
 #include "navigation/zoom.hpp"
 
 namespace talwern {
@@ -32,11 +33,15 @@ public:
     void key_prompt_shown(bool shown) override { key_prompt = shown; }
     void type_keys(KeyScript keys) override { to_type.push_back(std::move(keys)); }
     [[nodiscard]] bool still_typing() const override { return typing || !to_type.empty(); }
+    [[nodiscard]] bool replaying() const override { return replay; }
+    void show_message(std::string_view line) override { messages.emplace_back(line); }
     void session_ended(EndKind, std::string_view why) override { end_line = why; }
     void sweep_ended(const Screen& screen) override { sweep_screens.push_back(take_snapshot(screen)); }
 
     bool key_prompt = false;
     bool typing = false;  // the keyboard plays keys the relay typed
+    bool replay = false;  // the keys typed are a link's
+    std::vector<std::string> messages;
     std::deque<KeyScript> to_type;
     std::string end_line;
     std::vector<ScreenSnapshot> sweep_screens;
@@ -233,6 +238,181 @@ TEST(SessionRelay, TheScreenAsEachSweepEnds) {
     EXPECT_GT(lit_right_of(outputs.sweep_screens[0], 400), 0) << "the whole sweep reached the right";
     // The second sweep's points erase nothing: the screen is the first's plus its own.
     EXPECT_EQ(lit_right_of(outputs.sweep_screens[1], 400), lit_right_of(outputs.sweep_screens[0], 400));
+}
+
+// A click on the plot, pressed and let go at one pixel.
+void click(SessionRelay& relay) {
+    relay.pressed(PointerButton::Left, {200, 100});
+    relay.released(PointerButton::Left, {200, 100});
+}
+
+const std::string escaped = "Overflow: an orbit escaped, as they do for c below -2 or above 0.25";
+
+// After a sweep whose orbit escaped, the next session takes up the last
+// view whose sweep ended well, not the one that faulted (whose sweep
+// would fault again), and says so; with none, the start values.
+TEST(SessionRelay, AfterAnEscapedOrbitTheLastViewThatSweptWell) {
+    const PromptParameters a = zoom_to_box(start_parameters(), box_a).target;
+    struct Case {
+        std::string_view name;
+        std::deque<Step> steps;
+        std::string line;
+        PromptParameters next;
+    };
+    Case cases[] = {
+        {"a zoom swept first",
+         {typed("go\n"), acted([](SessionRelay& r) { drag(r, box_a); }), typed("xlow\n-2.1\n{idle}go\n")},
+         escaped + "; the last view whose sweep ended well is kept for the next session",
+         a},
+        {"no sweep before",
+         {typed("xlow\n-2.1\n{idle}go\n")},
+         escaped + "; the next session starts with the start values",
+         start_parameters()},
+    };
+    for (Case& c : cases) {
+        TestOutputs outputs;
+        SweptViews views;
+        SessionRelay relay(outputs, views);
+        const RelayRun first = run_session(relay, outputs, std::move(c.steps));
+        EXPECT_EQ(first.outcome.fault, FaultNumber::Overflow) << c.name;
+        EXPECT_EQ(outputs.end_line, c.line) << c.name;
+        views.prompts.clear();
+        run_session(relay, outputs, {});
+        EXPECT_EQ(views.prompts.back(), c.next) << c.name;
+    }
+}
+
+// The view brought back by the next session lost its points with the
+// screen: where a sweep had drawn them (the view swept, then a fault at the
+// prompt; a break in the sweep) a click on the plot sweeps it again; where
+// the view kept was never swept, a click does nothing.
+TEST(SessionRelay, AClickSweepsTheKeptViewAgainWhereItsPointsWereDrawn) {
+    const PromptParameters a = zoom_to_box(start_parameters(), box_a).target;
+    PromptParameters edited = a;
+    edited.xhigh = -1.5;
+    struct Case {
+        std::string_view name;
+        std::string keys;  // typed after the zoom to a
+        PromptParameters kept;
+        bool offered;
+    };
+    const Case cases[] = {
+        {"a fault after the sweep", "npts\n0.4\n", a, true},
+        {"a break in the sweep", "go\n{polls 50}{Ctrl-C}", a, true},
+        {"an edit after the sweep", "xhigh\n-1.5\n{idle}npts\n0.4\n", edited, false},
+    };
+    for (const Case& c : cases) {
+        TestOutputs outputs;
+        SweptViews views;
+        SessionRelay relay(outputs, views);
+        run_session(relay, outputs, {acted([](SessionRelay& r) { drag(r, box_a); }), typed(c.keys)});
+        ASSERT_TRUE(relay.session_over()) << c.name;
+        views = SweptViews{};
+        outputs.messages.clear();
+        bool clicked = false;
+        run_session(relay, outputs, {acted([&](SessionRelay& r) {
+                        clicked = true;
+                        click(r);
+                        EXPECT_FALSE(r.sweep_again()) << c.name << ": the offer is taken up once";
+                    })});
+        EXPECT_TRUE(clicked) << c.name;
+        EXPECT_EQ(views.prompts.back(), c.kept) << c.name;
+        EXPECT_EQ(views.after_sweeps,
+                  c.offered ? std::vector<PromptParameters>{c.kept} : std::vector<PromptParameters>{})
+            << c.name;
+        const bool said = std::find(outputs.messages.begin(), outputs.messages.end(),
+                                    "The view is back without its points: a click or a tap on the plot "
+                                    "sweeps it again") != outputs.messages.end();
+        EXPECT_EQ(said, c.offered) << c.name;
+    }
+}
+
+// A key typed at the prompt takes the offer back: the click after it draws
+// no box and sweeps nothing.
+TEST(SessionRelay, AKeyTypedWithdrawsTheOffer) {
+    TestOutputs outputs;
+    SweptViews views;
+    SessionRelay relay(outputs, views);
+    run_session(relay, outputs, {typed("go\n"), typed("npts\n0.4\n")});
+    views = SweptViews{};
+    run_session(relay, outputs, {typed("x"), acted([](SessionRelay& r) { click(r); })});
+    EXPECT_TRUE(views.after_sweeps.empty());
+}
+
+// Keys played from a link: the history holds the views they swept, each
+// once, and not each bound typed on the way there.
+TEST(SessionRelay, ALinksHistoryIsTheViewsItSwept) {
+    TestOutputs outputs;
+    SessionRelay relay(outputs);
+    outputs.replay = true;
+    run_session(relay, outputs,
+                {typed("xlow\n-1.5\n{idle}xhigh\n-1\n{idle}go\n{idle}ylow\n-1\n{idle}yhigh\n1\n{idle}go\n"),
+                 acted([&](SessionRelay& r) {
+                     outputs.replay = false;
+                     r.refresh();
+                     EXPECT_TRUE(r.navigation().can_go_back);
+                 })});
+    const std::optional<Navigator::Kept> kept = read_kept(relay.kept_views());
+    ASSERT_TRUE(kept);
+    const PlotBounds start = bounds_of(start_parameters());
+    const PlotBounds first{-1.5, -1, start.ylow, start.yhigh}, second{-1.5, -1, -1, 1};
+    EXPECT_EQ(kept->history, (std::vector<PlotBounds>{start, first, second}));
+    EXPECT_EQ(kept->at, 2u);
+}
+
+// What a page keeps across a reload reads back to the same history and
+// view, which the next session (in a relay of its own) brings back; text
+// that is not such is ignored.
+TEST(SessionRelay, TheViewsKeptAcrossAReload) {
+    TestOutputs outputs;
+    SweptViews views;
+    SessionRelay relay(outputs, views);
+    const PromptParameters a = zoom_to_box(start_parameters(), box_a).target;
+    const PromptParameters b = zoom_to_box(a, box_b).target;
+    run_session(
+        relay, outputs,
+        {acted([](SessionRelay& r) { drag(r, box_a); }), acted([](SessionRelay& r) { drag(r, box_b); }),
+         acted([](SessionRelay& r) { r.go_back(); }), typed("npts\n0.4\n")});
+    const std::string text = relay.kept_views();
+    const std::optional<Navigator::Kept> kept = read_kept(text);
+    ASSERT_TRUE(kept);
+    EXPECT_EQ(kept->history,
+              (std::vector<PlotBounds>{bounds_of(start_parameters()), bounds_of(a), bounds_of(b)}));
+    EXPECT_EQ(kept->at, 1u);
+    EXPECT_EQ(kept->next_start, a);
+    EXPECT_EQ(kept->swept, a);
+    EXPECT_TRUE(kept->offer_sweep);
+
+    TestOutputs reloaded_outputs;
+    SweptViews reloaded_views;
+    SessionRelay reloaded(reloaded_outputs, reloaded_views);
+    reloaded.take_up(text);
+    EXPECT_EQ(reloaded.kept_views(), text);
+    run_session(reloaded, reloaded_outputs,
+                {acted([](SessionRelay& r) { r.go_forward(); }), acted([](SessionRelay& r) { r.go_back(); }),
+                 acted([](SessionRelay& r) { EXPECT_TRUE(r.navigation().can_go_back); })});
+    EXPECT_EQ(reloaded_views.prompts.back(), a);
+    EXPECT_EQ(reloaded_views.after_sweeps, (std::vector<PromptParameters>{b, a}));
+
+    // Each line of the text changed in turn makes it no such text.
+    const std::string bit = "3ff0000000000000", bad_bits = "3ff000000000000g";
+    const std::string good = "talwern views 2\nat 0\nview " + bit + " " + bit + " " + bit + " " + bit +
+                             "\nnext " + bit + " " + bit + " " + bit + " " + bit + " 150 50 75\n";
+    ASSERT_TRUE(read_kept(good));
+    for (const auto& [from, to] :
+         std::vector<std::pair<std::string, std::string>>{{"views 2", "views 1"},
+                                                          {"at 0", "at 1"},
+                                                          {"at 0", "at -1"},
+                                                          {"view " + bit, "view " + bad_bits},
+                                                          {" 150 ", " 150.5 "},
+                                                          {" 75", " 40000"},
+                                                          {" 75", ""},
+                                                          {"next", "nxt"}}) {
+        std::string bad = good;
+        bad.replace(bad.find(from), from.size(), to);
+        EXPECT_FALSE(read_kept(bad)) << bad;
+    }
+    EXPECT_FALSE(read_kept(""));
 }
 
 }  // namespace

@@ -26,6 +26,14 @@ const activityLines = {
   'help-page': 'The help page: any key goes back.',
 };
 let endedHow = '';
+// Said before the status's line from the link's end until the user's first
+// command after the prompt that follows it.
+let afterLink = '';
+let promptAfterLink = false;
+
+function status(line) {
+  showStatus(afterLink + line);
+}
 
 function activity(name, entered) {
   // What the program is busy with, for the page's style and its tests.
@@ -37,13 +45,14 @@ function activity(name, entered) {
   if (name === 'prompt' && !entered) {
     state.atPrompt = false;
     updateCommands();
+    if (promptAfterLink) afterLink = '';
   }
   if (!entered) return;
   mirror.announceNext(name);
   if (name === 'key-prompt') {
     showStatus(`${endedHow}. The program is ending: press any key.`);
   } else if (!state.playing) {
-    showStatus(activityLines[name]);
+    status(activityLines[name]);
   }
 }
 
@@ -92,13 +101,15 @@ export const page = {
     showValues(view);
     updateCommands();
     mirror.announceNext('prompt');
-    if (!state.playing) showStatus(activityLines.prompt);
+    if (afterLink !== '') promptAfterLink = true;
+    if (!state.playing) status(activityLines.prompt);
   },
   activity,
   ended(how) {
     endedHow = how;
   },
   runOver() {
+    afterLink = '';
     state.running = false;
     state.atPrompt = false;
     updateCommands();
@@ -107,7 +118,13 @@ export const page = {
     document.body.dataset.program = 'ended';
     delete document.body.dataset.shown;
   },
-  linkDone,
+  linkDone(why) {
+    linkDone(why);
+    afterLink = why === '' ? 'The link has played. ' : '';
+    promptAfterLink = false;
+    const now = document.body.dataset.activity;
+    if (state.running && activityLines[now]) status(activityLines[now]);
+  },
   showBox,
   navigation,
   passingLine,
@@ -129,8 +146,8 @@ export const page = {
       download('image/apng', 'talwern-movie.png');
     } else if (kind === 'poster') {
       download('image/png', 'talwern-poster.png');
-    } else if (kind === 'link') {
-      linkMade(bytes);
+    } else if (kind === 'link' || kind === 'view-link') {
+      linkMade(bytes, kind === 'view-link');
     }
   },
   frameTimes: screen.frameTimes,

@@ -106,6 +106,21 @@ export function makeLink() {
   if (state.ready) Module._talwern_make_link();
 }
 
+// The view of the last prompt as a short link: its parameters and go.
+export function makeViewLink() {
+  if (state.ready) Module._talwern_make_view_link();
+}
+
+// The history of views and the view kept, as text, and that text taken up
+// again before the first run.
+export function keptViews() {
+  return state.ready ? Module.UTF8ToString(Module._talwern_kept_views()) : '';
+}
+
+export function takeUpViews(text) {
+  if (state.ready) withProgramText(new TextEncoder().encode(text), at => Module._talwern_take_up_views(at));
+}
+
 // An animation frame at `time` on the page's clock: the program says
 // whether it is due, the cursor's blink and a fade's steps included.
 export function frame(time) {

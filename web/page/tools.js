@@ -114,5 +114,5 @@ export function startTools() {
     if (program.saveMovie() === 0) tell('No movie yet: a frame is made each time a sweep ends.');
   });
   byId('save-poster').addEventListener('click', savePoster);
-  byId('link').addEventListener('click', program.makeLink);
+  byId('link').addEventListener('click', program.makeViewLink);
 }

@@ -21,16 +21,18 @@ constexpr int usage_exit_status = 2;
 // The program ran, but an output could not be written.
 constexpr int output_exit_status = 4;
 
-const std::string usage =
-    "usage: talwern-replay [--keys FILE] [--screen FILE] [--text FILE] [--log FILE]\n"
-    "                      [--console] [--no-graphics]\n"
-    "                      [--scale N] [--aspect] [--crop plot]\n"
-    "                      [--palette " +
-    palette_names("|") +
-    "]\n"
-    "                      [--poster WIDTHxHEIGHT FILE] [--shade linear|log]\n"
-    "                      [--movie FILE] [--frame-ms MS]\n"
-    "       talwern-replay --help | --version\n";
+// (Made when asked: the palette names come from the phosphor list.)
+std::string usage() {
+    return "usage: talwern-replay [--keys FILE] [--screen FILE] [--text FILE] [--log FILE]\n"
+           "                      [--console] [--no-graphics]\n"
+           "                      [--scale N] [--aspect] [--crop plot]\n"
+           "                      [--palette " +
+           palette_names("|") +
+           "]\n"
+           "                      [--poster WIDTHxHEIGHT FILE] [--shade linear|log]\n"
+           "                      [--movie FILE] [--frame-ms MS]\n"
+           "       talwern-replay --help | --version\n";
+}
 
 constexpr std::string_view description =
     "Runs TALWERN with keys from a key script (standard input without --keys)\n"
@@ -373,7 +375,7 @@ int run_replay_command(std::span<const std::string_view> arguments, const Replay
     try {
         const CommandLine line = parse_command_line(arguments);
         if (line.help) {
-            std::cout << usage << description;
+            std::cout << usage() << description;
             return 0;
         }
         if (line.version) {
@@ -400,7 +402,7 @@ int run_replay_command(std::span<const std::string_view> arguments, const Replay
         open_outputs(request, files);
     } catch (const UsageError& error) {
         say(error.message);
-        if (error.show_usage) std::cerr << usage;
+        if (error.show_usage) std::cerr << usage();
         return usage_exit_status;
     }
 

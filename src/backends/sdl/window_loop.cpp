@@ -3,6 +3,7 @@
 #include <SDL2/SDL.h>
 
 #include <algorithm>
+#include <cmath>
 #include <ctime>
 #include <optional>
 #include <string>
@@ -115,6 +116,9 @@ void WindowLoop::on_event(const SDL_Event& event) {
         case SDL_MOUSEBUTTONUP: on_mouse_button(event.button); break;
         case SDL_MOUSEMOTION: on_mouse_motion(event.motion); break;
         case SDL_MOUSEWHEEL: on_mouse_wheel(event.wheel); break;
+        case SDL_FINGERDOWN:
+        case SDL_FINGERMOTION:
+        case SDL_FINGERUP: on_finger(event.tfinger); break;
         default: break;
     }
 }
@@ -143,6 +147,9 @@ void WindowLoop::on_key_down(const SDL_KeyboardEvent& event) {
     if (own != WindowKey::None) {
         on_window_key(own);
     } else if (keys_from_ == KeysFrom::Window && pc_key) {
+        // F5 while a session offers to sweep again the view it brought back
+        // is that sweep; any other time it is the program's.
+        if (key.scancode == SDL_SCANCODE_F5 && event.repeat == 0 && relay_.sweep_again()) return;
         keys_.push(*pc_key);
     }
 }
@@ -196,6 +203,11 @@ void WindowLoop::on_mouse_button(const SDL_MouseButtonEvent& event) {
     std::optional<PointerButton> button = pointer_button(event.button);
     const std::optional<PlanePoint> point = presenter_.picture_point(event.x, event.y);
     if (keys_from_ != KeysFrom::Window || !button || !point) return;
+    if (event.which == SDL_TOUCH_MOUSEID) {
+        // A finger as the left button: none while two make a gesture.
+        if (fingers_.active()) return;
+        touch_press_ = event.type == SDL_MOUSEBUTTONDOWN ? point : std::nullopt;
+    }
     // Shift with the left button drags the picture, as the middle one does
     // (the navigation core ends the drag at either button's release).
     if (event.type == SDL_MOUSEBUTTONDOWN && *button == PointerButton::Left &&
@@ -209,6 +221,7 @@ void WindowLoop::on_mouse_button(const SDL_MouseButtonEvent& event) {
 }
 
 void WindowLoop::on_mouse_motion(const SDL_MouseMotionEvent& event) {
+    if (event.which == SDL_TOUCH_MOUSEID && fingers_.active()) return;
     const std::optional<PlanePoint> point = presenter_.picture_point(event.x, event.y);
     pointer_ = point;
     if (keys_from_ == KeysFrom::Window && point) relay_.moved(*point);
@@ -220,6 +233,41 @@ void WindowLoop::on_mouse_wheel(const SDL_MouseWheelEvent& event) {
     const std::optional<PlanePoint> point = presenter_.picture_point(x, y);
     const int notches = event.direction == SDL_MOUSEWHEEL_FLIPPED ? -event.y : event.y;
     if (keys_from_ == KeysFrom::Window && point) relay_.wheel(notches, *point);
+}
+
+void WindowLoop::on_finger(const SDL_TouchFingerEvent& event) {
+    if (keys_from_ != KeysFrom::Window) return;
+    // The touch's place is a fraction of the window's size.
+    int width = 0, height = 0;
+    SDL_Window* window = SDL_GetWindowFromID(event.windowID);
+    if (window == nullptr) return;
+    SDL_GetWindowSize(window, &width, &height);
+    const WindowPoint at{event.x * width, event.y * height};
+    const auto plane = [&](WindowPoint p) {
+        return presenter_.picture_point(static_cast<int>(std::lround(p.x)),
+                                        static_cast<int>(std::lround(p.y)));
+    };
+    switch (event.type) {
+        case SDL_FINGERDOWN:
+            if (!fingers_.down(event.fingerId, at)) break;
+            // The first finger's drag is let go where it began, which
+            // zooms nothing.
+            if (touch_press_) relay_.released(PointerButton::Left, *touch_press_);
+            touch_press_.reset();
+            if (const std::optional<PlanePoint> middle = plane(fingers_.moved(event.fingerId, at)->from))
+                relay_.fingers(*middle, *middle, 1);
+            break;
+        case SDL_FINGERMOTION:
+            if (const std::optional<TwoFingers::Moved> moved = fingers_.moved(event.fingerId, at)) {
+                const std::optional<PlanePoint> from = plane(moved->from), now = plane(moved->now);
+                if (from && now) relay_.fingers(*from, *now, moved->spread);
+            }
+            break;
+        case SDL_FINGERUP:
+            if (fingers_.up(event.fingerId)) relay_.fingers_lifted();
+            break;
+        default: break;
+    }
 }
 
 void WindowLoop::show(const std::string& message) {

@@ -18,6 +18,7 @@
 #include "backends/sdl/presenter.hpp"
 #include "backends/sdl/program_clock.hpp"
 #include "backends/sdl/window_display.hpp"
+#include "backends/sdl/window_fingers.hpp"
 #include "backends/sdl/window_session.hpp"
 #include "host_common/picture/brightness.hpp"
 #include "host_common/picture/movie.hpp"
@@ -73,6 +74,9 @@ private:
     void on_mouse_button(const SDL_MouseButtonEvent& event);
     void on_mouse_motion(const SDL_MouseMotionEvent& event);
     void on_mouse_wheel(const SDL_MouseWheelEvent& event);
+    // Two fingers on a touch screen move and zoom the picture; one finger
+    // is the left button, as SDL makes it.
+    void on_finger(const SDL_TouchFingerEvent& event);
     // Shows a line in the title for a while; say() writes it on standard
     // error too.
     void show(const std::string& message);
@@ -103,6 +107,8 @@ private:
     bool session_over_ = false;
     std::optional<PixelBox> shown_box_;
     std::optional<PlanePoint> pointer_;  // the pixel under the pointer, while it is over the window
+    TwoFingers fingers_;
+    std::optional<PlanePoint> touch_press_;  // a finger's press, as the left button, while it is down
 
     bool closing_ = false;
     bool stale_ = true;  // the window needs all of the picture again

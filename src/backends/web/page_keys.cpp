@@ -189,9 +189,8 @@ void PageKeys::stop_playing(std::string_view why) {
     if (played_ == Played::Link) {
         clock_.go_real();
         page_calls::link_done(why);
-    } else {
-        host_keys_typed_();
     }
+    host_keys_typed_();
 }
 
 void PageKeys::count_poll() {

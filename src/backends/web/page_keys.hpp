@@ -79,7 +79,8 @@ private:
 class PageKeys final : public KeySource {
 public:
     // `reads` hears every read; `host_keys_typed` hears when the last of
-    // the host's keys has been taken, or the rest of them dropped.
+    // the host's keys (or of a link's) has been taken, or the rest of them
+    // dropped.
     PageKeys(PageClock& clock, KeyRecorder& reads, std::function<void()> host_keys_typed)
         : clock_(clock), reads_(reads), host_keys_typed_(std::move(host_keys_typed)) {}
 
@@ -99,6 +100,8 @@ public:
     // meanwhile drops the rest.
     void play(KeyScript keys);
     [[nodiscard]] bool playing() const { return script_.has_value(); }
+    // Whether the keys playing are a link's.
+    [[nodiscard]] bool playing_link() const { return script_.has_value() && played_ == Played::Link; }
     // Keys the user typed, one or a paste's many.
     void push(const std::vector<PcKey>& keys);
 

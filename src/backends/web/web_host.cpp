@@ -21,6 +21,7 @@
 #include "host_common/picture/png.hpp"
 #include "host_common/session/session_relay.hpp"
 #include "host_common/web_workers/web_workers.hpp"
+#include "navigation/key_plan.hpp"
 #include "poster/poster.hpp"
 #include "services/tones/tone_player.hpp"
 
@@ -70,6 +71,7 @@ public:
     void key_prompt_shown(bool shown) override;
     void type_keys(KeyScript keys) override;
     [[nodiscard]] bool still_typing() const override;
+    [[nodiscard]] bool replaying() const override;
     void show_box(const std::optional<PixelBox>& box) override { page_calls::show_box(box); }
     void show_message(std::string_view line) override { page_calls::passing_line(line); }
     void navigation_changed(const NavigationState& state) override;
@@ -119,6 +121,7 @@ Page& page() {
 void PageOutputs::key_prompt_shown(bool shown) { page().keys.key_prompt_shown(shown); }
 void PageOutputs::type_keys(KeyScript keys) { page().keys.play(std::move(keys)); }
 bool PageOutputs::still_typing() const { return page().keys.playing(); }
+bool PageOutputs::replaying() const { return page().keys.playing_link(); }
 void PageOutputs::sweep_ended(const Screen& screen) { page().display.film(screen); }
 
 // While keys play (a link, a gesture's edits) the page's back and forward
@@ -284,6 +287,31 @@ EMSCRIPTEN_KEEPALIVE const char* talwern_play_link(const char* bytes, int size) 
 EMSCRIPTEN_KEEPALIVE void talwern_make_link() {
     talwern::page_calls::hand_over(talwern::page().recording.text(), "link");
 }
+
+// Hands the page the view of this run's last prompt as a short link: the
+// keys that type its parameters from the program's start values, and go,
+// whatever came before; the link plays until the sweep has ended. Empty where there is no such view.
+EMSCRIPTEN_KEEPALIVE void talwern_make_view_link() {
+    using namespace talwern;
+    std::string keys;
+    if (const std::optional<PromptParameters> view = page().relay.last_prompt()) {
+        const KeyPlan plan = plan_view(start_parameters(), *view, PlanStart::Prompt, AfterEdits::Sweep);
+        // Played to the sweep's end, as talwern-replay plays it too.
+        if (plan.refused.empty()) keys = plan.keys + "{idle}";
+    }
+    page_calls::hand_over(keys, "view-link");
+}
+
+// The history of views and the view kept, as text for the page to keep
+// across a reload (session_relay.hpp), and that text taken up again before
+// the first run.
+EMSCRIPTEN_KEEPALIVE const char* talwern_kept_views() {
+    static std::string kept;
+    kept = talwern::page().relay.kept_views();
+    return kept.c_str();
+}
+
+EMSCRIPTEN_KEEPALIVE void talwern_take_up_views(const char* kept) { talwern::page().relay.take_up(kept); }
 
 // An animation frame of the page at `now_ms` on its clock: the picture
 // goes to the page when it changed.

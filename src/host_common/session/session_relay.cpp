@@ -1,5 +1,7 @@
 #include "host_common/session/session_relay.hpp"
 
+#include "host_common/session/kept_views.hpp"
+
 namespace talwern {
 
 // --- between sessions -----------------------------------------------------------
@@ -9,6 +11,8 @@ namespace talwern {
 void SessionRelay::session_started() {
     const std::lock_guard lock(mutex_);
     const KeyPlan plan = navigator_.session_started();
+    replaying_ = outputs_.replaying();
+    navigator_.replaying(replaying_);
     at_key_prompt_ = false;
     typing_ = !plan.empty();
     if (typing_) outputs_.type_keys(parse_key_script(plan.keys));
@@ -149,6 +153,14 @@ void SessionRelay::go_home() {
     follow();
 }
 
+bool SessionRelay::sweep_again() {
+    const std::lock_guard lock(mutex_);
+    follow();
+    const bool offered = navigator_.sweep_again();
+    follow();
+    return offered;
+}
+
 void SessionRelay::fingers(PlanePoint from, PlanePoint now, double spread) {
     const std::lock_guard lock(mutex_);
     follow();
@@ -200,7 +212,22 @@ NavigationState SessionRelay::navigation_now() const {
             navigator_.can_go_forward(), navigator_.next_start().has_value()};
 }
 
+std::string SessionRelay::kept_views() {
+    const std::lock_guard lock(mutex_);
+    return write_kept(navigator_.kept());
+}
+
+void SessionRelay::take_up(std::string_view kept) {
+    const std::lock_guard lock(mutex_);
+    if (std::optional<Navigator::Kept> read = read_kept(kept)) navigator_.take_up(std::move(*read));
+    follow();
+}
+
 void SessionRelay::follow() {
+    if (replaying_ && !outputs_.replaying()) {
+        replaying_ = false;
+        navigator_.replaying(false);
+    }
     if (typing_ && !outputs_.still_typing()) {
         typing_ = false;
         navigator_.keys_typed();

@@ -57,6 +57,9 @@ public:
     // whenever something happened, and once they have all been taken (or
     // dropped), the navigation core may act again.
     [[nodiscard]] virtual bool still_typing() const { return false; }
+    // Whether keys of a link or a recording play (not the relay's own):
+    // asked as a session starts and whenever something happened.
+    [[nodiscard]] virtual bool replaying() const { return false; }
     // The box to draw over the picture (none: no box), in plane pixels.
     virtual void show_box(const std::optional<PixelBox>& /*box*/) {}
     // A line to show for a while: a gesture refused, a view not reached.
@@ -116,6 +119,10 @@ public:
     void go_back();
     void go_forward();
     void go_home();
+    // After a session began again with a view whose points the last one
+    // had drawn: the sweep again, as a click or a tap on the plot asks.
+    // False where none is offered.
+    bool sweep_again();
     // Two fingers on the plot (Navigator::fingers), and their lift.
     void fingers(PlanePoint from, PlanePoint now, double spread);
     void fingers_lifted();
@@ -131,6 +138,11 @@ public:
     [[nodiscard]] NavigationState navigation();
     // The parameters at the session's last prompt; none before the first.
     [[nodiscard]] std::optional<PromptParameters> last_prompt();
+    // The history of views and the view kept, as a host keeps them across a
+    // reload: text of one line a view, which take_up reads back before a
+    // session begins (and ignores where it is not such text).
+    [[nodiscard]] std::string kept_views();
+    void take_up(std::string_view kept);
     // c and x at a pixel of the plot, as the host shows them beside the
     // screen ("c = -1.5, x = 0.25"); nothing where none is to be shown.
     [[nodiscard]] std::optional<std::string> reading_at(PlanePoint point);
@@ -146,7 +158,8 @@ private:
     const Screen* screen_ = nullptr;
     std::mutex mutex_;
     Navigator navigator_;
-    bool typing_ = false;  // the host's keys are being typed
+    bool typing_ = false;     // the host's keys are being typed
+    bool replaying_ = false;  // a link's or a recording's are
     bool at_key_prompt_ = false;
 };
 
