@@ -13,6 +13,7 @@
 #include "parameters/plot_parameters.hpp"
 #include "plot/private/column_orbits.hpp"
 #include "plot/private/orbits_ahead.hpp"
+#include "plot/private/threads_available.hpp"
 #include "plot/private/worker_pool.hpp"
 #include "services/numbers/numeric.hpp"
 #include "services/screen/screen.hpp"
@@ -20,14 +21,6 @@
 namespace talwern {
 
 namespace {
-
-// Whether the host has threads: the browser's page has none, and no pool
-// of them is built into it.
-#if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
-constexpr bool threads_available = false;
-#else
-constexpr bool threads_available = true;
-#endif
 
 // A poster's columns are the sweep's steps, which npts counts.
 constexpr std::int64_t widest = INT16_MAX;

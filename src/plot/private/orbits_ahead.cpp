@@ -11,20 +11,13 @@
 #include "plot/private/column_jobs.hpp"
 #include "plot/private/plain_column.hpp"
 #include "plot/private/row_conversion.hpp"
+#include "plot/private/threads_available.hpp"
 #include "plot/private/worker_pool.hpp"
 #include "services/screen/private/sweep_path.hpp"
 
 namespace talwern {
 
 namespace {
-
-// Whether the host has threads: the browser build has none, and no pool
-// of them is built into it.
-#if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
-constexpr bool threads_available = false;
-#else
-constexpr bool threads_available = true;
-#endif
 
 // The cores this process may run on: fewer than the machine's in a
 // container or under taskset, where more workers would only take turns.
