@@ -15,69 +15,22 @@
 const assert = require('node:assert/strict');
 const childProcess = require('node:child_process');
 const fs = require('node:fs');
-const http = require('node:http');
-const os = require('node:os');
 const path = require('node:path');
-const puppeteer = require('puppeteer-core');
+const harness = require('./harness.js');
 
-const [webDir, replay, workDir] = process.argv.slice(2);
-if (!webDir || !replay || !workDir) {
-  console.error('usage: browser_test.js BUILD_WEB_DIR TALWERN_REPLAY WORK_DIR');
-  process.exit(2);
-}
-fs.mkdirSync(workDir, {recursive: true});
+const [webDir, replay, workDir] = harness.testArguments('browser_test.js');
 
 const width = 720;
 
 // --- the page, served ---------------------------------------------------------------
 
-const types = {'.html': 'text/html', '.js': 'text/javascript', '.css': 'text/css', '.wasm': 'application/wasm',
-               '.webmanifest': 'application/manifest+json', '.svg': 'image/svg+xml', '.png': 'image/png'};
-
-// A server that can be cut off, as a network that goes away: it then
-// refuses every connection.
-function serve(root, port = 0) {
-  const sockets = new Set();
-  const server = http.createServer((request, response) => {
-    const name = decodeURIComponent(new URL(request.url, 'http://127.0.0.1').pathname);
-    const file = path.join(path.resolve(root), name === '/' ? 'index.html' : name);
-    if (!file.startsWith(path.resolve(root) + path.sep) || !fs.existsSync(file) || !fs.statSync(file).isFile()) {
-      response.writeHead(404).end();
-      return;
-    }
-    response.writeHead(200, {'Content-Type': types[path.extname(file)] || 'application/octet-stream'});
-    fs.createReadStream(file).pipe(response);
-  });
-  server.on('connection', socket => {
-    sockets.add(socket);
-    socket.on('close', () => sockets.delete(socket));
-  });
-  server.cut = () => new Promise(resolve => {
-    server.close(resolve);
-    for (const socket of sockets) socket.destroy();
-  });
-  return new Promise(resolve => server.listen(port, '127.0.0.1', () => resolve(server)));
-}
-
+// The server can be cut off, as a network that goes away: it then refuses
+// every connection.
 let server;
 let port;
 const origin = () => `http://127.0.0.1:${port}`;
 
 // --- talwern-replay's screens -------------------------------------------------------
-
-// The lit pixels of a binary PBM, one byte a pixel.
-function readPbm(bytes) {
-  const header = bytes.toString('latin1', 0, 32).match(/^P4\s+(\d+)\s+(\d+)\s/);
-  assert.ok(header, 'talwern-replay wrote no PBM picture');
-  const [, w, h] = header.map(Number);
-  const rowBytes = Math.ceil(w / 8);
-  const start = header[0].length;
-  const lit = new Uint8Array(w * h);
-  for (let y = 0; y < h; y++)
-    for (let x = 0; x < w; x++)
-      lit[y * w + x] = (bytes[start + y * rowBytes + (x >> 3)] >> (7 - (x & 7))) & 1;
-  return {width: w, height: h, lit};
-}
 
 // Kept beside talwern-replay's pictures when the page showed another.
 function writePbm(file, picture) {
@@ -95,7 +48,7 @@ function replayed(name, script, options = []) {
   const text = path.join(workDir, name + '.txt');
   childProcess.execFileSync(replay, ['--screen', picture, '--text', text, ...options],
                             {input: script, stdio: ['pipe', 'ignore', 'inherit']});
-  return {picture: readPbm(fs.readFileSync(picture)), text: fs.readFileSync(text, 'latin1')};
+  return {picture: harness.readPbm(fs.readFileSync(picture), 'talwern-replay wrote no PBM picture'), text: fs.readFileSync(text, 'latin1')};
 }
 const replayPicture = (name, script, options) => replayed(name, script, options).picture;
 
@@ -109,25 +62,10 @@ function replayPoster(name, script, size, options) {
 
 // --- the page, read back ----------------------------------------------------------
 
-// The canvas shows the screen's rows stretched to 4:3: each screen pixel is
-// read at the centre of the canvas area it covers, and is lit where the
-// palette's colour (amber) is brighter than half.
-async function canvasPicture(page, height) {
-  const shown = await page.evaluate(() => {
-    const canvas = document.getElementById('screen');
-    const data = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
-    return {width: canvas.width, height: canvas.height, red: Array.from(data.filter((_, i) => i % 4 === 0))};
-  });
-  const lit = new Uint8Array(width * height);
-  for (let y = 0; y < height; y++) {
-    const row = Math.floor((y + 0.5) * shown.height / height);
-    for (let x = 0; x < width; x++) {
-      const column = Math.floor((x + 0.5) * shown.width / width);
-      lit[y * width + x] = shown.red[row * shown.width + column] > 127 ? 1 : 0;
-    }
-  }
-  return {width, height, lit};
-}
+// The canvas shows the screen's rows stretched to 4:3: harness.canvasPicture
+// reads each screen pixel at the centre of the canvas area it covers, lit
+// where the palette's colour (amber) is brighter than half.
+const canvasPicture = harness.canvasPicture;
 
 // The colour the canvas shows at the centre of a screen pixel.
 function shownColour(page, x, y, height) {
@@ -320,12 +258,7 @@ function watchingPage(page) {
   });
 }
 
-async function type(page, keys) {
-  for (const key of keys) {
-    if (key === '\n') await page.keyboard.press('Enter');
-    else await page.keyboard.type(key);
-  }
-}
+const type = harness.type;
 
 async function withKey(page, modifier, key) {
   await page.keyboard.down(modifier);
@@ -1238,15 +1171,9 @@ async function installed(page) {
 // --- the journeys ------------------------------------------------------------------------------------
 
 (async () => {
-  server = await serve(webDir);
+  server = await harness.serve(webDir);
   port = server.address().port;
-  const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'talwern-chromium-'));
-  const args = ['--headless', '--disable-gpu', '--disable-background-networking', '--disable-component-update',
-                '--disable-sync', '--no-first-run', '--window-size=1460,1140'];
-  // Chromium's sandbox refuses to run as root.
-  if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
-  const browser = await puppeteer.launch({executablePath: '/usr/bin/chromium', userDataDir: profile, args,
-                                          defaultViewport: {width: 1460, height: 1140}});
+  const browser = await harness.launch({width: 1460, height: 1140});
   const problems = [];
   let failed = false;
   const journeys = [
@@ -1263,12 +1190,8 @@ async function installed(page) {
   try {
     for (const [name, journey, viewport, own] of journeys) {
       const context = own ? browser.defaultBrowserContext() : await browser.createBrowserContext();
-      const page = await context.newPage();
+      const page = await harness.watchedPage(context, problems, name);
       await page.setViewport(viewport);
-      page.on('console', message => {
-        if (message.type() === 'error') problems.push(`${name}: console: ${message.text()}`);
-      });
-      page.on('pageerror', error => problems.push(`${name}: page: ${error.message}`));
       page.on('requestfailed', request => {
         if (!server.listening) return;  // the network cut off on purpose
         problems.push(`${name}: request failed: ${request.url()}`);
@@ -1295,9 +1218,8 @@ async function installed(page) {
     console.error(`the pictures are in ${workDir}`);
     for (const problem of problems) console.error(problem);
   } finally {
-    await browser.close();
+    await browser.closeAll();
     if (server.listening) server.close();
-    fs.rmSync(profile, {recursive: true, force: true});
   }
   process.exit(failed ? 1 : 0);
 })();

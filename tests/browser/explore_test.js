@@ -10,15 +10,9 @@
 'use strict';
 
 const assert = require('node:assert/strict');
-const fs = require('node:fs');
 const harness = require('./harness.js');
 
-const [webDir, replay, workDir] = process.argv.slice(2);
-if (!webDir || !replay || !workDir) {
-  console.error('usage: explore_test.js BUILD_WEB_DIR TALWERN_REPLAY WORK_DIR');
-  process.exit(2);
-}
-fs.mkdirSync(workDir, {recursive: true});
+const [webDir, replay, workDir] = harness.testArguments('explore_test.js');
 
 // --- where the plot puts a value, worked out apart from the program ---------------
 // Each bound rounded to single precision and put in order; the scale W /

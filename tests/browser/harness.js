@@ -51,16 +51,28 @@ function serve(root) {
   return new Promise(resolve => server.listen(0, '127.0.0.1', () => resolve(server)));
 }
 
-// The system's chromium, headless, with a profile of its own that `close`
-// removes.
-async function launch() {
+// A test's three arguments, BUILD_WEB_DIR TALWERN_REPLAY WORK_DIR, with
+// WORK_DIR made; without them the usage, and the exit.
+function testArguments(name) {
+  const [webDir, replay, workDir] = process.argv.slice(2);
+  if (!webDir || !replay || !workDir) {
+    console.error(`usage: ${name} BUILD_WEB_DIR TALWERN_REPLAY WORK_DIR`);
+    process.exit(2);
+  }
+  fs.mkdirSync(workDir, {recursive: true});
+  return [webDir, replay, workDir];
+}
+
+// The system's chromium, headless, with a profile of its own that
+// `closeAll` removes, its window and pages `size` large.
+async function launch(size = {width: 1000, height: 800}) {
   const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'talwern-chromium-'));
   const args = ['--headless', '--disable-gpu', '--disable-background-networking', '--disable-component-update',
-                '--disable-sync', '--no-first-run', '--window-size=1000,800'];
+                '--disable-sync', '--no-first-run', `--window-size=${size.width},${size.height}`];
   // Chromium's sandbox refuses to run as root.
   if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
   const browser = await puppeteer.launch({executablePath: '/usr/bin/chromium', userDataDir: profile, args,
-                                          defaultViewport: {width: 1000, height: 800}});
+                                          defaultViewport: size});
   browser.closeAll = async () => {
     await browser.close();
     fs.rmSync(profile, {recursive: true, force: true});
@@ -78,10 +90,11 @@ async function watchedPage(context, problems, name) {
   return page;
 }
 
-// The lit pixels of a binary PBM, one byte a pixel.
-function readPbm(bytes) {
+// The lit pixels of a binary PBM, one byte a pixel; `what` says whose
+// picture it is not, where it is none.
+function readPbm(bytes, what = 'no PBM picture') {
   const header = bytes.toString('latin1', 0, 32).match(/^P4\s+(\d+)\s+(\d+)\s/);
-  assert.ok(header, 'no PBM picture');
+  assert.ok(header, what);
   const [, w, h] = header.map(Number);
   const rowBytes = Math.ceil(w / 8);
   const start = header[0].length;
@@ -97,7 +110,7 @@ function replayPicture(replay, workDir, name, script) {
   const picture = path.join(workDir, name + '.pbm');
   fs.rmSync(picture, {force: true});
   childProcess.execFileSync(replay, ['--screen', picture], {input: script, stdio: ['pipe', 'ignore', 'inherit']});
-  return readPbm(fs.readFileSync(picture));
+  return readPbm(fs.readFileSync(picture), 'talwern-replay wrote no PBM picture');
 }
 
 // The canvas read back as the screen's 720 columns and `height` rows: each
@@ -159,5 +172,5 @@ async function type(page, keys) {
   }
 }
 
-module.exports = {serve, launch, watchedPage, readPbm, replayPicture, canvasPicture, plotDifference,
+module.exports = {testArguments, serve, launch, watchedPage, readPbm, replayPicture, canvasPicture, plotDifference,
                   untilWaitingForKey, open, type};

@@ -15,12 +15,7 @@ const fs = require('node:fs');
 const path = require('node:path');
 const harness = require('./harness.js');
 
-const [webDir, replay, workDir] = process.argv.slice(2);
-if (!webDir || !replay || !workDir) {
-  console.error('usage: helpers_test.js BUILD_WEB_DIR TALWERN_REPLAY WORK_DIR');
-  process.exit(2);
-}
-fs.mkdirSync(workDir, {recursive: true});
+const [webDir, replay, workDir] = harness.testArguments('helpers_test.js');
 
 // The largest sweep of the start window: long enough, even on every core,
 // for its helpers to be lost while it runs.

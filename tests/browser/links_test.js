@@ -16,12 +16,7 @@ const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const harness = require('./harness.js');
 
-const [webDir, replay, workDir] = process.argv.slice(2);
-if (!webDir || !replay || !workDir) {
-  console.error('usage: links_test.js BUILD_WEB_DIR TALWERN_REPLAY WORK_DIR');
-  process.exit(2);
-}
-fs.mkdirSync(workDir, {recursive: true});
+const [webDir, replay, workDir] = harness.testArguments('links_test.js');
 
 async function until(page, what, condition, arg = null, timeout = 60000) {
   try {

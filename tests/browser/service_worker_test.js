@@ -14,12 +14,7 @@ const fs = require('node:fs');
 const path = require('node:path');
 const harness = require('./harness.js');
 
-const [webDir, replay, workDir] = process.argv.slice(2);
-if (!webDir || !replay || !workDir) {
-  console.error('usage: service_worker_test.js BUILD_WEB_DIR TALWERN_REPLAY WORK_DIR');
-  process.exit(2);
-}
-fs.mkdirSync(workDir, {recursive: true});
+const [webDir, replay, workDir] = harness.testArguments('service_worker_test.js');
 
 // Two builds of the page: the build's files, each of the page's script and
 // the program's marked with the build's letter, and their list written
