@@ -17,8 +17,8 @@ level is 0 without points, else 1 + 254 (n - 1) / (most - 1) rounded
 (linear) or 1 + 254 log n / log most rounded (log), and its colour the
 ramp's brightness 256 L / 255 between the palette's dark and lit colours.
 
-The runner's PNG is decoded here (chunks and their CRCs, the palette,
-zlib's stream and its Adler-32). Also: the view is the last one the prompt
+The runner's PNG is decoded here (its chunks and their CRCs by
+png_chunks.py, the palette, zlib's stream and its Adler-32). Also: the view is the last one the prompt
 showed, the sizes refused with one line and no file, and the options that
 need --poster.
 
@@ -27,11 +27,12 @@ usage: poster_test.py REPLAY WORK_FOLDER [EMULATOR...]
 import math
 import os
 import shutil
-import struct
 import subprocess
 import sys
 import zlib
 from fractions import Fraction
+
+from png_chunks import png_chunks
 
 REPLAY, WORK = (os.path.abspath(argument) for argument in sys.argv[1:3])
 EMULATOR = sys.argv[3:]
@@ -131,25 +132,7 @@ def colour_of(level, palette):
 
 def read_indexed_png(name):
     """width, height, the palette and the rows of indices of an indexed PNG."""
-    data = open(name, "rb").read()
-    assert data[:8] == b"\x89PNG\r\n\x1a\n", name + ": no PNG signature"
-    at, idat, header, palette = 8, b"", None, None
-    while at < len(data):
-        (length,) = struct.unpack(">I", data[at:at + 4])
-        kind = data[at + 4:at + 8]
-        body = data[at + 8:at + 8 + length]
-        (crc,) = struct.unpack(">I", data[at + 8 + length:at + 12 + length])
-        assert zlib.crc32(kind + body) == crc, "%s: bad CRC in %s" % (name, kind)
-        if kind == b"IHDR":
-            header = struct.unpack(">IIBBBBB", body)
-        elif kind == b"PLTE":
-            palette = [tuple(body[i:i + 3]) for i in range(0, len(body), 3)]
-        elif kind == b"IDAT":
-            idat += body
-        at += 12 + length
-        if kind == b"IEND":
-            break
-    assert at == len(data), name + ": bytes after IEND"
+    header, palette, idat = png_chunks(name)
     width, height, depth, colour, _, _, interlace = header
     assert (depth, colour, interlace) == (8, 3, 0), name + ": not 8-bit indexed: %s" % (header,)
     raw = zlib.decompress(idat)

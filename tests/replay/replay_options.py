@@ -21,10 +21,11 @@ usage: replay_options.py REPLAY VERSION WORK_FOLDER [EMULATOR...]
 """
 import os
 import shutil
-import struct
 import subprocess
 import sys
 import zlib
+
+from png_chunks import png_chunks
 
 REPLAY, VERSION, WORK = sys.argv[1:4]
 EMULATOR = sys.argv[4:]
@@ -75,23 +76,7 @@ def read_pbm(name):
 
 def read_png(name):
     """The pixels of an 8-bit grey or RGB PNG as rows of (r, g, b)."""
-    data = open(name, "rb").read()
-    assert data[:8] == b"\x89PNG\r\n\x1a\n", name + ": no PNG signature"
-    at, idat, header = 8, b"", None
-    while at < len(data):
-        (length,) = struct.unpack(">I", data[at:at + 4])
-        kind = data[at + 4:at + 8]
-        body = data[at + 8:at + 8 + length]
-        (crc,) = struct.unpack(">I", data[at + 8 + length:at + 12 + length])
-        assert zlib.crc32(kind + body) == crc, "%s: bad CRC in %s" % (name, kind)
-        if kind == b"IHDR":
-            header = struct.unpack(">IIBBBBB", body)
-        elif kind == b"IDAT":
-            idat += body
-        at += 12 + length
-        if kind == b"IEND":
-            break
-    assert at == len(data), name + ": bytes after IEND"
+    header, _, idat = png_chunks(name)
     width, height, depth, colour, _, _, interlace = header
     assert depth == 8 and colour in (0, 2) and interlace == 0, name + ": unexpected format %s" % (header,)
     channels = 3 if colour == 2 else 1
