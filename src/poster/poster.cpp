@@ -296,7 +296,9 @@ std::uint64_t PosterJob::count_some(std::uint64_t columns) {
 
 void PosterJob::count_rest(const PosterProgress& progress) {
     Work& w = *work_;
-    const auto count_all = [&](bool telling) {
+    // Whether a counter tells how far the count is.
+    enum class Tells : std::uint8_t { No, Yes };
+    const auto count_all = [&](Tells tells) {
         std::array<PosterOrbit, count_lanes> lane;
         std::array<bool, count_lanes> busy{};
         std::size_t left = 0;
@@ -305,7 +307,7 @@ void PosterJob::count_rest(const PosterProgress& progress) {
             for (std::size_t k = 0; k < count_lanes; ++k) {
                 if (!busy[k] || w.counter.step(lane[k])) continue;
                 w.finished(lane[k]);
-                if (telling && progress) progress(PosterStage::Columns, columns_done(), w.total);
+                if (tells == Tells::Yes && progress) progress(PosterStage::Columns, columns_done(), w.total);
                 if (!(busy[k] = w.deal(lane[k]))) --left;
             }
         }
@@ -313,8 +315,8 @@ void PosterJob::count_rest(const PosterProgress& progress) {
     // The caller counts beside the workers, and tells how far they all are.
     const unsigned workers = sweep_workers(w.p);
     WorkerPool& pool = WorkerPool::shared();
-    if (threads_available && workers > 1) pool.start(workers - 1, [&] { count_all(false); });
-    count_all(true);
+    if (threads_available && workers > 1) pool.start(workers - 1, [&] { count_all(Tells::No); });
+    count_all(Tells::Yes);
     if (threads_available && workers > 1) pool.wait();
     if (progress) progress(PosterStage::Columns, w.total, w.total);
 }

@@ -175,7 +175,7 @@ TEST(Picture, TheTextCursorIsAnUnderlineInItsCell) {
     auto screen = std::make_unique<Screen>(display);
     screen->locate(3, 5);
     const Plane without = plane_of(*screen);
-    const Plane with = plane_of(*screen, true);
+    const Plane with = plane_of(*screen, CursorShown::Yes);
     ASSERT_EQ(with.height, Screen::text_height);
     for (int y = 0; y < with.height; ++y) {
         for (int x = 0; x < with.width; ++x) {

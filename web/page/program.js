@@ -123,8 +123,8 @@ export function takeUpViews(text) {
 
 // An animation frame at `time` on the page's clock: the program says
 // whether it is due, the cursor's blink and a fade's steps included.
-export function frame(time) {
-  Module._talwern_frame(time);
+export function present(time) {
+  Module._talwern_present(time);
 }
 
 // How the picture of 720 x `rows` pixels fills a box of device pixels, as

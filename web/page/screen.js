@@ -100,7 +100,7 @@ function animationFrame(time) {
   // changes it in every frame, and drawing the canvas costs the sweep
   // time that it grows visibly enough without.
   if (state.ready && time - lastPaint >= paintIntervalMs) {
-    program.frame(time);
+    program.present(time);
     if (repaint) {
       lastPaint = time;
     } else {

@@ -7,6 +7,15 @@
 #include <csignal>
 #include <cstring>
 #include <utility>
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+
+// Under node the signals are heard on another thread than the program's
+// (web/talwern-node-runner.js), which is told of each temporary file too.
+EM_JS(void, tell_temporary_file, (const char* file, int pending), {
+    if (Module.talwernTemporaryFile) Module.talwernTemporaryFile(UTF8ToString(file), pending);
+});
+#endif
 
 namespace talwern {
 
@@ -29,6 +38,18 @@ extern "C" void remove_pending_and_end(int signal_number) {
         if (const char* file = list[i].load(); file != nullptr) ::unlink(file);
     std::signal(signal_number, SIG_DFL);
     std::raise(signal_number);
+}
+
+// Puts `file` (or none) in a place of the cleanup list.
+void hold_for_cleanup(CleanupSlot& slot, const char* file) {
+    [[maybe_unused]] const char* const was = slot.exchange(file);
+#ifdef __EMSCRIPTEN__
+    if (file != nullptr) {
+        tell_temporary_file(file, 1);
+    } else if (was != nullptr) {
+        tell_temporary_file(was, 0);
+    }
+#endif
 }
 
 // A new output is readable by everyone the umask lets read it, as any file
@@ -61,20 +82,20 @@ OutputFile::OutputFile(std::string path, const OutputTarget& target, CleanupSlot
             return;
         case OutputTarget::Kind::File:
             whole_.emplace(target, new_file_mode, error);
-            if (whole_->is_open()) cleanup_.store(whole_->temporary().c_str());
+            if (whole_->is_open()) hold_for_cleanup(cleanup_, whole_->temporary().c_str());
             return;
     }
 }
 
 OutputFile::~OutputFile() {
     if (stream_ >= 0 && owns_stream_) ::close(stream_);
-    cleanup_.store(nullptr);
+    hold_for_cleanup(cleanup_, nullptr);
 }
 
 bool OutputFile::commit(std::string_view bytes, std::string& error) {
     if (whole_) {
         const bool written = whole_->commit(bytes, error);
-        cleanup_.store(nullptr);
+        hold_for_cleanup(cleanup_, nullptr);
         return written;
     }
     const bool written = write_all(stream_, bytes);

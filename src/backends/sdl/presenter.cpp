@@ -53,7 +53,7 @@ std::string configured_drivers() {
 // fixed point splitting into two branches, then four and into chaos, in
 // amber on black, drawn by iterating the map itself.
 void set_icon(SDL_Window* window) {
-    constexpr int side = 32, frame = 1, inner = side - 2 * (frame + 1);
+    constexpr int side = 32, border = 1, inner = side - 2 * (border + 1);
     SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormat(0, side, side, 32, SDL_PIXELFORMAT_ARGB8888);
     if (icon == nullptr) return;
     constexpr std::uint32_t amber = 0xFFFF'B000u, black = 0xFF00'0000u;
@@ -61,7 +61,7 @@ void set_icon(SDL_Window* window) {
     const int pitch = icon->pitch / 4;
     for (int y = 0; y < side; ++y) {
         for (int x = 0; x < side; ++x) {
-            const bool edge = x == frame || y == frame || x == side - 1 - frame || y == side - 1 - frame;
+            const bool edge = x == border || y == border || x == side - 1 - border || y == side - 1 - border;
             pixels[y * pitch + x] = edge ? amber : black;
         }
     }
@@ -72,7 +72,7 @@ void set_icon(SDL_Window* window) {
             x = x * x + c;
             if (n < 200) continue;
             const auto row = static_cast<int>(std::lround((2.0 - x) / 4.0 * (inner - 1)));
-            if (row >= 0 && row < inner) pixels[(row + frame + 1) * pitch + column + frame + 1] = amber;
+            if (row >= 0 && row < inner) pixels[(row + border + 1) * pitch + column + border + 1] = amber;
         }
     }
     SDL_SetWindowIcon(window, icon);
@@ -227,20 +227,20 @@ void draw_box(const PixelBox& box, const PictureRect& target, int height, SDL_Su
 
 }  // namespace
 
-bool Presenter::present(const Levels& frame, Palette palette, Redraw redraw,
+bool Presenter::present(const Levels& picture, Palette palette, Redraw redraw,
                         const std::optional<PixelBox>& box) {
     // The surface goes with every change of the window's size; asking
     // for it again makes a new one.
-    if (frame.level.empty()) return false;
+    if (picture.level.empty()) return false;
     SDL_Surface* surface = SDL_GetWindowSurface(window_);
     if (surface == nullptr || surface->format->BytesPerPixel != 4) return false;
     const SDL_PixelFormat& format = *surface->format;
     if (!fullscreen()) windowed_size_ = WindowSize{surface->w, surface->h};
     if (!configured_ || surface->w != scaler_.output_width() || surface->h != scaler_.output_height() ||
-        frame.height != shown_height_) {
-        scaler_.configure(surface->w, surface->h, frame.height, scaling_);
+        picture.height != shown_height_) {
+        scaler_.configure(surface->w, surface->h, picture.height, scaling_);
         configured_ = true;
-        shown_height_ = frame.height;
+        shown_height_ = picture.height;
         redraw = Redraw::Whole;
     }
     if (format.format != shown_format_ || palette != shown_palette_ || shades_[256] == 0) {
@@ -253,7 +253,7 @@ bool Presenter::present(const Levels& frame, Palette palette, Redraw redraw,
     // The box is drawn over the picture rendered whole, so that no part of
     // an old one stays and none of the new one is drawn over.
     if (box || box != shown_box_) redraw = Redraw::Whole;
-    OutputRect rect = scaler_.take(frame);
+    OutputRect rect = scaler_.take(picture);
     if (redraw == Redraw::Whole) rect = {0, 0, surface->w, surface->h};
     if (rect.empty()) return false;
 

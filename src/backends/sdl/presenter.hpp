@@ -25,7 +25,7 @@
 
 namespace talwern {
 
-// How much of the window a frame draws: where it differs from the frame
+// How much of the window a frame draws: where it differs from the picture
 // shown, or all of it (the window was uncovered or resized).
 enum class Redraw : std::uint8_t { Changes, Whole };
 
@@ -46,13 +46,13 @@ public:
     [[nodiscard]] std::optional<WindowSize> windowed_size() const { return windowed_size_; }
     [[nodiscard]] bool is_open() const { return window_ != nullptr; }
 
-    // Shows the frame as `redraw` says, and all of it whatever it says when
+    // Shows the picture as `redraw` says, and all of it whatever it says when
     // the window's size, the picture's height or the palette changed, with
-    // the box (if any) drawn over the picture on the window's surface only:
-    // the frame keeps no trace of it. While a box is shown, and when it
+    // the box (if any) drawn over it on the window's surface only: the
+    // picture keeps no trace of it. While a box is shown, and when it
     // goes, the window is drawn whole. Returns whether anything was
     // presented.
-    bool present(const Levels& frame, Palette palette, Redraw redraw, const std::optional<PixelBox>& box);
+    bool present(const Levels& picture, Palette palette, Redraw redraw, const std::optional<PixelBox>& box);
 
     // The pixel of the picture under a point of the window, as the picture
     // was last shown (it may lie outside the picture); none before a frame.

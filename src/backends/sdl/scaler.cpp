@@ -42,7 +42,7 @@ void Scaler::configure(int output_width, int output_height, int height, Scaling 
     fresh_ = true;
 }
 
-OutputRect Scaler::take(const Levels& frame) {
+OutputRect Scaler::take(const Levels& picture) {
     const int rx = placement_.reduce_x, ry = placement_.reduce_y;
     int changed_x0 = reduced_width_, changed_x1 = -1, changed_y0 = reduced_height_, changed_y1 = -1;
     std::vector<std::uint16_t> row(static_cast<std::size_t>(reduced_width_));
@@ -50,7 +50,7 @@ OutputRect Scaler::take(const Levels& frame) {
         std::fill(row.begin(), row.end(), 0);
         for (int sy = y * ry; sy < std::min(height_, (y + 1) * ry); ++sy) {
             const std::uint16_t* pixels =
-                frame.level.data() + static_cast<std::ptrdiff_t>(sy) * picture_width;
+                picture.level.data() + static_cast<std::ptrdiff_t>(sy) * picture_width;
             if (rx == 1) {
                 for (int x = 0; x < reduced_width_; ++x)
                     row[static_cast<std::size_t>(x)] = std::max(row[static_cast<std::size_t>(x)], pixels[x]);

@@ -38,11 +38,11 @@ public:
     [[nodiscard]] int output_width() const { return output_width_; }
     [[nodiscard]] int output_height() const { return output_height_; }
 
-    // Takes the frame's brightness, reduced, and returns the part of the
-    // output that changed since the last frame taken (all of it after a
+    // Takes the picture's brightness, reduced, and returns the part of the
+    // output that changed since the last picture taken (all of it after a
     // configure). Returns an empty rectangle when nothing changed.
-    OutputRect take(const Levels& frame);
-    OutputRect take(const Plane& frame) { return take(levels_of(frame)); }
+    OutputRect take(const Levels& picture);
+    OutputRect take(const Plane& picture) { return take(levels_of(picture)); }
 
     // Brightness of one output pixel, from 0 to 256; 0 on the border.
     [[nodiscard]] int brightness(int x, int y) const;

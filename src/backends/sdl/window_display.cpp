@@ -23,14 +23,13 @@ ScreenState WindowDisplay::state() {
 }
 
 Plane WindowDisplay::picture(CursorShown cursor) {
-    const bool cursor_on = cursor == CursorShown::Yes;
     const std::lock_guard lock(mutex_);
     if (screen_ == nullptr) return last_;
     // The count first: the picture drawn after it shows at least every
     // change it counts, so while it stands still the picture is current.
     const std::uint32_t changes = screen_->change_count();
-    Drawn& drawn = drawn_[cursor_on ? 1 : 0];
-    if (!drawn.valid || drawn.changes != changes) drawn = {plane_of(*screen_, cursor_on), changes, true};
+    Drawn& drawn = drawn_[cursor == CursorShown::Yes ? 1 : 0];
+    if (!drawn.valid || drawn.changes != changes) drawn = {plane_of(*screen_, cursor), changes, true};
     return drawn.plane;
 }
 

@@ -23,10 +23,6 @@
 
 namespace talwern {
 
-// Whether a picture of the text mode shows the cursor: a frame in the
-// cursor's blink phase does, a screenshot of the plane never.
-enum class CursorShown : std::uint8_t { No, Yes };
-
 // The host's Display: it knows whether a window is there (the graphics mode
 // needs one), and hands the program's screen to the presenter. The screen
 // belongs to the program, which ends before the window closes: at the final

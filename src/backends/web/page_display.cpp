@@ -32,12 +32,12 @@ ScreenState PageDisplay::state() const {
     return {screen_->change_count(), screens_, screen_->mode() == ScreenMode::Text80};
 }
 
-void PageDisplay::frame(std::int64_t now_ms) {
+void PageDisplay::present(std::int64_t now_ms) {
     last_ms_ = now_ms;
     const ScreenState now = state();
     if (redraw_.due(now, now_ms)) {
         if (screen_ != nullptr) {
-            show(plane_of(*screen_, cursor_on_at(now_ms)), now_ms);
+            show(plane_of(*screen_, cursor_on_at(now_ms) ? CursorShown::Yes : CursorShown::No), now_ms);
             if (rows_of_ != now.changes) show_rows(*screen_);
             rows_of_ = now.changes;
         } else if (!final_.lit.empty()) {

@@ -32,10 +32,10 @@ public:
 
     void attach(const Screen& screen);
 
-    // A frame of the page at `now_ms` on its clock: what changed goes to
+    // Presents the page at `now_ms` on its clock: what changed goes to
     // the page. The screen is looked at only when the redraw policy says
     // a frame is due.
-    void frame(std::int64_t now_ms);
+    void present(std::int64_t now_ms);
 
     void set_palette(Palette palette);
     [[nodiscard]] Palette palette() const { return palette_; }

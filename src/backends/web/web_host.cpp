@@ -315,8 +315,8 @@ EMSCRIPTEN_KEEPALIVE void talwern_take_up_views(const char* kept) { talwern::pag
 
 // An animation frame of the page at `now_ms` on its clock: the picture
 // goes to the page when it changed.
-EMSCRIPTEN_KEEPALIVE void talwern_frame(double now_ms) {
-    talwern::page().display.frame(static_cast<std::int64_t>(now_ms));
+EMSCRIPTEN_KEEPALIVE void talwern_present(double now_ms) {
+    talwern::page().display.present(static_cast<std::int64_t>(now_ms));
 }
 
 // The palette the screen is shown in, by its name (talwern_palette_names).

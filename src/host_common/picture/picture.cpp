@@ -4,7 +4,7 @@
 
 namespace talwern {
 
-Plane plane_of(const Screen& screen, bool cursor_on) {
+Plane plane_of(const Screen& screen, CursorShown cursor) {
     const ScreenMode mode = screen.mode();
     Plane plane;
     plane.width = Screen::width;
@@ -13,7 +13,7 @@ Plane plane_of(const Screen& screen, bool cursor_on) {
     std::size_t i = 0;
     for (int y = 0; y < plane.height; ++y)
         for (int x = 0; x < plane.width; ++x) plane.lit[i++] = screen.shown_pixel(mode, x, y) ? 1 : 0;
-    if (mode == ScreenMode::Text80 && cursor_on) {
+    if (mode == ScreenMode::Text80 && cursor == CursorShown::Yes) {
         // Column 81 (a full row) has the cursor still in the last cell.
         const int column = std::clamp(screen.cursor_column(), 1, Screen::columns);
         const int row = std::clamp(screen.cursor_row(), 1, Screen::rows);

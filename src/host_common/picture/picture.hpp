@@ -36,9 +36,13 @@ struct Plane {
 // The MDA cursor: scan lines 11 and 12 of the 14 of a cell.
 inline constexpr int cursor_first_line = 11, cursor_last_line = 12;
 
-// What the screen shows now. With `cursor_on` the text mode's cursor is
-// drawn as an underline in its cell (the graphics mode has none).
-[[nodiscard]] Plane plane_of(const Screen& screen, bool cursor_on = false);
+// Whether a picture of the text mode shows the cursor: a frame in the
+// cursor's blink phase does, a screenshot of the plane never.
+enum class CursorShown : std::uint8_t { No, Yes };
+
+// What the screen shows now. With the cursor shown, the text mode's cursor
+// is drawn as an underline in its cell (the graphics mode has none).
+[[nodiscard]] Plane plane_of(const Screen& screen, CursorShown cursor = CursorShown::No);
 
 // A rectangle of the plane, in pixels.
 struct PlaneRect {

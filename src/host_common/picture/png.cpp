@@ -98,11 +98,14 @@ std::uint32_t hash3(const std::uint8_t* p) {
     return (v * 2654435761u) >> (32 - hash_bits);
 }
 
+// Whether a block ends its stream, or more blocks follow it.
+enum class Block : std::uint8_t { More, Last };
+
 // One block of fixed-Huffman codes, the last of its stream or not; each
 // position takes the longest match among the last few that began with the
 // same three bytes.
-void deflate(std::span<const std::uint8_t> data, BitWriter& out, bool final = true) {
-    out.bits(final ? 1 : 0, 1);
+void deflate(std::span<const std::uint8_t> data, BitWriter& out, Block block = Block::Last) {
+    out.bits(block == Block::Last ? 1 : 0, 1);
     out.bits(1, 2);  // fixed Huffman codes
     const auto n = static_cast<long long>(data.size());
     std::vector<long long> head(std::size_t{1} << hash_bits, -1);
@@ -146,7 +149,7 @@ void deflate(std::span<const std::uint8_t> data, BitWriter& out, bool final = tr
     }
     literal_length_symbol(out, 256);  // end of block
     // The next block follows at the next bit; the stream's end, at a byte.
-    if (final) out.flush();
+    if (block == Block::Last) out.flush();
 }
 
 void put_u32(std::string& out, std::uint32_t value) {
@@ -170,7 +173,7 @@ void append_chunk(std::string& file, std::string_view type, std::string_view dat
 ZlibWriter::Packed ZlibWriter::pack(std::span<const std::uint8_t> piece) {
     Packed packed;
     BitWriter bits(packed.bytes);
-    deflate(piece, bits, false);
+    deflate(piece, bits, Block::More);
     // An empty stored block brings the stream to a byte boundary, so that
     // the next piece's bytes can be made apart from these.
     bits.bits(0, 3);
@@ -191,7 +194,7 @@ void ZlibWriter::add(const Packed& packed) {
 
 void ZlibWriter::finish() {
     BitWriter bits(out_);
-    deflate({}, bits, true);
+    deflate({}, bits, Block::Last);
     put_u32(out_, adler_);
 }
 
