@@ -10,6 +10,7 @@
 //
 // Run under xvfb-run; the keys typed into the window go through xdotool.
 #include <gtest/gtest.h>
+#include <sched.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -66,6 +67,43 @@ void type_line(const std::string& window, std::string_view text, const std::stri
     (void)tool({xdotool, "key", "Return"}, folder + "/key");
 }
 
+// Until `ready` holds, looked at every 10 ms; a failure that names `what`
+// when `limit` passes first.
+template <class Ready>
+bool wait_for(std::chrono::milliseconds limit, const std::string& what, Ready ready) {
+    const auto start = std::chrono::steady_clock::now();
+    while (!ready()) {
+        if (std::chrono::steady_clock::now() - start >= limit) {
+            ADD_FAILURE() << "timed out after " << limit.count() << " ms waiting for " << what;
+            return false;
+        }
+        std::this_thread::sleep_for(10ms);
+    }
+    return true;
+}
+
+// The window's recording (--record) writes each key as the program takes
+// it, and {idle} as the line editor begins to wait after a sweep: a file
+// that ends with `text` tells where the program has come.
+bool recording_ends(const std::string& path, std::string_view text) {
+    return read_file(path).ends_with(text);
+}
+
+// The one line the window writes on standard error as a recording closes.
+std::string recording_line(const std::string& path, bool console) {
+    return "talwern: the session is recorded in " + path + "; replay it with: talwern-replay --keys " + path +
+           (console ? " --console" : "") + "\n";
+}
+
+// The scheduler's state of a process's main thread (R running, S asleep,
+// ...), or 0 when it cannot be read.
+char thread_state(pid_t pid) {
+    const std::string stat =
+        read_file("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/stat");
+    const std::size_t name_end = stat.rfind(')');
+    return name_end == std::string::npos || name_end + 2 >= stat.size() ? '\0' : stat[name_end + 2];
+}
+
 // A run of the windowed program, silent: SDL's dummy sound driver.
 ProcessRun silent_window_run() {
     ProcessRun run;
@@ -91,10 +129,10 @@ void expect_ended_with_0(const ProcessResult& result, const std::string& what) {
 // An end that the host brought about: through the program's tail, with
 // status 0, and not a word on either stream (at the console the report is
 // on the screen).
-void expect_host_end(const ProcessResult& result, const std::string& what) {
+void expect_host_end(const ProcessResult& result, const std::string& what, const std::string& err = "") {
     expect_ended_with_0(result, what);
     EXPECT_EQ(result.out, "") << what << ": the host's end writes no report";
-    EXPECT_EQ(result.err, "") << what;
+    EXPECT_EQ(result.err, err) << what;
 }
 
 // --- standard output that takes no report ----------------------------------
@@ -302,16 +340,59 @@ constexpr Named<HostEnd> end_cases[] = {
 
 struct WhereCase {
     std::string_view name;
-    std::string_view keys;  // typed before the end comes
+    std::string_view keys;   // typed before the end comes
+    std::string_view taken;  // how the recording ends once the program is there
 };
 
-// The sweep: 32768 columns of 32767 iterations, far longer than the test.
+// The line read: the prompt after a short sweep, where the line editor
+// waits. The sweep: 32768 columns of 32767 iterations over the chaotic c
+// from -2 to -1.8, which keeps one core busy for about half a second, its
+// go taken; the help page and the value editor: the Enter that enters them
+// taken, after which the program waits there.
 constexpr WhereCase where_cases[] = {
-    {"line-read", ""},
-    {"sweep", "npts\r32767\rto\r32767\rgo\r"},
-    {"help-page", "help\r"},
-    {"value-editor", "xlow\r"},
+    {"line-read", "go\r", "go\n{idle}"},
+    {"sweep", "xhigh\r-1.8\rnpts\r32767\rto\r32767\rgo\r", "go\n"},
+    {"help-page", "help\r", "help\n"},
+    {"value-editor", "xlow\r", "xlow\n"},
 };
+const WhereCase& long_sweep = where_cases[1];
+
+// The programs started while this lives run on one core (the first this
+// process may use), so that the long sweep lasts however many the machine has.
+class OnOneCore {
+public:
+    OnOneCore() {
+        sched_getaffinity(0, sizeof(before_), &before_);
+        cpu_set_t one;
+        CPU_ZERO(&one);
+        for (int core = 0; core < CPU_SETSIZE; ++core) {
+            if (CPU_ISSET(core, &before_)) {
+                CPU_SET(core, &one);
+                break;
+            }
+        }
+        sched_setaffinity(0, sizeof(one), &one);
+    }
+    ~OnOneCore() { sched_setaffinity(0, sizeof(before_), &before_); }
+    OnOneCore(const OnOneCore&) = delete;
+    OnOneCore& operator=(const OnOneCore&) = delete;
+
+private:
+    cpu_set_t before_{};
+};
+
+// A session that the host ends during a sweep is recorded up to its go and
+// the polls the sweep made ({polls N}, none if the end came before the
+// first); one whose sweep was over has the {idle} of the prompt after it.
+bool ends_inside_a_sweep(std::string recording) {
+    const std::size_t open = recording.rfind("{polls ");
+    if (open != std::string::npos && recording.ends_with('}')) {
+        const std::string count = recording.substr(open + 7, recording.size() - open - 8);
+        if (count.empty() || count.find_first_not_of("0123456789") != std::string::npos) return false;
+        recording.erase(open);
+    }
+    return recording.ends_with("go\n");
+}
 
 void end_from_host(HostEnd end, const Child& child, const std::string& window, const std::string& folder) {
     switch (end) {
@@ -328,19 +409,27 @@ TEST(WindowEnds, TheWindowClosedOrASignalEndsTheProgramWherever) {
             const std::string what = std::string(end.name) + " during the " + std::string(where.name);
             const std::string folder =
                 scratch + "/ends-" + std::string(where.name) + "-" + std::string(end.name);
+            const std::string recording = folder + "/session.keys";
             ProcessRun run = silent_window_run();
+            run.arguments.insert(run.arguments.end(), {"--record", recording});
             run.input_kind = Input::Pipe;  // the keys come as the test writes them, and never end
+            const OnOneCore one_core;
             Child child(run, folder);
             ASSERT_TRUE(child.started()) << child.failure();
             const std::string window = find_window(folder);
             ASSERT_FALSE(window.empty()) << what << ": no window";
             child.write_input(where.keys);
-            std::this_thread::sleep_for(1s);
+            const bool there = wait_for(30s, what + ": the recording to end with " + std::string(where.taken),
+                                        [&] { return recording_ends(recording, where.taken); });
             end_from_host(end.value, child, window, folder);
             const ProcessResult result = child.wait(30s);
 
-            expect_host_end(result, what);
+            expect_host_end(result, what, recording_line(recording, false));
             EXPECT_FALSE(window_shown(folder)) << what << ": the window is still there";
+            if (there && &where == &long_sweep) {
+                EXPECT_TRUE(ends_inside_a_sweep(read_file(recording)))
+                    << what << ": the end did not come inside the sweep: " << read_file(recording);
+            }
         }
     }
 }
@@ -386,26 +475,32 @@ TEST(WindowEnds, ADisplayLostOrStuckEndsTheProgramThroughItsTail) {
             scratch + (fault == DisplayFault::Lost ? "/display-lost" : "/display-stopped");
         const OwnDisplay display(folder);
         ASSERT_FALSE(display.name().empty()) << what << ": no X server of our own";
+        const std::string recording = folder + "/session.keys";
         ProcessRun run;
-        run.arguments = {talwern};
+        run.arguments = {talwern, "--record", recording};
         run.input_kind = Input::Pipe;
         run.unset = {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"};
         run.environment = {"DISPLAY=" + display.name(), "SDL_AUDIODRIVER=dummy"};
+        const OnOneCore one_core;
         Child child(run, folder);
         ASSERT_TRUE(child.started()) << child.failure();
-        child.write_input(where_cases[1].keys);  // a sweep, presented frame after frame
-        std::this_thread::sleep_for(1500ms);
+        child.write_input(long_sweep.keys);  // a sweep, presented frame after frame
+        ASSERT_TRUE(wait_for(30s, what + ": the long sweep's go taken",
+                             [&] { return recording_ends(recording, long_sweep.taken); }));
         if (fault == DisplayFault::Lost) {
             display.signal(SIGKILL);
         } else {
             display.signal(SIGSTOP);
-            std::this_thread::sleep_for(500ms);
+            // The sweep's next frame waits for the server: the main thread
+            // asleep, no longer running the sweep.
+            (void)wait_for(10s, what + ": the main thread held by the stopped server",
+                           [&] { return thread_state(child.pid()) == 'S'; });
             child.signal(SIGTERM);
         }
         const ProcessResult result = child.wait(10s);
         if (fault == DisplayFault::StoppedThenSigterm) display.signal(SIGCONT);
 
-        expect_host_end(result, what);
+        expect_host_end(result, what, recording_line(recording, false));
     }
 }
 
@@ -415,7 +510,9 @@ TEST(WindowEnds, AtTheConsoleTheKeyPromptEndsByTheHostAndTheTerminalIsLeftAsItWa
     for (const Named<HostEnd>& end : end_cases) {
         const std::string what = std::string(end.name) + " at the key prompt";
         const std::string folder = scratch + "/console-" + std::string(end.name);
+        const std::string recording = folder + "/session.keys";
         ProcessRun run = silent_window_run();
+        run.arguments.insert(run.arguments.end(), {"--record", recording});
         run.input_kind = Input::Terminal;
         run.output = Output::Terminal;
         Child child(run, folder);
@@ -424,13 +521,13 @@ TEST(WindowEnds, AtTheConsoleTheKeyPromptEndsByTheHostAndTheTerminalIsLeftAsItWa
         ASSERT_TRUE(before.has_value());
         const std::string window = find_window(folder);
         ASSERT_FALSE(window.empty()) << what << ": no window";
-        std::this_thread::sleep_for(500ms);
         type_line(window, "stop", folder);
-        std::this_thread::sleep_for(1s);
+        // The stop's Enter taken, the report and the key prompt follow.
+        (void)wait_for(30s, what + ": the stop taken", [&] { return recording_ends(recording, "stop\n"); });
         end_from_host(end.value, child, window, folder);
         const ProcessResult result = child.wait(30s);
 
-        expect_host_end(result, what);
+        expect_host_end(result, what, recording_line(recording, true));
         EXPECT_FALSE(window_shown(folder)) << what << ": the window is still there";
         const std::optional<termios> after = child.terminal_settings();
         ASSERT_TRUE(after.has_value());

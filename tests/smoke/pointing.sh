@@ -112,8 +112,6 @@ python3 "$pictures" same "$played" zoom.png || fail "--play of the recording doe
 "$talwern" < /dev/null > null.out 2> null.err &
 started=$!
 find_window "standard input /dev/null"
-sleep 1
-kill -0 "$started" 2> /dev/null || fail "started on /dev/null, the program ended at once: $(cat null.out null.err)"
 for line in xhigh -1.5 go; do
   xdotool type --delay 40 -- "$line"
   xdotool key Return
@@ -122,6 +120,8 @@ printf 'xhigh\n-1.5\n{idle}go\n{idle}' > null.keys
 timeout 300 "$replay" --keys null.keys --screen null.png --text null.txt > null.replay.out 2> null.replay.err ||
   fail "null: talwern-replay: $(cat null.replay.err)"
 until_plane_is "$pictures" null.png
+# The window took keys and swept long after standard input had ended.
+kill -0 "$started" 2> /dev/null || fail "started on /dev/null, the program ended: $(cat null.out null.err)"
 end "$started" "standard input /dev/null"
 [ -s null.err ] && grep -v 'screenshot saved' null.err && fail "started on /dev/null, standard error: $(cat null.err)"
 
