@@ -810,7 +810,9 @@ async function links(page) {
   // The answers that the helpers give a sweep stopped by a key as it
   // begins come late: held back from the moment it lets its helpers go
   // until the next sweep has handed them their work. That sweep draws its
-  // own view all the same.
+  // own view all the same. Its view is another (Xhigh -0.5 for 0.25), its
+  // columns numbered as the stopped one's were: a late answer taken for
+  // its own would paint the stopped view's points at the plot's right.
   await type(page, 'xhigh\n0.25\nxlow\n-2\nnpts\n20000\nto\n32767\n');
   await untilWaitingForKey(page);
   await page.evaluate(() => {
@@ -838,7 +840,7 @@ async function links(page) {
   await keyInSweep(page, 'KeyX', 'x', 0);
   await type(page, 'go\n');
   await untilWaitingForKey(page);
-  await type(page, 'to\n75\nxh\n0\ngo\n');
+  await type(page, 'to\n75\nxh\n-0.5\ngo\n');
   await untilWaitingForKey(page);
   assert.ok(await page.evaluate(() => window.answeredLate) > 0,
             'no answer of the stopped sweep came late (the page has helpers only with two cores or more)');
