@@ -18,7 +18,12 @@
     const data = threads.workerData;
     if (data && data.talwernFiles) {
       const port = data.talwernFiles;
+      const making = data.talwernMaking;
       Module.talwernTemporaryFile = (file, pending) => port.postMessage({file, pending});
+      Module.talwernMakingFile = value => {
+        Atomics.store(making, 0, value);
+        if (!value) Atomics.notify(making, 0);
+      };
     }
     return;
   }
@@ -28,9 +33,11 @@
   const fs = require('fs');
   const channel = new threads.MessageChannel();
   channel.port1.unref();
+  // 1 while the program has made a temporary file and not yet told of it.
+  const making = new Int32Array(new SharedArrayBuffer(4));
   const program = new threads.Worker(__filename, {
     argv: process.argv.slice(2),
-    workerData: {talwernFiles: channel.port2},
+    workerData: {talwernFiles: channel.port2, talwernMaking: making},
     transferList: [channel.port2],
   });
 
@@ -38,6 +45,9 @@
   // turn: a signal reads its word so far when it comes.
   const files = new Set();
   function end(signal) {
+    // A file the program is making is told of within moments: wait for
+    // that (a few seconds at most, should the program's thread be stuck).
+    for (let tries = 0; tries < 50 && Atomics.load(making, 0) === 1; tries++) Atomics.wait(making, 0, 1, 100);
     for (let word; (word = threads.receiveMessageOnPort(channel.port1));) {
       if (word.message.pending) {
         files.add(word.message.file);

@@ -15,6 +15,11 @@
 EM_JS(void, tell_temporary_file, (const char* file, int pending), {
     if (Module.talwernTemporaryFile) Module.talwernTemporaryFile(UTF8ToString(file), pending);
 });
+// And of the moment between making a temporary file and telling of it, so
+// that a signal in that moment waits for the telling.
+EM_JS(void, tell_making_file, (int making), {
+    if (Module.talwernMakingFile) Module.talwernMakingFile(making);
+});
 #endif
 
 namespace talwern {
@@ -81,8 +86,14 @@ OutputFile::OutputFile(std::string path, const OutputTarget& target, CleanupSlot
             if (stream_ < 0) error = std::strerror(errno);
             return;
         case OutputTarget::Kind::File:
+#ifdef __EMSCRIPTEN__
+            tell_making_file(1);
+#endif
             whole_.emplace(target, new_file_mode, error);
             if (whole_->is_open()) hold_for_cleanup(cleanup_, whole_->temporary().c_str());
+#ifdef __EMSCRIPTEN__
+            tell_making_file(0);
+#endif
             return;
     }
 }
