@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 #include <thread>
 
 extern char** environ;
@@ -23,6 +24,35 @@ namespace talwern::hostfaults {
 std::string read_file(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+namespace {
+
+// The fields of /proc/PID/task/PID/stat after the program's name, which
+// may hold blanks and parentheses: field 3 (the state) first.
+std::string stat_fields(pid_t pid) {
+    const std::string stat =
+        read_file("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/stat");
+    const std::size_t name_end = stat.rfind(')');
+    return name_end == std::string::npos || name_end + 2 >= stat.size() ? "" : stat.substr(name_end + 2);
+}
+
+}  // namespace
+
+char thread_state(pid_t pid) {
+    const std::string fields = stat_fields(pid);
+    return fields.empty() ? '\0' : fields[0];
+}
+
+long processor_ticks(pid_t pid) {
+    std::istringstream fields(stat_fields(pid));
+    std::string field;
+    long ticks = 0;
+    // Fields 14 and 15: user and system time.
+    for (int number = 3; number <= 15 && fields >> field; ++number) {
+        if (number >= 14) ticks += std::atol(field.c_str());
+    }
+    return ticks;
 }
 
 bool same_settings(const termios& a, const termios& b) {
@@ -217,10 +247,6 @@ ProcessResult Child::wait(std::chrono::milliseconds limit) {
 
 ProcessResult run_process(const ProcessRun& run, const std::string& scratch) {
     Child child(run, scratch);
-    if (run.signal && child.started()) {
-        std::this_thread::sleep_for(run.signal->after);
-        child.signal(run.signal->number);
-    }
     return child.wait(run.limit);
 }
 

@@ -21,11 +21,6 @@ namespace talwern::hostfaults {
 enum class Input { File, Pipe, Terminal };
 enum class Output { File, Terminal, ClosedPipe, FullDevice };
 
-struct Signal {
-    int number;
-    std::chrono::milliseconds after;
-};
-
 struct ProcessRun {
     std::vector<std::string> arguments;  // the program first
     Input input_kind = Input::File;
@@ -34,7 +29,6 @@ struct ProcessRun {
     std::vector<std::string> environment;  // NAME=VALUE, added to ours
     std::vector<std::string> unset;        // names taken out of ours
     std::vector<int> closed;               // standard descriptors the program starts without
-    std::optional<Signal> signal;          // for run_process
     std::chrono::seconds limit{30};
 };
 
@@ -86,6 +80,12 @@ private:
 [[nodiscard]] ProcessResult run_process(const ProcessRun& run, const std::string& scratch);
 
 [[nodiscard]] std::string read_file(const std::string& path);
+
+// The scheduler's state of a process's main thread (R running, S asleep,
+// ...), and the clock ticks of processor time it has used; 0 for either
+// when /proc cannot tell.
+[[nodiscard]] char thread_state(pid_t pid);
+[[nodiscard]] long processor_ticks(pid_t pid);
 
 // Whether two terminal settings are the same in every flag and control character.
 [[nodiscard]] bool same_settings(const termios& a, const termios& b);

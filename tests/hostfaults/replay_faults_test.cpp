@@ -11,18 +11,22 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <set>
 #include <sstream>
 #include <string>
 #include <string_view>
+#include <thread>
 
 #include "../report_text.hpp"
 #include "process.hpp"
 
 namespace talwern::hostfaults {
 namespace {
+
+using namespace std::chrono_literals;
 
 const std::string replay = TALWERN_REPLAY;
 const std::string scratch = TALWERN_HOSTFAULTS_WORK;
@@ -278,8 +282,18 @@ TEST(ReplayHostFaults, ARunCutShortLeavesTheOldPicture) {
     ProcessRun cut;
     cut.arguments = {replay, "--screen", picture, "--text", folder + "/text"};
     cut.input = long_run;
-    cut.signal = Signal{SIGTERM, std::chrono::milliseconds(300)};
-    const ProcessResult cut_short = run_process(cut, folder + "-streams");
+    Child running(cut, folder + "-streams");
+    ASSERT_TRUE(running.started()) << running.failure();
+    // The run under way, its processor time counting: the old picture is
+    // still there, the new one not yet written.
+    const auto start = std::chrono::steady_clock::now();
+    while (processor_ticks(running.pid()) == 0 && std::chrono::steady_clock::now() - start < 30s) {
+        std::this_thread::sleep_for(1ms);
+    }
+    EXPECT_GT(processor_ticks(running.pid()), 0)
+        << "timed out after 30 s waiting for the long run to compute";
+    running.signal(SIGTERM);
+    const ProcessResult cut_short = running.wait(30s);
     EXPECT_EQ(cut_short.killed_by, SIGTERM) << "exited with " << cut_short.status;
     EXPECT_EQ(files_in(folder), std::set<std::string>{"shot.pbm"}) << "a temporary file was left";
     EXPECT_EQ(read_file(picture), old_picture);

@@ -95,15 +95,6 @@ std::string recording_line(const std::string& path, bool console) {
            (console ? " --console" : "") + "\n";
 }
 
-// The scheduler's state of a process's main thread (R running, S asleep,
-// ...), or 0 when it cannot be read.
-char thread_state(pid_t pid) {
-    const std::string stat =
-        read_file("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/stat");
-    const std::size_t name_end = stat.rfind(')');
-    return name_end == std::string::npos || name_end + 2 >= stat.size() ? '\0' : stat[name_end + 2];
-}
-
 // A run of the windowed program, silent: SDL's dummy sound driver.
 ProcessRun silent_window_run() {
     ProcessRun run;
