@@ -13,6 +13,10 @@ begin_test beeper "$3"
 start_window "$talwern --record beeper.keys" || give_up "no window titled TALWERN appeared"
 type_line go
 wait_for 60 "the sweep to end at the prompt" recording_ends beeper.keys 'go\n{idle}' || exit 1
+# The bell waits for the tone that sounds on: rung before the tone is over,
+# it would follow it with no silence between, as one tone of two pitches.
+tone_heard() { "$checker" beeper.raw 70.001877:0.0566418 > /dev/null 2>&1; }
+wait_for 30 "the sweep's tone heard whole" tone_heard || exit 1
 xdotool key ctrl+g  # the line editor beeps at Ctrl-G
 type_line stop
 wait_for 30 "the key prompt after stop" recording_ends beeper.keys 'stop\n{wait}' || exit 1
