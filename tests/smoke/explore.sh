@@ -115,6 +115,9 @@ fi
 for line in xlow -1.5 xhigh -1 ylow -1.11 yhigh 1.11; do type_line "$line"; done
 xdotool mousemove --window "$window" $(at 140 61)
 until_title "TALWERN - c = -1.4, x = 0.5" "the view typed" || give_up "the view was never typed"
+# The reading comes from the view typed, the picture from the redraw that
+# follows it: the picture before the drag is taken once the window shows it.
+until_replayed typed || exit 1
 
 # --- a middle-button drag --------------------------------------------------------
 import -window "$window" -depth 8 ppm:before.ppm
