@@ -189,9 +189,10 @@ std::optional<std::string> poster_size_refused(PosterSize size) {
     const std::string named = std::to_string(size.width) + "x" + std::to_string(size.height);
     if (size.width < 1 || size.height < 2)
         return "a poster of " + named + ": it needs at least 1 column and 2 rows";
-    if (size.width > widest)
+    if (size.width > widest) {
         return "a poster of " + named + ": it has at most " + std::to_string(widest) +
                " columns, one a step of c";
+    }
     if (const std::uint64_t bytes = poster_bytes(size); bytes > poster_memory_limit) {
         return "a poster of " + named + " needs " + std::to_string((bytes + (1 << 20) - 1) >> 20) +
                " MiB, more than the 1024 MiB a poster may take";
@@ -353,7 +354,7 @@ std::unique_ptr<std::uint8_t[]> shade_levels(std::uint16_t most, Shade shade) {
             levels[n] = static_cast<std::uint8_t>(1 + (2 * 254 * (n - 1) + (most - 1)) / (2 * (most - 1u)));
         } else {
             const double step = 254 * (portable_log(n) / log_most);
-            levels[n] = static_cast<std::uint8_t>(1 + static_cast<int>(step + 0.5));
+            levels[n] = static_cast<std::uint8_t>(1 + static_cast<int>(std::floor(step + 0.5)));
         }
     }
     return levels;
@@ -376,9 +377,10 @@ std::string poster_png(const PosterCounts& counts, Shade shade, PaletteColours c
     file.reserve(file_bytes({width, height}));
     file += png_signature;
     std::string header;
-    for (const int value : {width, height})
+    for (const int value : {width, height}) {
         for (int shift = 24; shift >= 0; shift -= 8)
             header.push_back(static_cast<char>((value >> shift) & 0xFF));
+    }
     header += std::string{'\x08', '\x03', '\x00', '\x00',
                           '\x00'};  // 8-bit indices, deflate, no filter, no interlace
     append_chunk(file, "IHDR", header);
@@ -423,9 +425,10 @@ std::string poster_png(const PosterCounts& counts, Shade shade, PaletteColours c
                 // Each row unfiltered: its filter byte, then its pixels' levels.
                 std::uint8_t* row = band.data() + static_cast<std::size_t>(y0 + y) * row_bytes;
                 row[0] = 0;
-                for (int x = 0; x < width; ++x)
+                for (int x = 0; x < width; ++x) {
                     row[1 + x] = levels[across[static_cast<std::size_t>(x) * rows_a_pass +
                                                static_cast<std::size_t>(y)]];
+                }
             }
         }
         round[static_cast<std::size_t>(k)] = ZlibWriter::pack(band);

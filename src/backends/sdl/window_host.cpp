@@ -183,9 +183,10 @@ int run_program(const WindowOptions& options, const WindowSettings& remembered) 
             // not draw them over the last picture.
             const bool prompted = outcome.kind == EndKind::Fault || outcome.kind == EndKind::Stop ||
                                   outcome.kind == EndKind::Break;
-            if (recorder)
+            if (recorder) {
                 tell_user(
                     replay_hint(recording_path(options.record_path, session), console && prompted, window));
+            }
             // After a fault, at the window's own keyboard, the key that
             // leaves the end's screen starts the next session.
             if (!window_keys || !console || outcome.kind != EndKind::Fault) return outcome.exit_status;

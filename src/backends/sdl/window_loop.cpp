@@ -242,7 +242,7 @@ void WindowLoop::on_finger(const SDL_TouchFingerEvent& event) {
     SDL_Window* window = SDL_GetWindowFromID(event.windowID);
     if (window == nullptr) return;
     SDL_GetWindowSize(window, &width, &height);
-    const WindowPoint at{event.x * width, event.y * height};
+    const WindowPoint at{event.x * static_cast<float>(width), event.y * static_cast<float>(height)};
     const auto plane = [&](WindowPoint p) {
         return presenter_.picture_point(static_cast<int>(std::lround(p.x)),
                                         static_cast<int>(std::lround(p.y)));

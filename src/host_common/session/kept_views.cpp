@@ -84,7 +84,7 @@ std::optional<PlotBounds> bounds_of_words(const std::vector<std::string_view>& w
 std::optional<PromptParameters> parameters_of_words(const std::vector<std::string_view>& words) {
     const std::optional<PlotBounds> bounds = bounds_of_words(words);
     std::optional<long> wholes[3];
-    for (int i = 0; i < 3; ++i) wholes[i] = whole_of(words[static_cast<std::size_t>(5 + i)], -32768, 32767);
+    for (int i = 0; i < 3; ++i) wholes[i] = whole_of(words[5 + static_cast<std::size_t>(i)], -32768, 32767);
     if (!bounds || !wholes[0] || !wholes[1] || !wholes[2]) return std::nullopt;
     return PromptParameters{bounds->xlow,
                             bounds->xhigh,
