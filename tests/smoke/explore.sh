@@ -31,17 +31,6 @@ until_title() {
   fail "$2: the title never read \"$1\" (it reads \"$(title)\")"
   return 1
 }
-# Print Screen; the name of the plane it saved.
-plane() {
-  local count
-  count=$(ls talwern-*-plane.png 2> /dev/null | wc -l)
-  xdotool key Print
-  for _ in $(seq 1 50); do
-    [ "$(ls talwern-*-plane.png 2> /dev/null | wc -l)" -gt "$count" ] && break
-    sleep 0.1
-  done
-  ls -t talwern-*-plane.png | head -n 1
-}
 # GOS: until the recording holds GOS sweeps begun, for at most 30 seconds.
 until_swept() {
   for _ in $(seq 1 300); do
@@ -59,7 +48,7 @@ until_replayed() {
   for _ in $(seq 1 60); do
     cp explore.keys "$name.keys"
     if "$replay" --keys "$name.keys" --screen "$name.png" > "$name.out" 2> "$name.err"; then
-      shown=$(plane)
+      shown=$(save_plane)
       python3 "$pictures" same "$shown" "$name.png" > "$name.same" 2>&1 && return 0
     fi
     sleep 1

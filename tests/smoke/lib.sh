@@ -106,6 +106,19 @@ title_is() { [ "$(xdotool getwindowname "$window")" = "$1" ]; }
 # COUNT: more planes saved by Print Screen than COUNT.
 planes_past() { [ "$(ls talwern-*-plane.png 2> /dev/null | wc -l)" -gt "$1" ]; }
 
+# Print Screen; the name of the plane it saved (the newest there after at
+# most five seconds).
+save_plane() {
+  local count
+  count=$(ls talwern-*-plane.png 2> /dev/null | wc -l)
+  xdotool key Print
+  for _ in $(seq 1 50); do
+    planes_past "$count" && break
+    sleep 0.1
+  done
+  ls -t talwern-*-plane.png | head -n 1
+}
+
 # PICTURES_PY EXPECTED [SECONDS]: Print Screen, a second apart (the files
 # are named by the second), until the plane it saves is EXPECTED but for
 # the line editor's cursor mark (pictures.py same), for SECONDS (20) at

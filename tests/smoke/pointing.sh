@@ -41,17 +41,6 @@ find_window() {
 }
 # The window's point at the middle of the plane's pixel X, Y.
 at() { echo $((($1 * 2 + 1) * 960 / 1440)) $((($2 * 2 + 1) * 720 / 696)); }
-# Print Screen; the name of the plane it saved.
-plane() {
-  local count
-  count=$(ls talwern-*-plane.png 2> /dev/null | wc -l)
-  xdotool key Print
-  for _ in $(seq 1 50); do
-    [ "$(ls talwern-*-plane.png 2> /dev/null | wc -l)" -gt "$count" ] && break
-    sleep 0.1
-  done
-  ls -t talwern-*-plane.png | head -n 1
-}
 # Ends the program with SIGTERM and waits for it.
 end() {
   kill -TERM "$(xdotool getwindowpid "$window")"
@@ -74,7 +63,7 @@ alike() {
 script -qfec "$talwern --record zoom.keys 2> zoom.err" /dev/null < /dev/null > zoom.terminal 2>&1 &
 terminal=$!
 find_window drag
-before_drag=$(plane)
+before_drag=$(save_plane)
 start_shown() { import -window "$window" -depth 8 ppm:before.ppm && python3 "$pictures" tint before.ppm ffb000 > /dev/null 2>&1; }
 wait_for 10 "the window to show the start screen" start_shown
 xdotool mousemove --window "$window" $(at 100 30) mousedown 1
@@ -86,11 +75,11 @@ box_shown() {
   import -window "$window" -depth 8 ppm:during.ppm && python3 "$pictures" outline before.ppm during.ppm > /dev/null 2>&1
 }
 wait_for 10 "the box over the picture while dragging" box_shown
-during_drag=$(plane)
+during_drag=$(save_plane)
 xdotool mouseup 1
 cmp -s "$before_drag" "$during_drag" || fail "the box got into the plane of a screenshot"
 wait_for 60 "the new view's sweep to end at the prompt" recording_ends zoom.keys 'go\n{idle}'
-zoomed=$(plane)
+zoomed=$(save_plane)
 end "$terminal" drag
 head -n 1 zoom.keys | grep -qx xlow || fail "the recording does not begin with the edit of xlow: $(head -c 200 zoom.keys)"
 grep -qx go zoom.keys || fail "the recording holds no go: $(cat zoom.keys)"
@@ -104,7 +93,7 @@ script -qfec "$talwern --play zoom.keys --record played.keys 2> played.err" /dev
 terminal=$!
 find_window play
 wait_for 60 "the played sweep to end at the prompt" recording_ends played.keys 'go\n{idle}'
-played=$(plane)
+played=$(save_plane)
 end "$terminal" "--play of the recording"
 python3 "$pictures" same "$played" zoom.png || fail "--play of the recording does not draw the same plane"
 
@@ -131,7 +120,7 @@ script -qfec "$talwern --play play.keys --record play-record.keys 2> play.err" /
 terminal=$!
 find_window "--play"
 wait_for 60 "the played sweep to end at the prompt" recording_ends play-record.keys 'go\n{idle}'
-first=$(plane)
+first=$(save_plane)
 alike play.keys "$first" play
 for line in xlow -1.9; do
   xdotool type --delay 40 -- "$line"
@@ -150,7 +139,7 @@ find_window said
 xdotool key Scroll_Lock
 wait_for 5 "the title to say the palette after Scroll Lock" title_is "TALWERN - palette: green"
 wait_for 10 "the title to be TALWERN again, after its two seconds" title_is "TALWERN"
-shot=$(plane)
+shot=$(save_plane)
 title_has() { xdotool getwindowname "$window" | grep -qF "$1"; }
 wait_for 5 "the title to say where Print Screen saved" title_has \
   "TALWERN - screenshot saved: ./${shot%-plane.png}.png (as shown)"

@@ -65,15 +65,9 @@ sys.exit(0 if a[:2] == b[:2] and lit and row(a, 23) == row(b, 22) else 1)' "$(di
 # talwern-replay's EXPECTED (with END set, until it shows the key prompt
 # of EXPECTED's end), for up to 60 s.
 shows() {
-  local count shot
+  local shot
   for _ in $(seq 1 120); do
-    count=$(ls talwern-*-plane.png 2> /dev/null | wc -l)
-    xdotool key Print
-    for _ in $(seq 1 50); do
-      [ "$(ls talwern-*-plane.png 2> /dev/null | wc -l)" -gt "$count" ] && break
-      sleep 0.1
-    done
-    shot=$(ls -t talwern-*-plane.png | head -n 1)
+    shot=$(save_plane)
     if [ -n "${END:-}" ]; then
       key_prompt "$shot" "$EXPECTED" && return 0
     else
