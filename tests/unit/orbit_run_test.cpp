@@ -268,6 +268,24 @@ TEST(OrbitRun, LongOrbitsStopAtTheirPoll) {
     EXPECT_EQ(whole.fake.sound.events, std::vector<std::string>{"tone 70 33"});
 }
 
+TEST(OrbitRun, TheSweepAndItsWorkersNeverMissEachOthersWake) {
+    // Many short columns, more than the ring holds: the workers wait for
+    // slots that the sweep frees and the sweep waits for columns that the
+    // workers make ready, thousands of times a sweep, each side storing its
+    // state and then loading the other's. A wake missed on either side
+    // leaves the sweep waiting for ever, which the test's time limit ends.
+    const SweepRange range{.xhigh = -0.1, .xlow = -0.5, .npts = 20000, .from = 4, .to = 8};
+    const Reference expected = reference_sweep(range);
+    for (unsigned round = 0; round < 24; ++round) {
+        const unsigned workers = 1 + round % 3;
+        Sweep s;
+        set_range(s, range);
+        run_orbits_ahead(*s.screen, s.keyboard, s.tones, s.parameters, workers);
+        EXPECT_EQ(lit_pixels(*s.screen), expected.lit) << workers << " workers, round " << round;
+        EXPECT_EQ(s.polls(), expected.polls) << workers << " workers, round " << round;
+    }
+}
+
 // Helpers as a host without threads lends them, run here in the test's
 // own thread: each job is computed by the helpers' side of the program when
 // its result is taken, the oldest and the newest job by turns, so that

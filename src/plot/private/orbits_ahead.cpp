@@ -53,6 +53,20 @@ std::int32_t y_after_iterate(double c, std::int32_t n, const Screen::AxisMapping
     return rows.place(static_cast<std::int32_t>(row_offset(static_cast<float>(x), rows)));
 }
 
+// The workers and the sweep each store a state and then load the other's
+// (a column made ready, then whether the sweep waits for it; the column
+// awaited, then whether it is ready; a slot freed, then whether a worker
+// sleeps; a sleeper counted, then the slot), so that one of the two always
+// sees the other's store: the loads are the ones a wait or a wake hangs
+// on. Each store is an exchange, whose read keeps it before the load that
+// follows on every processor and emulator: not all of them keep a release
+// store before a later acquire load (qemu's translation of ARM's for x86
+// does not), and a fence of its own ThreadSanitizer cannot follow.
+template <class Value>
+void store_then_load(std::atomic<Value>& state, Value value) {
+    state.exchange(value);
+}
+
 }  // namespace
 
 unsigned sweep_work(const PlotParameters& p) {
@@ -169,7 +183,7 @@ void OrbitsAhead::finished(const ColumnOrbit& column) {
     // Once ready, the column is the sweep's, which may take it and free its
     // slot for a worker's next column: nothing of it is read after.
     const std::uint64_t sequence = column.sequence;
-    slot_of(sequence).state.store(ready(sequence));
+    store_then_load(slot_of(sequence).state, ready(sequence));
     if (awaited_.load() == sequence) {
         wakeups_.fetch_add(1);
         wakeups_.notify_one();
@@ -287,7 +301,7 @@ void OrbitsAhead::wait_for_column(std::uint64_t sequence) {
     while (!computed(sequence)) {
         const std::uint64_t target = computed(last) ? sequence : last;
         const std::uint32_t wakeups = wakeups_.load();
-        awaited_.store(target);
+        store_then_load(awaited_, target);
         if (computed(target)) continue;
         wakeups_.wait(wakeups);
     }
@@ -297,7 +311,7 @@ bool OrbitsAhead::run_column(Screen& screen, Keyboard& keyboard, double c) {
     // The column before is done with: its slot takes a later one.
     if (holding_) {
         const std::uint64_t before = taking_ - 1;
-        slot_of(before).state.store(waiting_for(before + slots_.size()));
+        store_then_load(slot_of(before).state, waiting_for(before + slots_.size()));
         if (before % wake_every_ == 0) wake_workers();
         holding_ = false;
     }
