@@ -133,7 +133,8 @@ void expect_columns(const std::vector<double>& cs, const SweepGeometry& g, const
     const std::pair<ChainKind, const char*> kinds[] = {{ChainKind::x87_sse2, "x87 and SSE2"},
                                                        {ChainKind::x87_avx2, "x87 and AVX2"},
                                                        {ChainKind::x87_avx512, "x87 and AVX-512"},
-                                                       {ChainKind::pairs, "pairs of doubles"}};
+                                                       {ChainKind::pairs, "pairs of doubles"},
+                                                       {ChainKind::quads, "quads of doubles"}};
     for (const auto& [kind, name] : kinds)
         for (const bool two_groups : {false, true})
             if (runs_here(kind))

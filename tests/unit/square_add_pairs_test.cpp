@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <string>
 
 #include "default_sweep_ties.hpp"
@@ -111,6 +112,53 @@ TEST(SquareAddPair, MatchesTheOperatorsAlongOrbits) {
         }
     }
 }
+
+#if defined(__x86_64__)
+// Four orbits a vector of AVX2, whose fused multiply-add gives the square's
+// error: the same orbits, two pairs of them a vector, held to the operators
+// wherever the quad vouches for its lane, and vouching for nearly every
+// iterate of chaos.
+[[gnu::target("avx2,fma")]] void follow_quads(const OrbitPair& first, const OrbitPair& second) {
+    const DoubleQuad c = {first.c0, first.c1, second.c0, second.c1};
+    DoubleQuad margin;
+    for (int k = 0; k < 4; ++k) margin[k] = square_add_margin(c[k]);
+    DoubleQuad lanes = {0, 0, 0, 0};
+    double plain[4] = {0, 0, 0, 0};
+    int vouched[4] = {0, 0, 0, 0};
+    int steps = 0;
+    const auto finite = [&] {
+        return std::isfinite(plain[0]) || std::isfinite(plain[1]) || std::isfinite(plain[2]) ||
+               std::isfinite(plain[3]);
+    };
+    for (int j = 1; j <= 4096 && finite(); ++j, ++steps) {
+        MaskQuad unsure;
+        const DoubleQuad next = square_add_quad(lanes, c, margin, unsure);
+        for (int k = 0; k < 4; ++k) {
+            const double before = lanes[k];
+            plain[k] = by_the_operators(plain[k], c[k]);
+            if (unsure[k] == 0) {
+                ++vouched[k];
+                ASSERT_PRED2(same_bits, next[k], by_the_operators(before, c[k]))
+                    << "square_add_quad, c = " << hex(c[k]) << ", iterate " << j;
+            }
+            lanes[k] = unsure[k] == 0 ? next[k] : square_add(before, c[k]);
+            ASSERT_PRED2(same_bits, lanes[k], plain[k]) << "c = " << hex(c[k]) << ", iterate " << j;
+        }
+    }
+    for (int k = 0; k < 4; ++k) {
+        if ((k < 2 ? first : second).chaotic) {
+            EXPECT_GT(vouched[k], steps * 95 / 100) << "c = " << hex(c[k]);
+        }
+    }
+}
+
+TEST(SquareAddQuad, MatchesTheOperatorsAlongOrbits) {
+    if (__builtin_cpu_supports("avx2") == 0 || __builtin_cpu_supports("fma") == 0)
+        GTEST_SKIP() << "this processor has no AVX2 with the fused multiply-add";
+    constexpr std::size_t count = std::size(orbits);
+    for (std::size_t i = 0; i < count; ++i) follow_quads(orbits[i], orbits[(i + 5) % count]);
+}
+#endif
 
 }  // namespace
 }  // namespace talwern

@@ -18,6 +18,14 @@
 #define TALWERN_X87_CHAINS 0
 #include "services/numbers/square_add_pairs.hpp"
 #endif
+// Where the software type runs on x86-64, its chains may run four lanes a
+// vector, where the processor has AVX2 and the fused multiply-add.
+#if !TALWERN_X87_CHAINS && defined(__x86_64__) && !defined(__EMSCRIPTEN__) && \
+    (defined(__GNUC__) || defined(__clang__))
+#define TALWERN_SOFT_QUADS 1
+#else
+#define TALWERN_SOFT_QUADS 0
+#endif
 
 namespace talwern {
 
@@ -178,6 +186,116 @@ std::uint32_t chains_sse2(Rows* values, const double* c, const double* saved, Bl
     return found;
 }
 #pragma GCC diagnostic pop
+#else
+using Rows = std::array<double, OrbitLanes::most_lanes>;
+constexpr std::int32_t block = OrbitLanes::block_iterates;
+
+template <class Doubles>
+[[gnu::always_inline]] inline Doubles lanes_at(const double* first) {
+    Doubles lanes;
+    std::memcpy(&lanes, first, sizeof lanes);
+    return lanes;
+}
+
+// The software type's chains in the double unit, a vector of lanes at a
+// time, the few iterates it cannot vouch for computed exactly, one lane at
+// a time; the search for repeats and extremes beside them. `Lanes` gives
+// the vectors' iterate and whether any lane of a mask is set.
+template <class Lanes, std::size_t vectors>
+[[gnu::always_inline]] inline std::uint32_t soft_chains(Rows* values, const double* c_of,
+                                                        const double* margin_of, const double* saved_of,
+                                                        BlockExtremes& extremes) {
+    using Doubles = typename Lanes::Doubles;
+    using Masks = typename Lanes::Masks;
+    constexpr std::size_t width = sizeof(Doubles) / sizeof(double);
+    Doubles x[vectors];
+    Doubles c[vectors];
+    Doubles margin[vectors];
+    Doubles saved[vectors];
+    Masks repeated[vectors];
+    Doubles least[vectors];
+    Doubles most[vectors];
+#pragma GCC unroll 8
+    for (std::size_t p = 0; p < vectors; ++p) {
+        x[p] = lanes_at<Doubles>(&values[0][width * p]);
+        c[p] = lanes_at<Doubles>(&c_of[width * p]);
+        margin[p] = lanes_at<Doubles>(&margin_of[width * p]);
+        saved[p] = lanes_at<Doubles>(&saved_of[width * p]);
+        repeated[p] = Masks{};
+        least[p] = Doubles{} + infinity;
+        most[p] = Doubles{} - infinity;
+    }
+    for (std::int32_t i = 1; i <= block; ++i) {
+        Masks unsure[vectors];
+        Masks any{};
+#pragma GCC unroll 8
+        for (std::size_t p = 0; p < vectors; ++p) {
+            x[p] = Lanes::square_add(x[p], c[p], margin[p], unsure[p]);
+            any |= unsure[p];
+        }
+        if (Lanes::any(any)) [[unlikely]] {
+            for (std::size_t k = 0; k < width * vectors; ++k)
+                if (unsure[k / width][k % width] != 0)
+                    x[k / width][k % width] = square_add(values[i - 1][k], c_of[k]);
+        }
+#pragma GCC unroll 8
+        for (std::size_t p = 0; p < vectors; ++p) {
+            std::memcpy(&values[i][width * p], &x[p], sizeof x[p]);
+            repeated[p] |= x[p] == saved[p];
+            least[p] = x[p] < least[p] ? x[p] : least[p];
+            most[p] = x[p] > most[p] ? x[p] : most[p];
+        }
+    }
+    std::uint32_t found = 0;
+    for (std::size_t p = 0; p < vectors; ++p) {
+        for (std::size_t j = 0; j < width; ++j) {
+            const std::size_t k = width * p + j;
+            extremes.low[k] = least[p][j];
+            extremes.high[k] = most[p][j];
+            found |= static_cast<std::uint32_t>(repeated[p][j] != 0) << k;
+        }
+    }
+    return found;
+}
+
+// Twelve lanes, two a vector: as many as SSE2's sixteen registers hold
+// with each chain's state.
+struct PairLanes {
+    using Doubles = DoublePair;
+    using Masks = MaskPair;
+    [[gnu::always_inline]] static DoublePair square_add(DoublePair x, DoublePair c, DoublePair margin,
+                                                        MaskPair& unsure) {
+        return square_add_pair(x, c, margin, unsure);
+    }
+    [[gnu::always_inline]] static bool any(MaskPair mask) { return (mask[0] | mask[1]) != 0; }
+};
+std::uint32_t chains_pairs(Rows* values, const double* c, const double* margin, const double* saved,
+                           BlockExtremes& extremes) {
+    return soft_chains<PairLanes, 6>(values, c, margin, saved, extremes);
+}
+
+#if TALWERN_SOFT_QUADS
+// Sixteen lanes, four a vector of AVX2, whose fused multiply-add gives the
+// square's error in one step.
+struct QuadLanes {
+    using Doubles = DoubleQuad;
+    using Masks = MaskQuad;
+    [[gnu::target("avx2,fma")]] static DoubleQuad square_add(DoubleQuad x, DoubleQuad c, DoubleQuad margin,
+                                                             MaskQuad& unsure) {
+        return square_add_quad(x, c, margin, unsure);
+    }
+    [[gnu::target("avx2,fma")]] static bool any(MaskQuad mask) {
+        const auto bits = reinterpret_cast<__m256i>(mask);
+        return _mm256_testz_si256(bits, bits) == 0;
+    }
+};
+[[gnu::target("avx2,fma"), gnu::flatten]] std::uint32_t chains_quads(Rows* values, const double* c,
+                                                                     const double* margin,
+                                                                     const double* saved,
+                                                                     BlockExtremes& extremes) {
+    return soft_chains<QuadLanes, 4>(values, c, margin, saved, extremes);
+}
+#endif
 #endif
 
 // The iterate `steps` after one of value x.
@@ -208,6 +326,9 @@ ChainKind chain_kind() {
         return ChainKind::x87_sse2;
     }();
     return kind;
+#elif TALWERN_SOFT_QUADS
+    static const ChainKind kind = runs_here(ChainKind::quads) ? ChainKind::quads : ChainKind::pairs;
+    return kind;
 #else
     return ChainKind::pairs;
 #endif
@@ -219,16 +340,21 @@ bool runs_here(ChainKind kind) {
         case ChainKind::x87_avx512: return __builtin_cpu_supports("avx512f") != 0;
         case ChainKind::x87_avx2: return __builtin_cpu_supports("avx2") != 0;
         case ChainKind::x87_sse2: return true;
-        case ChainKind::pairs: return false;
+        case ChainKind::pairs:
+        case ChainKind::quads: return false;
     }
     return false;
+#elif TALWERN_SOFT_QUADS
+    if (kind == ChainKind::quads)
+        return __builtin_cpu_supports("avx2") != 0 && __builtin_cpu_supports("fma") != 0;
+    return kind == ChainKind::pairs;
 #else
     return kind == ChainKind::pairs;
 #endif
 }
 
 std::size_t lanes_of(ChainKind kind) {
-    return kind == ChainKind::x87_avx512 || kind == ChainKind::x87_avx2 ? 16 : 12;
+    return kind == ChainKind::x87_avx512 || kind == ChainKind::x87_avx2 || kind == ChainKind::quads ? 16 : 12;
 }
 
 OrbitLanes::OrbitLanes(const SweepGeometry& geometry, ChainKind kind)
@@ -273,61 +399,15 @@ std::uint32_t OrbitLanes::run_chains(BlockExtremes& extremes, const Beside& besi
         default: return chains_sse2(values_.data(), c_.data(), saved_.data(), extremes);
     }
 #else
-    // Two lanes at a time in the double unit, the few iterates it cannot
-    // vouch for computed exactly, one lane at a time.
-    constexpr std::size_t pairs = 6;
-    const auto pair_of = [](const double* two) {
-        DoublePair pair;
-        std::memcpy(&pair, two, sizeof pair);
-        return pair;
-    };
-    DoublePair x[pairs];
-    DoublePair c[pairs];
-    DoublePair margin[pairs];
-    DoublePair saved[pairs];
-    MaskPair repeated[pairs];
-    DoublePair least[pairs];
-    DoublePair most[pairs];
-    for (std::size_t p = 0; p < pairs; ++p) {
-        x[p] = pair_of(&values_[0][2 * p]);
-        c[p] = pair_of(&c_[2 * p]);
-        // A lane without a column stays at 0 whatever it is vouched for.
-        const auto margin_of = [&](std::size_t k) {
-            return lane_[k].column != nullptr ? square_add_margin(c_[k]) : 0.0;
-        };
-        margin[p] = DoublePair{margin_of(2 * p), margin_of(2 * p + 1)};
-        saved[p] = pair_of(&saved_[2 * p]);
-        repeated[p] = MaskPair{0, 0};
-        least[p] = DoublePair{infinity, infinity};
-        most[p] = DoublePair{-infinity, -infinity};
-    }
-    for (std::int32_t i = 1; i <= block_iterates; ++i) {
-        MaskPair unsure[pairs];
-        MaskPair any = {0, 0};
-        for (std::size_t p = 0; p < pairs; ++p) {
-            x[p] = square_add_pair(x[p], c[p], margin[p], unsure[p]);
-            any |= unsure[p];
-        }
-        if ((any[0] | any[1]) != 0) [[unlikely]] {
-            for (std::size_t k = 0; k < 2 * pairs; ++k)
-                if (unsure[k / 2][k % 2] != 0) x[k / 2][k % 2] = square_add(values_[i - 1][k], c_[k]);
-        }
-        for (std::size_t p = 0; p < pairs; ++p) {
-            std::memcpy(&values_[i][2 * p], &x[p], sizeof x[p]);
-            repeated[p] |= x[p] == saved[p];
-            least[p] = x[p] < least[p] ? x[p] : least[p];
-            most[p] = x[p] > most[p] ? x[p] : most[p];
-        }
-    }
-    std::uint32_t found = 0;
-    for (std::size_t p = 0; p < pairs; ++p) {
-        for (std::size_t j = 0; j < 2; ++j) {
-            extremes.low[2 * p + j] = least[p][j];
-            extremes.high[2 * p + j] = most[p][j];
-            found |= static_cast<std::uint32_t>(repeated[p][j] != 0) << (2 * p + j);
-        }
-    }
-    return found;
+    // A lane without a column stays at 0 whatever it is vouched for.
+    std::array<double, most_lanes> margin{};
+    for (std::size_t k = 0; k < lanes_; ++k)
+        margin[k] = lane_[k].column != nullptr ? square_add_margin(c_[k]) : 0.0;
+#if TALWERN_SOFT_QUADS
+    if (kind_ == ChainKind::quads)
+        return chains_quads(values_.data(), c_.data(), margin.data(), saved_.data(), extremes);
+#endif
+    return chains_pairs(values_.data(), c_.data(), margin.data(), saved_.data(), extremes);
 #endif
 }
 

@@ -118,8 +118,10 @@ private:
 // beside them: with 512-bit registers the check of sixteen lanes costs the
 // chains nothing, with 256-bit ones it costs a little, and with SSE2 alone
 // its registers run out past twelve lanes, where more lanes only slow it.
-// Elsewhere the chains run in the double unit, two lanes a vector.
-enum class ChainKind : std::uint8_t { x87_sse2, x87_avx2, x87_avx512, pairs };
+// Elsewhere the chains run in the double unit, two lanes a vector, or
+// four where the software type runs on a processor with AVX2 and the fused
+// multiply-add, sixteen lanes in all.
+enum class ChainKind : std::uint8_t { x87_sse2, x87_avx2, x87_avx512, pairs, quads };
 
 // The kind this processor runs best, found once from its features.
 [[nodiscard]] ChainKind chain_kind();
