@@ -1,5 +1,6 @@
 #include "plot/private/column_orbits.hpp"
 
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -233,17 +234,27 @@ template <class Lanes, std::size_t vectors>
             x[p] = Lanes::square_add(x[p], c[p], margin[p], unsure[p]);
             any |= unsure[p];
         }
+#pragma GCC unroll 8
+        for (std::size_t p = 0; p < vectors; ++p) std::memcpy(&values[i][width * p], &x[p], sizeof x[p]);
+        // The lanes it could not vouch for, mended in the row: the vectors
+        // stay in registers, which a lane picked out by its number would
+        // not let them.
         if (Lanes::any(any)) [[unlikely]] {
-            for (std::size_t k = 0; k < width * vectors; ++k)
-                if (unsure[k / width][k % width] != 0)
-                    x[k / width][k % width] = square_add(values[i - 1][k], c_of[k]);
+            std::uint32_t unsure_lanes = 0;
+#pragma GCC unroll 8
+            for (std::size_t p = 0; p < vectors; ++p) unsure_lanes |= Lanes::lanes_set(unsure[p]) << (width * p);
+            for (; unsure_lanes != 0; unsure_lanes &= unsure_lanes - 1) {
+                const auto k = static_cast<std::size_t>(std::countr_zero(unsure_lanes));
+                values[i][k] = square_add(values[i - 1][k], c_of[k]);
+            }
+#pragma GCC unroll 8
+            for (std::size_t p = 0; p < vectors; ++p) x[p] = lanes_at<Doubles>(&values[i][width * p]);
         }
 #pragma GCC unroll 8
         for (std::size_t p = 0; p < vectors; ++p) {
-            std::memcpy(&values[i][width * p], &x[p], sizeof x[p]);
             repeated[p] |= x[p] == saved[p];
             least[p] = x[p] < least[p] ? x[p] : least[p];
-            most[p] = x[p] > most[p] ? x[p] : most[p];
+            most[p] = most[p] < x[p] ? x[p] : most[p];
         }
     }
     std::uint32_t found = 0;
@@ -267,7 +278,23 @@ struct PairLanes {
                                                         MaskPair& unsure) {
         return square_add_pair(x, c, margin, unsure);
     }
-    [[gnu::always_inline]] static bool any(MaskPair mask) { return (mask[0] | mask[1]) != 0; }
+    // (WebAssembly has an instruction for each of these, which its
+    // compiler does not find from the lanes' own code.)
+    [[gnu::always_inline]] static bool any(MaskPair mask) {
+#if defined(__wasm_simd128__)
+        using Bytes = signed char __attribute__((vector_size(16)));
+        return __builtin_wasm_any_true_v128(reinterpret_cast<Bytes>(mask)) != 0;
+#else
+        return (mask[0] | mask[1]) != 0;
+#endif
+    }
+    [[gnu::always_inline]] static std::uint32_t lanes_set(MaskPair mask) {
+#if defined(__wasm_simd128__)
+        return static_cast<std::uint32_t>(__builtin_wasm_bitmask_i64x2(mask));
+#else
+        return static_cast<std::uint32_t>(mask[0] != 0) | static_cast<std::uint32_t>(mask[1] != 0) << 1;
+#endif
+    }
 };
 std::uint32_t chains_pairs(Rows* values, const double* c, const double* margin, const double* saved,
                            BlockExtremes& extremes) {
@@ -287,6 +314,9 @@ struct QuadLanes {
     [[gnu::target("avx2,fma")]] static bool any(MaskQuad mask) {
         const auto bits = reinterpret_cast<__m256i>(mask);
         return _mm256_testz_si256(bits, bits) == 0;
+    }
+    [[gnu::target("avx2,fma")]] static std::uint32_t lanes_set(MaskQuad mask) {
+        return static_cast<std::uint32_t>(_mm256_movemask_pd(reinterpret_cast<__m256d>(mask)));
     }
 };
 [[gnu::target("avx2,fma"), gnu::flatten]] std::uint32_t chains_quads(Rows* values, const double* c,
