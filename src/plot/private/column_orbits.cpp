@@ -242,7 +242,8 @@ template <class Lanes, std::size_t vectors>
         if (Lanes::any(any)) [[unlikely]] {
             std::uint32_t unsure_lanes = 0;
 #pragma GCC unroll 8
-            for (std::size_t p = 0; p < vectors; ++p) unsure_lanes |= Lanes::lanes_set(unsure[p]) << (width * p);
+            for (std::size_t p = 0; p < vectors; ++p)
+                unsure_lanes |= Lanes::lanes_set(unsure[p]) << (width * p);
             for (; unsure_lanes != 0; unsure_lanes &= unsure_lanes - 1) {
                 const auto k = static_cast<std::size_t>(std::countr_zero(unsure_lanes));
                 values[i][k] = square_add(values[i - 1][k], c_of[k]);
