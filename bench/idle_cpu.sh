@@ -24,7 +24,8 @@ seconds=5
 ticks_per_second=$(getconf CLK_TCK)
 
 work=$(mktemp -d)
-trap 'kill "$terminal" 2> /dev/null; rm -rf "$work"' EXIT
+# (The terminal has mostly ended by the time this runs: that kill fails.)
+trap 'kill "$terminal" 2> /dev/null || true; rm -rf "$work"' EXIT
 SDL_AUDIODRIVER=dummy script -qfec "$talwern" /dev/null < /dev/null > "$work/terminal.txt" 2>&1 &
 terminal=$!
 
