@@ -629,16 +629,21 @@ ExpectedRow expected_row(float y, const Screen::AxisMapping& rows) {
 }
 
 // Each way of converting a run of points ahead: the one the sweep uses, the
-// portable one, and SSE2's where it is built.
+// portable one, and SSE2's and AVX-512's where they are built and run.
 using RowsOf = bool (*)(const float*, std::size_t, const Screen::AxisMapping&, std::uint16_t*);
 const std::vector<std::pair<const char*, RowsOf>>& conversions() {
-    static const std::vector<std::pair<const char*, RowsOf>> all = {
-        {"rows_of", &rows_of},
-        {"portable", &rows_of_portable},
+    static const std::vector<std::pair<const char*, RowsOf>> all = [] {
+        std::vector<std::pair<const char*, RowsOf>> ways = {{"rows_of", &rows_of},
+                                                            {"portable", &rows_of_portable}};
 #if TALWERN_ROWS_SSE2
-        {"SSE2", &rows_of_sse2},
+        ways.emplace_back("SSE2", &rows_of_sse2);
 #endif
-    };
+#if TALWERN_ROWS_SSE2 && defined(__x86_64__)
+        if (__builtin_cpu_supports("avx512f") != 0 && __builtin_cpu_supports("avx512vl") != 0)
+            ways.emplace_back("AVX-512", &rows_of_avx512);
+#endif
+        return ways;
+    }();
     return all;
 }
 
@@ -685,14 +690,20 @@ TEST(OrbitRows, RoundAsPlotPointDoes) {
     expect_rows(ys, awkward_rows, "awkward scale");
 
     // Far off: past 2^30 rows the x87 decides; past 2^31 the offset faults.
+    // Each twice, so that they fill a vector of eight too.
     const Screen::AxisMapping thin_rows{5e-8, -2.22e9, 0, 223};
-    expect_rows({0.0f, -0.3f, -0.5f, -0.9f, -1.0f, 1.0f, 0.2f}, thin_rows, "thin window");
-    expect_rows({1e30f, -1e30f, 3.4e38f, std::numeric_limits<float>::infinity(),
-                 -std::numeric_limits<float>::infinity(), 0.0f},
+    const std::vector<float> thin = {0.0f, -0.3f, -0.5f, -0.9f, -1.0f, 1.0f, 0.2f};
+    std::vector<float> twice = thin;
+    twice.insert(twice.end(), thin.begin(), thin.end());
+    expect_rows(twice, thin_rows, "thin window");
+    const float infinity = std::numeric_limits<float>::infinity();
+    expect_rows({1e30f, -1e30f, 3.4e38f, infinity, -infinity, 0.0f, 1e30f, -1e30f, 3.4e38f, infinity,
+                 -infinity, 0.0f},
                 start_rows, "beyond the single range");
 
-    // Runs of every length up to 5, so that the odd last point comes in too.
-    for (std::size_t count = 0; count <= 5; ++count) {
+    // Runs of every length up to 17, so that the last points past each
+    // vector of two and of eight come in too.
+    for (std::size_t count = 0; count <= 17; ++count) {
         std::vector<float> run;
         for (std::size_t i = 0; i < count; ++i) run.push_back(3.9f - static_cast<float>(i) * 1.7f);
         expect_rows(run, start_rows, "run of " + std::to_string(count));
@@ -729,6 +740,8 @@ TEST(OrbitRows, NextToAHalfPixel) {
             const double rounded = std::nearbyint(offset);
             if (std::fabs(offset - rounded) < 0.5 && rounded != expected_row(y, rows).row) ++crossings;
         }
+        // Twice, so that a vector of eight meets them as well as pairs.
+        ys.insert(ys.end(), ys.begin(), ys.end());
         cases.emplace_back(rows, ys);
     }
     ASSERT_GT(crossings, 20) << "the construction makes points where double precision alone rounds wrongly";

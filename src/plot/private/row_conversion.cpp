@@ -3,7 +3,7 @@
 #include <cmath>
 
 #if TALWERN_ROWS_SSE2
-#include <emmintrin.h>
+#include <immintrin.h>
 #endif
 
 namespace talwern {
@@ -68,6 +68,46 @@ bool rows_of_sse2(const float* y, std::size_t count, const Screen::AxisMapping& 
     for (; i < count; ++i) out[i] = row_of(y[i], rows, outside);
     return outside;
 }
+
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+// The same eight points at a time, where the processor has AVX-512.
+// (GCC 12's own conversions of 512-bit vectors start from a register it
+// leaves undefined on purpose, and warn of it.)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wuninitialized"
+#if !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
+[[gnu::target("avx512f,avx512vl")]] bool rows_of_avx512(const float* y, std::size_t count,
+                                                        const Screen::AxisMapping& rows, std::uint16_t* out) {
+    const __m512d edge = _mm512_set1_pd(rows.edge);
+    const __m512d scale = _mm512_set1_pd(rows.scale);
+    const __m512d near_limit = _mm512_set1_pd(sure_distance);
+    const __m512d far_limit = _mm512_set1_pd(sure_magnitude);
+    const __m256i span = _mm256_set1_epi32(rows.span);
+    bool outside = false;
+    std::size_t i = 0;
+    for (; i + 8 <= count; i += 8) {
+        const __m512d point = _mm512_cvtps_pd(_mm256_loadu_ps(y + i));
+        const __m512d offset = _mm512_mul_pd(_mm512_sub_pd(point, edge), scale);
+        const __m256i rounded = _mm512_cvtpd_epi32(offset);  // nearest, ties to even
+        const __m512d error = _mm512_sub_pd(offset, _mm512_cvtepi32_pd(rounded));
+        const __mmask8 sure = _mm512_cmp_pd_mask(_mm512_abs_pd(error), near_limit, _CMP_LT_OQ) &
+                              _mm512_cmp_pd_mask(_mm512_abs_pd(offset), far_limit, _CMP_LT_OQ);
+        if (sure != 0xFF) [[unlikely]] {
+            for (std::size_t j = i; j < i + 8; ++j) out[j] = row_of(y[j], rows, outside);
+            continue;
+        }
+        // Inside is 0 <= row < span; the others become span.
+        const __mmask8 inside =
+            _mm256_cmpge_epi32_mask(rounded, _mm256_setzero_si256()) & _mm256_cmplt_epi32_mask(rounded, span);
+        const __m256i row = _mm256_mask_blend_epi32(inside, span, rounded);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm256_cvtepi32_epi16(row));
+    }
+    return rows_of_sse2(y + i, count - i, rows, out + i) || outside;
+}
+#pragma GCC diagnostic pop
+#endif
 #endif
 
 }  // namespace talwern

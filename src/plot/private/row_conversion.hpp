@@ -54,8 +54,17 @@ bool rows_of_portable(const float* y, std::size_t count, const Screen::AxisMappi
 bool rows_of_sse2(const float* y, std::size_t count, const Screen::AxisMapping& rows, std::uint16_t* out);
 #endif
 
+#if TALWERN_ROWS_SSE2 && defined(__x86_64__)
+bool rows_of_avx512(const float* y, std::size_t count, const Screen::AxisMapping& rows, std::uint16_t* out);
+#endif
+
 inline bool rows_of(const float* y, std::size_t count, const Screen::AxisMapping& rows, std::uint16_t* out) {
-#if TALWERN_ROWS_SSE2
+#if TALWERN_ROWS_SSE2 && defined(__x86_64__)
+    static const bool avx512 =
+        __builtin_cpu_supports("avx512f") != 0 && __builtin_cpu_supports("avx512vl") != 0;
+    if (avx512) return rows_of_avx512(y, count, rows, out);
+    return rows_of_sse2(y, count, rows, out);
+#elif TALWERN_ROWS_SSE2
     return rows_of_sse2(y, count, rows, out);
 #else
     return rows_of_portable(y, count, rows, out);
