@@ -629,7 +629,8 @@ ExpectedRow expected_row(float y, const Screen::AxisMapping& rows) {
 }
 
 // Each way of converting a run of points ahead: the one the sweep uses, the
-// portable one, and SSE2's and AVX-512's where they are built and run.
+// portable one, and SSE2's, AVX2's and AVX-512's where they are built and
+// run.
 using RowsOf = bool (*)(const float*, std::size_t, const Screen::AxisMapping&, std::uint16_t*);
 const std::vector<std::pair<const char*, RowsOf>>& conversions() {
     static const std::vector<std::pair<const char*, RowsOf>> all = [] {
@@ -639,6 +640,7 @@ const std::vector<std::pair<const char*, RowsOf>>& conversions() {
         ways.emplace_back("SSE2", &rows_of_sse2);
 #endif
 #if TALWERN_ROWS_SSE2 && defined(__x86_64__)
+        if (__builtin_cpu_supports("avx2") != 0) ways.emplace_back("AVX2", &rows_of_avx2);
         if (__builtin_cpu_supports("avx512f") != 0 && __builtin_cpu_supports("avx512vl") != 0)
             ways.emplace_back("AVX-512", &rows_of_avx512);
 #endif

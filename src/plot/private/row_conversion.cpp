@@ -70,6 +70,38 @@ bool rows_of_sse2(const float* y, std::size_t count, const Screen::AxisMapping& 
 }
 
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+// The same four points at a time, where the processor has AVX2.
+[[gnu::target("avx2")]] bool rows_of_avx2(const float* y, std::size_t count, const Screen::AxisMapping& rows,
+                                          std::uint16_t* out) {
+    const __m256d edge = _mm256_set1_pd(rows.edge);
+    const __m256d scale = _mm256_set1_pd(rows.scale);
+    const __m256d magnitude = _mm256_castsi256_pd(_mm256_set1_epi64x(0x7FFF'FFFF'FFFF'FFFF));
+    const __m256d near_limit = _mm256_set1_pd(sure_distance);
+    const __m256d far_limit = _mm256_set1_pd(sure_magnitude);
+    const __m128i span = _mm_set1_epi32(rows.span);
+    bool outside = false;
+    std::size_t i = 0;
+    for (; i + 4 <= count; i += 4) {
+        const __m256d point = _mm256_cvtps_pd(_mm_loadu_ps(y + i));
+        const __m256d offset = _mm256_mul_pd(_mm256_sub_pd(point, edge), scale);
+        const __m128i rounded = _mm256_cvtpd_epi32(offset);  // nearest, ties to even
+        const __m256d error = _mm256_sub_pd(offset, _mm256_cvtepi32_pd(rounded));
+        const __m256d sure =
+            _mm256_and_pd(_mm256_cmp_pd(_mm256_and_pd(error, magnitude), near_limit, _CMP_LT_OQ),
+                          _mm256_cmp_pd(_mm256_and_pd(offset, magnitude), far_limit, _CMP_LT_OQ));
+        if (_mm256_movemask_pd(sure) != 15) [[unlikely]] {
+            for (std::size_t j = i; j < i + 4; ++j) out[j] = row_of(y[j], rows, outside);
+            continue;
+        }
+        // Inside is 0 <= row < span; the others become span.
+        const __m128i inside =
+            _mm_andnot_si128(_mm_cmplt_epi32(rounded, _mm_setzero_si128()), _mm_cmplt_epi32(rounded, span));
+        const __m128i row = _mm_blendv_epi8(span, rounded, inside);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(out + i), _mm_packus_epi32(row, row));
+    }
+    return rows_of_sse2(y + i, count - i, rows, out + i) || outside;
+}
+
 // The same eight points at a time, where the processor has AVX-512.
 // (GCC 12's own conversions of 512-bit vectors start from a register it
 // leaves undefined on purpose, and warn of it.)

@@ -17,7 +17,8 @@
 //
 // rows_of_portable is that test written in plain C++ doubles, for every
 // processor; rows_of_sse2, where SSE2 exists, makes it two points at a
-// time. rows_of is the one the sweep uses.
+// time, rows_of_avx2 four and rows_of_avx512 eight. rows_of is the one the
+// sweep uses.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -54,7 +55,10 @@ bool rows_of_portable(const float* y, std::size_t count, const Screen::AxisMappi
 bool rows_of_sse2(const float* y, std::size_t count, const Screen::AxisMapping& rows, std::uint16_t* out);
 #endif
 
+// Four and eight points at a time, where the processor has AVX2 or
+// AVX-512; rows_of picks the widest it has.
 #if TALWERN_ROWS_SSE2 && defined(__x86_64__)
+bool rows_of_avx2(const float* y, std::size_t count, const Screen::AxisMapping& rows, std::uint16_t* out);
 bool rows_of_avx512(const float* y, std::size_t count, const Screen::AxisMapping& rows, std::uint16_t* out);
 #endif
 
@@ -62,7 +66,9 @@ inline bool rows_of(const float* y, std::size_t count, const Screen::AxisMapping
 #if TALWERN_ROWS_SSE2 && defined(__x86_64__)
     static const bool avx512 =
         __builtin_cpu_supports("avx512f") != 0 && __builtin_cpu_supports("avx512vl") != 0;
+    static const bool avx2 = __builtin_cpu_supports("avx2") != 0;
     if (avx512) return rows_of_avx512(y, count, rows, out);
+    if (avx2) return rows_of_avx2(y, count, rows, out);
     return rows_of_sse2(y, count, rows, out);
 #elif TALWERN_ROWS_SSE2
     return rows_of_sse2(y, count, rows, out);
