@@ -630,12 +630,17 @@ ExpectedRow expected_row(float y, const Screen::AxisMapping& rows) {
 
 // Each way of converting a run of points ahead: the one the sweep uses, the
 // portable one, and SSE2's, AVX2's and AVX-512's where they are built and
-// run.
+// run; and row_of, a point at a time.
 using RowsOf = bool (*)(const float*, std::size_t, const Screen::AxisMapping&, std::uint16_t*);
+bool rows_one_by_one(const float* y, std::size_t count, const Screen::AxisMapping& rows, std::uint16_t* out) {
+    bool outside = false;
+    for (std::size_t i = 0; i < count; ++i) out[i] = row_of(y[i], rows, outside);
+    return outside;
+}
 const std::vector<std::pair<const char*, RowsOf>>& conversions() {
     static const std::vector<std::pair<const char*, RowsOf>> all = [] {
-        std::vector<std::pair<const char*, RowsOf>> ways = {{"rows_of", &rows_of},
-                                                            {"portable", &rows_of_portable}};
+        std::vector<std::pair<const char*, RowsOf>> ways = {
+            {"rows_of", &rows_of}, {"portable", &rows_of_portable}, {"row_of", &rows_one_by_one}};
 #if TALWERN_ROWS_SSE2
         ways.emplace_back("SSE2", &rows_of_sse2);
 #endif

@@ -17,7 +17,18 @@ constexpr double sure_magnitude = 0x1p30;
 
 }  // namespace
 
-long long row_offset(float y, const Screen::AxisMapping& rows) { return round_to_integer(rows.scaled(y)); }
+long long row_offset(float y, const Screen::AxisMapping& rows) {
+#if TALWERN_SOFT_EXTENDED
+    // Mostly in double precision, as for a run of points below: the
+    // software type's multiply costs far more. (The x87's costs less than
+    // the rounding to an integer in double precision without SSE4.1.)
+    const double offset = (static_cast<double>(y) - rows.edge) * rows.scale;
+    const double rounded = std::nearbyint(offset);
+    if (std::fabs(offset - rounded) < sure_distance && std::fabs(offset) < sure_magnitude) [[likely]]
+        return static_cast<long long>(rounded);
+#endif
+    return round_to_integer(rows.scaled(y));
+}
 
 bool rows_of_portable(const float* y, std::size_t count, const Screen::AxisMapping& rows,
                       std::uint16_t* out) {
