@@ -13,33 +13,18 @@
 #include "navigation/navigator.hpp"
 #include "navigation/zoom.hpp"
 #include "pointed_session.hpp"
+#include "reference_pixels.hpp"
 
 namespace talwern {
 namespace {
 
 using testing::at_prompt;
 using testing::PointedSession;
+using testing::reference_column;
+using testing::reference_row;
 using testing::SessionRun;
 
 PromptParameters view_of(PlotBounds bounds) { return with_bounds(start_parameters(), bounds); }
-
-// Where the plot of `view` puts a value, worked out apart from the
-// program: each bound rounded to single precision and put in order, the
-// scale 450 / (max - min) columns (222 rows) kept as a double, the offset
-// from the window's edge times the scale rounded to the nearest pixel.
-int reference_column(const PlotBounds& view, double c) {
-    const float a = static_cast<float>(view.xlow), b = static_cast<float>(view.xhigh);
-    const long double low = std::min(a, b), high = std::max(a, b);
-    const auto scale = static_cast<double>(450.0L / (high - low));
-    return 50 + static_cast<int>(std::nearbyint((static_cast<float>(c) - low) * scale));
-}
-
-int reference_row(const PlotBounds& view, double x) {
-    const float a = static_cast<float>(view.ylow), b = static_cast<float>(view.yhigh);
-    const long double low = std::min(a, b), high = std::max(a, b);
-    const auto scale = static_cast<double>(222.0L / (high - low));
-    return static_cast<int>(std::nearbyint((high - static_cast<float>(x)) * scale));
-}
 
 // The pixels of the plot of `view` on which the bounds `to` lie.
 PixelBox edges_in(const PlotBounds& view, const PlotBounds& to) {

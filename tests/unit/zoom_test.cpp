@@ -18,6 +18,7 @@
 #include "navigation/decimals.hpp"
 #include "navigation/navigator.hpp"
 #include "pointed_session.hpp"
+#include "reference_pixels.hpp"
 
 namespace talwern {
 namespace {
@@ -26,29 +27,9 @@ using testing::at_prompt;
 using testing::every_label_written;
 using testing::LabelAxis;
 using testing::PointedSession;
+using testing::reference_column;
+using testing::reference_row;
 using testing::SessionRun;
-
-// --- where the program draws a world coordinate ---------------------------------
-//
-// Worked out here from how the world window maps a coordinate, apart from the program's
-// code: each bound rounded to single precision and put in order, the scale
-// W / (max - min) kept as a double (W = 450 columns, H = 222 rows), the
-// coordinate's offset from the window's edge times the scale rounded to the
-// nearest pixel, a half to the even one.
-
-int reference_column(const PlotBounds& view, double x) {
-    const float a = static_cast<float>(view.xlow), b = static_cast<float>(view.xhigh);
-    const long double low = std::min(a, b), high = std::max(a, b);
-    const auto scale = static_cast<double>(450.0L / (high - low));
-    return 50 + static_cast<int>(std::nearbyint((static_cast<float>(x) - low) * scale));
-}
-
-int reference_row(const PlotBounds& view, double y) {
-    const float a = static_cast<float>(view.ylow), b = static_cast<float>(view.yhigh);
-    const long double low = std::min(a, b), high = std::max(a, b);
-    const auto scale = static_cast<double>(222.0L / (high - low));
-    return static_cast<int>(std::nearbyint((high - static_cast<float>(y)) * scale));
-}
 
 // The answers a plan types, by the word before each.
 std::vector<std::pair<std::string, std::string>> answers_in(std::string_view keys) {
