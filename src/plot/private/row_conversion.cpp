@@ -1,6 +1,7 @@
 #include "plot/private/row_conversion.hpp"
 
 #include <cmath>
+#include <optional>
 
 #if TALWERN_ROWS_SSE2
 #include <immintrin.h>
@@ -15,6 +16,16 @@ namespace {
 constexpr double sure_distance = 0.5 - 0x1p-20;
 constexpr double sure_magnitude = 0x1p30;
 
+// A point's offset rounded in double precision, where that is provably
+// the extended conversion's integer; nothing where it may not be.
+std::optional<double> sure_offset(float y, const Screen::AxisMapping& rows) {
+    const double offset = (static_cast<double>(y) - rows.edge) * rows.scale;
+    const double rounded = std::nearbyint(offset);
+    if (std::fabs(offset - rounded) < sure_distance && std::fabs(offset) < sure_magnitude) [[likely]]
+        return rounded;
+    return std::nullopt;
+}
+
 }  // namespace
 
 long long row_offset(float y, const Screen::AxisMapping& rows) {
@@ -22,10 +33,8 @@ long long row_offset(float y, const Screen::AxisMapping& rows) {
     // Mostly in double precision, as for a run of points below: the
     // software type's multiply costs far more. (The x87's costs less than
     // the rounding to an integer in double precision without SSE4.1.)
-    const double offset = (static_cast<double>(y) - rows.edge) * rows.scale;
-    const double rounded = std::nearbyint(offset);
-    if (std::fabs(offset - rounded) < sure_distance && std::fabs(offset) < sure_magnitude) [[likely]]
-        return static_cast<long long>(rounded);
+    if (const std::optional<double> rounded = sure_offset(y, rows)) [[likely]]
+        return static_cast<long long>(*rounded);
 #endif
     return round_to_integer(rows.scaled(y));
 }
@@ -34,11 +43,9 @@ bool rows_of_portable(const float* y, std::size_t count, const Screen::AxisMappi
                       std::uint16_t* out) {
     bool outside = false;
     for (std::size_t i = 0; i < count; ++i) {
-        const double offset = (static_cast<double>(y[i]) - rows.edge) * rows.scale;
-        const double rounded = std::nearbyint(offset);
-        if (std::fabs(offset - rounded) < sure_distance && std::fabs(offset) < sure_magnitude) [[likely]] {
-            const bool inside = rounded >= 0 && rounded < rows.span;
-            out[i] = static_cast<std::uint16_t>(inside ? static_cast<std::int32_t>(rounded) : rows.span);
+        if (const std::optional<double> rounded = sure_offset(y[i], rows)) [[likely]] {
+            const bool inside = *rounded >= 0 && *rounded < rows.span;
+            out[i] = static_cast<std::uint16_t>(inside ? static_cast<std::int32_t>(*rounded) : rows.span);
         } else {
             out[i] = row_of(y[i], rows, outside);
         }
